@@ -1,0 +1,23 @@
+// The command channel: the one handler that answers every command the page sends.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace velunor {
+
+enum class outcome { success, error };
+
+// Exactly one reply per request; its value is always a JSON string.
+struct reply {
+    outcome result;
+    nlohmann::json value;
+};
+
+// Answers one request: the command name as the page wrote it and the call's argument value.
+reply handle_command(std::string_view command, const nlohmann::json& args);
+
+using command_handler = reply (*)(std::string_view command, const nlohmann::json& args);
+
+} // namespace velunor

@@ -1,0 +1,73 @@
+// The compile-time configuration: package information, the one main window, page and security settings.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace velunor {
+
+struct semantic_version {
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned patch = 0;
+    friend bool operator==(const semantic_version&, const semantic_version&) = default;
+};
+
+// "MAJOR.MINOR.PATCH" with decimal numbers and nothing else; nothing for any other text.
+std::optional<semantic_version> parse_version(std::string_view text) noexcept;
+
+struct package_info {
+    std::string_view product_name;
+    std::string_view version;     // parsed with parse_version at start-up
+    std::string_view description; // also the executable's file description
+    std::string_view identifier;  // reverse-domain; names the web view's profile folder
+};
+
+enum class window_theme { system, light, dark };
+
+struct window_config {
+    std::string_view label;
+    std::string_view address; // resolved against the application's origin; "index.html" means its root
+    std::string_view title;
+    int inner_width;  // logical pixels
+    int inner_height; // logical pixels
+    bool resizable;
+    bool minimizable;
+    bool maximizable; // without effect while the window is not resizable
+    bool closable;
+    bool fullscreen;
+    bool maximized;
+    bool visible;
+    bool focused;
+    bool decorations;
+    bool transparent;
+    bool always_on_top;
+    bool content_protected;
+    bool skip_taskbar;
+    bool centered;
+    window_theme theme;
+    bool file_drop; // dropped files are reported to the page instead of opened by the web view
+    std::optional<std::string_view> user_agent;
+};
+
+struct security_config {
+    bool global_bridge_object;          // the script bridge is a global in every document
+    std::optional<std::string_view> content_security_policy;
+    bool freeze_prototype;
+    bool remote_bridge_origins;         // no remote origin may use the bridge
+    bool secure_scheme;                 // the application's origin uses the secure scheme
+    bool isolated_messages;             // false: direct messages, no isolating frame
+    std::string_view open_link_pattern; // links the page may open with the default handler
+};
+
+struct config {
+    package_info package;
+    std::array<window_config, 1> windows;
+    std::string_view page_directory; // relative to the host's project directory
+    security_config security;
+};
+
+const config& app_config() noexcept;
+
+} // namespace velunor
