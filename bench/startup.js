@@ -1,0 +1,166 @@
+// Start-up benchmark: runs two programs alternately under Xvfb and prints exec-to-"loaded" times and RSS.
+//
+//   node bench/startup.js [--pairs N] "VELUNOR_COMMAND" "BARE_COMMAND"
+//
+// Each command is a program path with optional arguments separated by spaces. Both programs print one
+// line "loaded" once the page has finished loading. Every run gets a fresh HOME and XDG folders, so the
+// web view starts with an empty profile each time. The summed RSS of the program and all its descendants
+// is read from /proc the moment "loaded" arrives; then the program's stdin is closed (a program that holds
+// after "loaded" quits on that) and its exit is awaited.
+'use strict';
+var child_process = require('child_process');
+var fs = require('fs');
+var os = require('os');
+var path = require('path');
+
+var pairs = 20;
+var commands = [];
+var argv = process.argv.slice(2);
+for (var i = 0; i < argv.length; i++) {
+  if (argv[i] === '--pairs') pairs = parseInt(argv[++i], 10);
+  else commands.push(argv[i].split(' ').filter(function (s) { return s !== ''; }));
+}
+if (commands.length !== 2 || !(pairs > 0)) {
+  console.error('usage: node bench/startup.js [--pairs N] "VELUNOR_COMMAND" "BARE_COMMAND"');
+  process.exit(2);
+}
+
+function start_xvfb() {
+  return new Promise(function (resolve, reject) {
+    var xvfb = child_process.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    var text = '';
+    xvfb.on('error', reject);
+    xvfb.on('exit', function (code) { reject(new Error('Xvfb exited with ' + code)); });
+    xvfb.stdio[3].on('data', function (chunk) {
+      text += chunk;
+      if (text.indexOf('\n') >= 0) resolve({ process: xvfb, display: ':' + text.trim() });
+    });
+  });
+}
+
+// Parent of every process, read from /proc/<pid>/stat (the field after the parenthesised name).
+function parents() {
+  var result = {};
+  fs.readdirSync('/proc').forEach(function (entry) {
+    if (!/^\d+$/.test(entry)) return;
+    try {
+      var stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8');
+      result[entry] = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+    } catch (e) { /* the process ended meanwhile */ }
+  });
+  return result;
+}
+
+// Summed VmRSS in KiB of `root` and all its descendants, and how many processes that was.
+function tree_rss(root) {
+  var parent_of = parents();
+  var tree = [String(root)];
+  for (var grew = true; grew;) {
+    grew = false;
+    for (var pid in parent_of) {
+      if (tree.indexOf(pid) < 0 && tree.indexOf(parent_of[pid]) >= 0) { tree.push(pid); grew = true; }
+    }
+  }
+  var kib = 0;
+  var counted = 0;
+  tree.forEach(function (pid) {
+    try {
+      var match = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync('/proc/' + pid + '/status', 'utf8'));
+      if (match) { kib += parseInt(match[1], 10); counted++; }
+    } catch (e) { /* the process ended meanwhile */ }
+  });
+  return { kib: kib, processes: counted };
+}
+
+function run_once(command, display) {
+  var home = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-startup-'));
+  var env = {};
+  ['PATH', 'LANG', 'LC_ALL'].forEach(function (name) { if (process.env[name]) env[name] = process.env[name]; });
+  env.DISPLAY = display;
+  env.HOME = home;
+  env.XDG_DATA_HOME = path.join(home, 'data');
+  env.XDG_CACHE_HOME = path.join(home, 'cache');
+  env.XDG_CONFIG_HOME = path.join(home, 'config');
+  env.XDG_RUNTIME_DIR = path.join(home, 'runtime');
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+
+  return new Promise(function (resolve, reject) {
+    var started = process.hrtime.bigint();
+    var child = child_process.spawn(command[0], command.slice(1),
+      { env: env, detached: true, stdio: ['pipe', 'pipe', 'ignore'] });
+    var output = '';
+    var sample = null;
+    var timer = setTimeout(function () { stop('no "loaded" within 30 s'); }, 30000);
+
+    function stop(why) {
+      try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* already gone */ }
+      reject(new Error(command.join(' ') + ': ' + why));
+    }
+    child.on('error', function (e) { clearTimeout(timer); reject(e); });
+    child.stdout.on('data', function (chunk) {
+      output += chunk;
+      if (sample || output.indexOf('loaded\n') < 0) return;
+      var ms = Number(process.hrtime.bigint() - started) / 1e6;
+      var rss = tree_rss(child.pid);
+      sample = { ms: ms, mib: rss.kib / 1024, processes: rss.processes };
+      child.stdin.end();
+    });
+    child.on('exit', function (code, signal) {
+      clearTimeout(timer);
+      // Helpers the web view left behind in the program's process group go with it.
+      try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* none left */ }
+      fs.rmSync(home, { recursive: true, force: true });
+      if (!sample) reject(new Error(command.join(' ') + ': exited (' + (signal || code) + ') before "loaded"'));
+      else if (code !== 0) reject(new Error(command.join(' ') + ': exit status ' + (signal || code)));
+      else resolve(sample);
+    });
+  });
+}
+
+function median(values) {
+  var sorted = values.slice().sort(function (a, b) { return a - b; });
+  var middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function summary(values, digits) {
+  return median(values).toFixed(digits) + ' (' + Math.min.apply(null, values).toFixed(digits) + '-' +
+    Math.max.apply(null, values).toFixed(digits) + ')';
+}
+
+async function main() {
+  var xvfb = await start_xvfb();
+  var results = [[], []];
+  try {
+    // One unrecorded run of each first, so both start with the same warm file cache.
+    await run_once(commands[0], xvfb.display);
+    await run_once(commands[1], xvfb.display);
+    for (var pair = 0; pair < pairs; pair++) {
+      // Alternate which program goes first, so drift of the machine falls on both alike.
+      var order = pair % 2 ? [1, 0] : [0, 1];
+      for (var k = 0; k < 2; k++) results[order[k]].push(await run_once(commands[order[k]], xvfb.display));
+    }
+  } finally {
+    xvfb.process.removeAllListeners('exit');
+    xvfb.process.kill();
+  }
+
+  var names = commands.map(function (c) { return c.map(function (s, n) { return n ? s : path.basename(s); }).join(' '); });
+  var width = Math.max(names[0].length, names[1].length, 'ratio (median of pairs)'.length);
+  function row(label, time, rss, procs) {
+    console.log(label.padEnd(width) + '  ' + time.padEnd(24) + '  ' + rss.padEnd(24) + '  ' + procs);
+  }
+  console.log(pairs + ' pairs under Xvfb ' + xvfb.display + ', fresh profile each run');
+  row('program', 'exec to "loaded" ms', 'summed RSS MiB', 'processes');
+  results.forEach(function (runs, n) {
+    row(names[n], summary(runs.map(function (r) { return r.ms; }), 0),
+      summary(runs.map(function (r) { return r.mib; }), 1),
+      summary(runs.map(function (r) { return r.processes; }), 0));
+  });
+  var time_ratios = results[0].map(function (r, n) { return r.ms / results[1][n].ms; });
+  var rss_ratios = results[0].map(function (r, n) { return r.mib / results[1][n].mib; });
+  row('ratio (median of pairs)', summary(time_ratios, 3), summary(rss_ratios, 3), '');
+}
+
+main().catch(function (e) { console.error(e.message); process.exit(1); });
