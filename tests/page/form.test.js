@@ -93,7 +93,7 @@ test('region choices reach the lists, the division code and the region text', as
   assert.deepEqual(page.alerts, []);
 });
 
-test('the prefecture list shows a province's groups by header name, the first group selected', async () => {
+test('the prefecture list shows the province groups by header name, the first selected', async () => {
   const page = await open_page(browser);
   await choose(page, 'province', '河南省');
   const prefectures = await list_state(page, 'citys2');
