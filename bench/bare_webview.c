@@ -10,8 +10,10 @@
 /* The levers under study, off by default so that the plain program is the baseline:
  *   --no-gpu      hardware-acceleration policy "never" (no GPU compositing)
  *   --show-first  show the window before the page starts loading instead of after
+ *   --viewer      the engine's "document viewer" cache model (no memory or page cache)
+ *   --lean        the engine features a static form never uses turned off
  *   --hold        after "loaded", wait for a line or end of input on stdin before quitting */
-static gboolean no_gpu, show_first, hold;
+static gboolean no_gpu, show_first, viewer, lean, hold;
 
 struct page_file {
     const char *path;
@@ -69,16 +71,22 @@ int main(int argc, char **argv)
             no_gpu = TRUE;
         else if (strcmp(argv[i], "--show-first") == 0)
             show_first = TRUE;
+        else if (strcmp(argv[i], "--viewer") == 0)
+            viewer = TRUE;
+        else if (strcmp(argv[i], "--lean") == 0)
+            lean = TRUE;
         else if (strcmp(argv[i], "--hold") == 0)
             hold = TRUE;
         else {
-            fprintf(stderr, "usage: %s [--no-gpu] [--show-first] [--hold]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--no-gpu] [--show-first] [--viewer] [--lean] [--hold]\n", argv[0]);
             return 2;
         }
     }
     gtk_init(NULL, NULL);
 
     WebKitWebContext *context = webkit_web_context_get_default();
+    if (viewer)
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context, BARE_SCHEME, serve, NULL, NULL);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                           BARE_SCHEME);
@@ -88,9 +96,22 @@ int main(int argc, char **argv)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
     GtkWidget *view = webkit_web_view_new_with_context(context);
+    WebKitSettings *settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (no_gpu)
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (lean) {
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        webkit_settings_set_enable_webgl(settings, FALSE);
+        webkit_settings_set_enable_webaudio(settings, FALSE);
+        webkit_settings_set_enable_media(settings, FALSE);
+        webkit_settings_set_enable_mediasource(settings, FALSE);
+        webkit_settings_set_enable_encrypted_media(settings, FALSE);
+        webkit_settings_set_enable_media_stream(settings, FALSE);
+        webkit_settings_set_enable_webrtc(settings, FALSE);
+        webkit_settings_set_enable_html5_database(settings, FALSE);
+        webkit_settings_set_enable_html5_local_storage(settings, FALSE);
+        webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
+    }
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
     gtk_container_add(GTK_CONTAINER(window), view);
 
