@@ -11,9 +11,8 @@
  *   --no-gpu      hardware-acceleration policy "never" (no GPU compositing)
  *   --show-first  show the window before the page starts loading instead of after
  *   --viewer      the engine's "document viewer" cache model (no memory or page cache)
- *   --lean        the engine features a static form never uses turned off
- *   --hold        after "loaded", wait for a line or end of input on stdin before quitting */
-static gboolean no_gpu, show_first, viewer, lean, hold;
+ *   --lean        the engine features a static form never uses turned off */
+static gboolean no_gpu, show_first, viewer, lean;
 
 struct page_file {
     const char *path;
@@ -41,13 +40,6 @@ static void serve(WebKitURISchemeRequest *request, gpointer unused)
     g_object_unref(stream);
 }
 
-static gboolean quit_on_input(GIOChannel *channel, GIOCondition condition, gpointer unused)
-{
-    (void)channel, (void)condition, (void)unused;
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-}
-
 static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer unused)
 {
     (void)view, (void)unused;
@@ -55,13 +47,7 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
         return;
     fputs("loaded\n", stdout);
     fflush(stdout);
-    if (!hold) {
-        gtk_main_quit();
-        return;
-    }
-    GIOChannel *in = g_io_channel_unix_new(0);
-    g_io_add_watch(in, G_IO_IN | G_IO_HUP | G_IO_ERR, quit_on_input, NULL);
-    g_io_channel_unref(in);
+    gtk_main_quit();
 }
 
 int main(int argc, char **argv)
@@ -75,10 +61,8 @@ int main(int argc, char **argv)
             viewer = TRUE;
         else if (strcmp(argv[i], "--lean") == 0)
             lean = TRUE;
-        else if (strcmp(argv[i], "--hold") == 0)
-            hold = TRUE;
         else {
-            fprintf(stderr, "usage: %s [--no-gpu] [--show-first] [--viewer] [--lean] [--hold]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--no-gpu] [--show-first] [--viewer] [--lean]\n", argv[0]);
             return 2;
         }
     }

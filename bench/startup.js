@@ -5,8 +5,8 @@
 // Each command is a program path with optional arguments separated by spaces. Both programs print one
 // line "loaded" once the page has finished loading. Every run gets a fresh HOME and XDG folders, so the
 // web view starts with an empty profile each time. The summed RSS of the program and all its descendants
-// is read from /proc the moment "loaded" arrives; then the program's stdin is closed (a program that holds
-// after "loaded" quits on that) and its exit is awaited.
+// is read from /proc the moment "loaded" arrives, with the program's process group stopped meanwhile so that
+// a program quitting right after "loaded" is read whole; then its exit is awaited.
 'use strict';
 var child_process = require('child_process');
 var fs = require('fs');
@@ -88,7 +88,7 @@ function run_once(command, display) {
   return new Promise(function (resolve, reject) {
     var started = process.hrtime.bigint();
     var child = child_process.spawn(command[0], command.slice(1),
-      { env: env, detached: true, stdio: ['pipe', 'pipe', 'ignore'] });
+      { env: env, detached: true, stdio: ['ignore', 'pipe', 'ignore'] });
     var output = '';
     var sample = null;
     var timer = setTimeout(function () { stop('no "loaded" within 30 s'); }, 30000);
@@ -102,9 +102,12 @@ function run_once(command, display) {
       output += chunk;
       if (sample || output.indexOf('loaded\n') < 0) return;
       var ms = Number(process.hrtime.bigint() - started) / 1e6;
+      // Freeze the whole group while reading it: the program quits right after "loaded" and would
+      // otherwise be tearing its web processes down under the reading.
+      process.kill(-child.pid, 'SIGSTOP');
       var rss = tree_rss(child.pid);
+      process.kill(-child.pid, 'SIGCONT');
       sample = { ms: ms, mib: rss.kib / 1024, processes: rss.processes };
-      child.stdin.end();
     });
     child.on('exit', function (code, signal) {
       clearTimeout(timer);
