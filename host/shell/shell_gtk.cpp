@@ -1,0 +1,549 @@
+// The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge and alerts.
+#include "shell.hpp"
+
+#include "gtk_ptr.hpp"
+#include "serving.hpp"
+
+#include "bridge_js.hpp"
+#include "relay_js.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velunor::shell {
+
+builder& builder::invoke_handler(command_handler handler) noexcept
+{
+    handler_ = handler;
+    return *this;
+}
+
+namespace {
+
+using nlohmann::json;
+
+// The application-private origin; registered as a secure scheme, so the page runs in a secure context.
+constexpr const char* scheme = "velunor";
+constexpr std::string_view origin = "velunor://localhost";
+// The bridge's own script world and the message channel that only that world can reach.
+constexpr const char* bridge_world = "velunor-bridge";
+constexpr const char* channel = "velunor";
+constexpr std::string_view builtin_prefix = "shell:";
+
+struct application {
+    const context& app;
+    command_handler handler;
+    GtkWidget* window = nullptr;    // owned by GTK as a toplevel; cleared when it is destroyed
+    WebKitWebView* view = nullptr;  // owned by the window
+    GdkDragContext* drag = nullptr; // the drag whose file paths `dropped` holds
+    std::vector<std::string> dropped{};
+};
+
+reply default_handler(std::string_view command, const json&)
+{
+    return {outcome::error, "command " + std::string(command) + " not found"};
+}
+
+reply failure(std::string text) { return {outcome::error, std::move(text)}; }
+
+// The request target under the application's origin ("/" for the bare origin), or nothing for an address of
+// any other scheme, host or port.
+std::optional<std::string> target_of(std::string_view uri)
+{
+    if (!uri.starts_with(origin)) return std::nullopt;
+    std::string_view rest = uri.substr(origin.size());
+    if (rest.empty()) return "/";
+    if (rest.front() == '/') return std::string(rest);
+    if (rest.front() == '?' || rest.front() == '#') return "/" + std::string(rest);
+    return std::nullopt;
+}
+
+bool is_own(const char* uri) { return uri != nullptr && target_of(uri).has_value(); }
+
+// ---- page serving ----
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* text)
+{
+    gerror error{g_error_new_literal(G_IO_ERROR, code, text)};
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept
+{
+    auto& state = *static_cast<application*>(data);
+    std::optional<std::string> target = target_of(webkit_uri_scheme_request_get_uri(request));
+    if (!target) {
+        finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, "only velunor://localhost/ is served");
+        return;
+    }
+    std::optional<response> answer;
+    try {
+        answer = serve(state.app.assets, *target);
+    } catch (...) {
+        // Only running out of memory gets here; the request is still answered.
+    }
+    if (!answer) {
+        finish_with_error(request, G_IO_ERROR_NOT_FOUND, "the page cannot be decoded");
+        return;
+    }
+    // The decompressed buffer goes with the response as it is: GBytes frees it when WebKit is done.
+    auto* body = new std::string(std::move(answer->body));
+    gbytes bytes{g_bytes_new_with_free_func(body->data(), body->size(),
+                                            [](gpointer buffer) { delete static_cast<std::string*>(buffer); },
+                                            body)};
+    gobject<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
+    gobject<WebKitURISchemeResponse> reply{
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get())))};
+    const std::string type(answer->content_type);
+    webkit_uri_scheme_response_set_status(reply.get(), 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(reply.get(), type.c_str());
+    // Also as a header, so that fetch() and XMLHttpRequest see the type.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// ---- navigation ----
+
+// Only documents of the application's origin ever load, so no remote page runs beside the bridge; there is
+// no second window either.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer) noexcept
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own(uri))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// ---- alerts ----
+
+void close_script_dialog(gpointer dialog, GClosure*)
+{
+    webkit_script_dialog_close(static_cast<WebKitScriptDialog*>(dialog));
+    webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(dialog));
+}
+
+void on_message_box_response(GtkDialog* box, int response, gpointer dialog) noexcept
+{
+    auto* script_dialog = static_cast<WebKitScriptDialog*>(dialog);
+    if (webkit_script_dialog_get_dialog_type(script_dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(script_dialog, response == GTK_RESPONSE_OK);
+    gtk_widget_destroy(GTK_WIDGET(box));
+}
+
+// alert() and confirm() become modal message boxes over the main window; the page waits until the box goes,
+// whether answered or destroyed with the window. prompt() and the leave-page question keep WebKit's own.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) noexcept
+{
+    auto& state = *static_cast<application*>(data);
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
+    GtkWidget* box = gtk_message_dialog_new(
+        GTK_WINDOW(state.window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
+        webkit_script_dialog_get_message(dialog));
+    gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(GTK_WINDOW(state.window)));
+    g_signal_connect_data(box, "response", G_CALLBACK(on_message_box_response), webkit_script_dialog_ref(dialog),
+                          close_script_dialog, GConnectFlags{});
+    gtk_widget_show(box);
+    return TRUE;
+}
+
+// ---- file drops ----
+
+// WebKit asks for the drag's data as soon as it enters; the paths are kept until the drop.
+void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelectionData* data, guint, guint,
+                           gpointer user_data) noexcept
+{
+    auto& state = *static_cast<application*>(user_data);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (uris == nullptr) return;
+    try {
+        state.drag = drag;
+        state.dropped.clear();
+        for (gchar** uri = uris; *uri != nullptr; ++uri) {
+            gstring path{g_filename_from_uri(*uri, nullptr, nullptr)};
+            if (path) state.dropped.emplace_back(path.get());
+        }
+    } catch (...) {
+        state.dropped.clear();
+    }
+    g_strfreev(uris);
+}
+
+// Files dropped onto the window are reported to the page instead of being opened by the web view; any other
+// drop goes on to WebKit.
+gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gpointer user_data) noexcept
+{
+    auto& state = *static_cast<application*>(user_data);
+    if (drag != state.drag || state.dropped.empty()) return FALSE;
+    gtk_drag_finish(drag, TRUE, FALSE, time);
+    try {
+        const json detail = {{"paths", std::move(state.dropped)}};
+        const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
+                                   detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
+        webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+    } catch (...) {
+        // Out of memory: the drop is dropped.
+    }
+    state.drag = nullptr;
+    state.dropped.clear();
+    return TRUE;
+}
+
+// ---- the bridge ----
+
+json window_state(const application& state)
+{
+    GtkWindow* window = GTK_WINDOW(state.window);
+    GdkWindow* surface = gtk_widget_get_window(state.window);
+    const GdkWindowState flags = surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState{};
+    int width = 0, height = 0, x = 0, y = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_get_position(window, &x, &y);
+    return {{"width", width},
+            {"height", height},
+            {"x", x},
+            {"y", y},
+            {"visible", gtk_widget_get_visible(state.window) != FALSE},
+            {"focused", gtk_window_is_active(window) != FALSE},
+            {"minimized", (flags & GDK_WINDOW_STATE_ICONIFIED) != 0},
+            {"maximized", (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0},
+            {"fullscreen", (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0},
+            {"resizable", gtk_window_get_resizable(window) != FALSE}};
+}
+
+reply open_link(const application& state, const json& args)
+{
+    const auto url = args.is_object() ? args.find("url") : args.end();
+    if (url == args.end() || !url->is_string())
+        return failure("invalid args for command shell:open_link: expected a string url");
+    const std::string& link = url->get_ref<const std::string&>();
+    if (!state.app.links.allows(link)) return failure("link not allowed: " + link);
+    gobject<GdkAppLaunchContext> launch{gdk_display_get_app_launch_context(gtk_widget_get_display(state.window))};
+    GError* raw = nullptr;
+    if (!g_app_info_launch_default_for_uri(link.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &raw)) {
+        gerror error{raw};
+        return failure("cannot open " + link + ": " + error->message);
+    }
+    return {outcome::success, nullptr};
+}
+
+// The shell's own operations: opening an allowed link and three queries. Everything else a shell might offer
+// (changing the window, notifications, dialogs, running programs) is refused.
+reply builtin(const application& state, std::string_view command, const json& args)
+{
+    const package_info& package = state.app.package;
+    if (command == "shell:open_link") return open_link(state, args);
+    if (command == "shell:app_name") return {outcome::success, std::string(package.product_name)};
+    if (command == "shell:app_version") return {outcome::success, std::string(package.version)};
+    if (command == "shell:window_state") return {outcome::success, window_state(state)};
+    return failure("built-in command " + std::string(command) + " is not allowed");
+}
+
+// The message from the relay: {"origin": ..., "request": "<the page's request as JSON text>"}, the request
+// being {"id": n, "command": "...", "args": ...}.
+reply answer(const application& state, const json& message, json& id)
+{
+    if (!message.is_object()) return failure("malformed request");
+    const auto sender = message.find("origin");
+    const auto text = message.find("request");
+    if (sender == message.end() || !sender->is_string() || sender->get_ref<const std::string&>() != origin ||
+        !is_own(webkit_web_view_get_uri(state.view)))
+        return failure("request refused: it does not come from the application's page");
+    if (text == message.end() || !text->is_string()) return failure("malformed request");
+    const json request = json::parse(text->get_ref<const std::string&>(), nullptr, false);
+    if (!request.is_object()) return failure("malformed request");
+    if (const auto number = request.find("id"); number != request.end() && number->is_number()) id = *number;
+    const auto command = request.find("command");
+    if (command == request.end() || !command->is_string()) return failure("malformed request: no command name");
+    static const json no_args = json::object();
+    const auto args = request.find("args");
+    const json& argument = args != request.end() ? *args : no_args;
+    const std::string& name = command->get_ref<const std::string&>();
+    if (std::string_view(name).starts_with(builtin_prefix)) return builtin(state, name, argument);
+    return state.handler(name, argument);
+}
+
+// Exactly one reply for each message, as JSON text; invalid UTF-8 in a reply becomes U+FFFD.
+std::string reply_text(const application& state, std::string_view text) noexcept
+{
+    try {
+        json id = nullptr;
+        reply result = [&] {
+            try {
+                return answer(state, json::parse(text, nullptr, false), id);
+            } catch (const std::exception& error) {
+                return failure(std::string("the request failed: ") + error.what());
+            }
+        }();
+        const json envelope = {{"id", id}, {"ok", result.result == outcome::success}, {"value", result.value}};
+        return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+    } catch (...) {
+        return R"({"id":null,"ok":false,"value":"the request failed"})";
+    }
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* route,
+                           gpointer data) noexcept
+{
+    const auto& state = *static_cast<application*>(data);
+    gstring text{jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr};
+    const std::string answer_text = reply_text(state, text ? std::string_view(text.get()) : std::string_view());
+    gobject<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answer_text.c_str())};
+    webkit_script_message_reply_return_value(route, result.get());
+    return TRUE;
+}
+
+// ---- the variants built for tests and benchmarks ----
+
+#ifdef VELUNOR_AUTOMATION
+// WebKitWebDriver drives the main window's web view; a session asks for it and gets it.
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) noexcept
+{
+    return static_cast<application*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept
+{
+    const auto& state = *static_cast<application*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, state.app.configuration.package.product_name.data());
+    webkit_application_info_set_version(info, static_cast<guint64>(state.app.version.major),
+                                        static_cast<guint64>(state.app.version.minor),
+                                        static_cast<guint64>(state.app.version.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+#endif
+
+#ifdef VELUNOR_REPORT_LOAD
+// The start-up benchmark's mark: the main frame has loaded and the page's load handler has run.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept
+{
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    std::fputs("loaded\n", stdout);
+    std::fflush(stdout);
+    gtk_main_quit();
+}
+#endif
+
+// ---- building the window ----
+
+// The folder named by the application identifier under the user's data folder ($XDG_DATA_HOME or
+// ~/.local/share); WebKit would silently keep everything in memory if it could not be made.
+std::optional<std::string> make_profile_folder(std::string_view identifier, std::string& folder)
+{
+    gstring path{g_build_filename(g_get_user_data_dir(), std::string(identifier).c_str(), nullptr)};
+    folder = path.get();
+    if (g_mkdir_with_parents(path.get(), 0700) != 0)
+        return "cannot create the profile folder " + folder + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+gobject<WebKitWebContext> make_web_context(application& state, const std::string& profile)
+{
+    gobject<WebKitWebsiteDataManager> data{WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", profile.c_str(), "base-cache-directory",
+        profile.c_str(), nullptr))};
+    gobject<WebKitWebContext> web{webkit_web_context_new_with_website_data_manager(data.get())};
+    // The page is served from memory: keep no disk cache of it.
+    webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(web.get(), scheme, serve_request, &state, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+#ifdef VELUNOR_AUTOMATION
+    webkit_web_context_set_automation_allowed(web.get(), TRUE);
+    g_signal_connect(web.get(), "automation-started", G_CALLBACK(on_automation_started), &state);
+#endif
+    return web;
+}
+
+gobject<WebKitUserContentManager> make_content_manager(application& state)
+{
+    gobject<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+    const gchar* own_pages[] = {"velunor://localhost/*", nullptr};
+    WebKitUserScript* bridge = webkit_user_script_new(
+        reinterpret_cast<const char*>(bridge_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+    WebKitUserScript* relay = webkit_user_script_new_for_world(
+        reinterpret_cast<const char*>(relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, own_pages, nullptr);
+    webkit_user_content_manager_add_script(content.get(), relay);
+    webkit_user_content_manager_add_script(content.get(), bridge);
+    webkit_user_script_unref(relay);
+    webkit_user_script_unref(bridge);
+    g_signal_connect(content.get(), "script-message-with-reply-received::velunor", G_CALLBACK(on_script_message),
+                     &state);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel, bridge_world);
+    return content;
+}
+
+gobject<WebKitSettings> make_settings(const window_config& record)
+{
+    gobject<WebKitSettings> settings{webkit_settings_new()};
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    if (record.user_agent) webkit_settings_set_user_agent(settings.get(), std::string(*record.user_agent).c_str());
+    return settings;
+}
+
+// Every value of the window record that GTK on X11 can express; exclusion from screen capture cannot be.
+void apply_window_record(GtkWindow* window, const window_config& record)
+{
+    gtk_window_set_title(window, std::string(record.title).c_str());
+    gtk_window_set_role(window, std::string(record.label).c_str());
+    gtk_window_set_default_size(window, record.inner_width, record.inner_height);
+    gtk_window_set_resizable(window, record.resizable);
+    gtk_window_set_deletable(window, record.closable);
+    gtk_window_set_decorated(window, record.decorations);
+    gtk_window_set_keep_above(window, record.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, record.skip_taskbar);
+    gtk_window_set_focus_on_map(window, record.focused);
+    if (record.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (record.maximized) gtk_window_maximize(window);
+    if (record.fullscreen) gtk_window_fullscreen(window);
+    if (record.theme != window_theme::system)
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     record.theme == window_theme::dark, nullptr);
+    if (record.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+            gtk_widget_set_visual(GTK_WIDGET(window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+}
+
+// The window manager's buttons: minimize can only be taken away once the window has its X window.
+void apply_window_functions(GtkWidget* window, const window_config& record)
+{
+    int removed = 0;
+    if (!record.minimizable) removed |= GDK_FUNC_MINIMIZE;
+    if (!record.maximizable && record.resizable) removed |= GDK_FUNC_MAXIMIZE;
+    if (!record.closable) removed |= GDK_FUNC_CLOSE;
+    if (removed == 0) return;
+    gtk_widget_realize(window);
+    gdk_window_set_functions(gtk_widget_get_window(window), static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
+}
+
+// The main window's address: "index.html" is the origin's root, any other page path is joined to it.
+std::string address_of(std::string_view address)
+{
+    if (address == "index.html" || address.empty()) return std::string(origin) + "/";
+    if (address.starts_with('/')) address.remove_prefix(1);
+    return std::string(origin) + "/" + std::string(address);
+}
+
+// Closing the main window, the only one, ends the event loop; so does its destruction after the loop ended.
+void on_window_destroyed(GtkWidget*, gpointer) noexcept
+{
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+// The main window, destroyed with its web view when it leaves scope unless the user has closed it already.
+class toplevel {
+public:
+    toplevel() : widget_(gtk_window_new(GTK_WINDOW_TOPLEVEL))
+    {
+        g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+    }
+    toplevel(const toplevel&) = delete;
+    toplevel& operator=(const toplevel&) = delete;
+    ~toplevel()
+    {
+        if (widget_ == nullptr) return;
+        g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+        gtk_widget_destroy(widget_);
+    }
+    GtkWidget* get() const noexcept { return widget_; }
+
+private:
+    GtkWidget* widget_;
+};
+
+} // namespace
+
+std::optional<run_error> builder::run(const context& app)
+{
+    const config& configuration = app.configuration;
+    const window_config& record = configuration.windows.front();
+    g_set_prgname(std::string(configuration.package.identifier).c_str());
+    g_set_application_name(std::string(configuration.package.product_name).c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return run_error{"no display could be opened"};
+
+    application state{.app = app, .handler = handler_ != nullptr ? handler_ : default_handler};
+    std::string profile;
+    if (auto failed = make_profile_folder(configuration.package.identifier, profile)) return run_error{*failed};
+
+    gobject<GdkPixbuf> icon{gdk_pixbuf_new_from_data(app.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
+                                                     32 * 4, nullptr, nullptr)};
+    gtk_window_set_default_icon(icon.get());
+
+    gobject<WebKitWebContext> web = make_web_context(state, profile);
+    gobject<WebKitUserContentManager> content = make_content_manager(state);
+    gobject<WebKitSettings> settings = make_settings(record);
+
+    toplevel window;
+    state.window = window.get();
+    apply_window_record(GTK_WINDOW(window.get()), record);
+    gtk_window_set_icon(GTK_WINDOW(window.get()), icon.get());
+    g_signal_connect(window.get(), "destroy", G_CALLBACK(on_window_destroyed), nullptr);
+
+#ifdef VELUNOR_AUTOMATION
+    constexpr gboolean automated = TRUE;
+#else
+    constexpr gboolean automated = FALSE;
+#endif
+    gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager",
+                                    content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                                    automated, nullptr);
+    GtkWidget* view = GTK_WIDGET(created);
+    state.view = WEBKIT_WEB_VIEW(view);
+    // A window that cannot be resized takes its size from its content.
+    if (!record.resizable) gtk_widget_set_size_request(view, record.inner_width, record.inner_height);
+    if (record.transparent) {
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(state.view, &clear);
+    }
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &state);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
+    if (record.file_drop) {
+        g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), &state);
+        g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), &state);
+    }
+#ifdef VELUNOR_REPORT_LOAD
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+#endif
+    gtk_container_add(GTK_CONTAINER(window.get()), view);
+
+    webkit_web_view_load_uri(state.view, address_of(record.address).c_str());
+    apply_window_functions(window.get(), record);
+    if (record.visible) {
+        gtk_widget_show_all(window.get());
+        if (record.focused) gtk_window_present(GTK_WINDOW(window.get()));
+    }
+    gtk_main();
+    return std::nullopt;
+}
+
+} // namespace velunor::shell
