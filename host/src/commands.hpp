@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace velunor {
@@ -17,6 +18,10 @@ struct reply {
 
 // Answers one request: the command name as the page wrote it and the call's argument value.
 reply handle_command(std::string_view command, const nlohmann::json& args);
+
+// The reply's value as JSON text; never throws, since a command name that is not valid UTF-8 is echoed
+// in the not-found reply: such bytes are written as U+FFFD.
+std::string to_json_text(const reply& answer);
 
 using command_handler = reply (*)(std::string_view command, const nlohmann::json& args);
 

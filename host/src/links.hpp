@@ -1,6 +1,7 @@
 // Which links the page may hand to the system's default handler.
 #pragma once
 
+#include <cstddef>
 #include <regex>
 #include <string_view>
 
@@ -11,7 +12,12 @@ public:
     // Throws std::regex_error when the pattern does not compile: a build defect, caught in main.
     explicit link_policy(std::string_view pattern);
 
-    // Whether the pattern matches from the link's start; the rest of the link is free.
+    // The longest link judged: the matcher's stack grows with the link, and a few tens of thousands of
+    // characters overflow the main thread's stack. Longer links are refused.
+    static constexpr std::size_t max_link_length = 2048;
+
+    // Whether the pattern matches from the link's start; the rest of the link is free. Never throws:
+    // a link the matcher gives up on is refused.
     bool allows(std::string_view link) const;
 
 private:

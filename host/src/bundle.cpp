@@ -1,0 +1,59 @@
+// The asset bundle's lookup: binary search over the sorted table and a streaming Brotli decode.
+#include "bundle.hpp"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace velunor {
+
+namespace {
+
+struct decoder_deleter {
+    void operator()(BrotliDecoderState* state) const noexcept { BrotliDecoderDestroyInstance(state); }
+};
+using decoder = std::unique_ptr<BrotliDecoderState, decoder_deleter>;
+
+} // namespace
+
+std::optional<std::string> decompress(std::span<const unsigned char> stream)
+{
+    const decoder state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    if (!state)
+        return std::nullopt;
+
+    // Room for as many bytes as the stream has to begin with; text usually needs a few doublings.
+    std::string buffer(stream.size(), '\0');
+    std::size_t written = 0;
+    const std::uint8_t* next_in = stream.data();
+    std::size_t available_in = stream.size();
+    for (;;) {
+        std::size_t available_out = buffer.size() - written;
+        auto* next_out = reinterpret_cast<std::uint8_t*>(buffer.data()) + written;
+        const auto result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        written = buffer.size() - available_out;
+        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, 256));
+            continue;
+        }
+        // Anything but a stream that ends exactly where its bytes end is not a whole, valid stream:
+        // an error, a cut-off stream (needs more input) or bytes after the end.
+        if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0)
+            return std::nullopt;
+        buffer.resize(written);
+        return buffer;
+    }
+}
+
+std::optional<std::string> lookup(bundle files, std::string_view key)
+{
+    const auto entry = std::lower_bound(files.begin(), files.end(), key,
+                                        [](const bundle_entry& e, std::string_view k) { return e.key < k; });
+    if (entry == files.end() || entry->key != key)
+        return std::nullopt;
+    return decompress(entry->stream);
+}
+
+} // namespace velunor

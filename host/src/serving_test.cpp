@@ -1,0 +1,135 @@
+// Tests of page serving: which entry each request target gets, with which content type.
+#include "serving.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velunor {
+bundle fixture_bundle_a() noexcept;
+} // namespace velunor
+
+using namespace velunor;
+
+namespace {
+
+struct row {
+    std::string_view target;
+    std::string_view served_key; // the entry whose bytes make the body
+    std::string_view content_type;
+};
+
+void expect_served(bundle files, const row& r)
+{
+    const auto answer = serve(files, r.target);
+    ASSERT_TRUE(answer) << r.target;
+    EXPECT_EQ(answer->body, lookup(files, r.served_key).value()) << r.target;
+    EXPECT_EQ(answer->content_type, r.content_type) << r.target;
+}
+
+std::span<const unsigned char> stream_of(bundle files, std::string_view key)
+{
+    for (const auto& entry : files)
+        if (entry.key == key)
+            return entry.stream;
+    return {};
+}
+
+constexpr unsigned char garbage[] = {'n', 'o', 't', ' ', 'b', 'r', 'o', 't', 'l', 'i'};
+
+} // namespace
+
+TEST(serving_test, page_requests)
+{
+    const row rows[] = {
+        // The root and the entry document.
+        {"", "/index.html", "text/html"},
+        {"/", "/index.html", "text/html"},
+        {"/index.html", "/index.html", "text/html"},
+        {"index.html", "/index.html", "text/html"},
+        // Queries and fragments change nothing.
+        {"/assets/citys.js?x=1", "/assets/citys.js", "text/javascript"},
+        {"/assets/function.js#top", "/assets/function.js", "text/javascript"},
+        {"/assets/function.js?a=1#b?c", "/assets/function.js", "text/javascript"},
+        {"/?x", "/index.html", "text/html"},
+        {"#frag", "/index.html", "text/html"},
+        // Keys are case-sensitive: anything without an entry gets the entry document.
+        {"/Index.html", "/index.html", "text/html"},
+        {"/assets/Citys.js", "/index.html", "text/html"},
+        {"/missing.png", "/index.html", "text/html"},
+        {"/assets/", "/index.html", "text/html"},
+        {"/assets", "/index.html", "text/html"},
+        {"/assets/citys.js/", "/index.html", "text/html"},
+        {"//assets/citys.js", "/index.html", "text/html"},
+        // Escapes are decoded; a malformed one is a miss.
+        {"/assets/%63itys.js", "/assets/citys.js", "text/javascript"},
+        {"/assets%2Fcitys.js", "/assets/citys.js", "text/javascript"},
+        {"/%69ndex.%68tml", "/index.html", "text/html"},
+        {"/assets/citys.js%", "/index.html", "text/html"},
+        {"/assets/citys.js%2", "/index.html", "text/html"},
+        {"/assets/%zzcitys.js", "/index.html", "text/html"},
+        {"/assets/citys.js%00", "/index.html", "text/html"},
+        // Dot segments resolve as in a URL; ".." stops at the root.
+        {"/assets/./citys.js", "/assets/citys.js", "text/javascript"},
+        {"/other/../assets/citys.js", "/assets/citys.js", "text/javascript"},
+        {"/../../assets/function.js", "/assets/function.js", "text/javascript"},
+        {"/assets/%2e%2e/index.html", "/index.html", "text/html"},
+        {"/assets/..", "/index.html", "text/html"},
+    };
+    for (const auto& r : rows)
+        expect_served(page_bundle(), r);
+}
+
+TEST(serving_test, nested_files_and_directories)
+{
+    const row rows[] = {
+        {"/a/b/c/deep.js", "/a/b/c/deep.js", "text/javascript"},
+        {"/a/x.css?v=2", "/a/x.css", "text/css"},
+        {"/a/", "/a/index.html", "text/html"},
+        {"/a/b/c/../../", "/a/index.html", "text/html"},
+        {"/a", "/index.html", "text/html"},
+        {"/a/b/", "/index.html", "text/html"},
+        {"/empty.txt", "/empty.txt", "text/plain"},
+        {"/%E6%B7%B1/%E8%A1%A8.json", "/\xE6\xB7\xB1/\xE8\xA1\xA8.json", "application/json"},
+    };
+    for (const auto& r : rows)
+        expect_served(fixture_bundle_a(), r);
+}
+
+TEST(serving_test, content_type_by_extension)
+{
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"/index.html", "text/html"},      {"/a/page.htm", "text/html"},
+        {"/assets/citys.js", "text/javascript"}, {"/m.mjs", "text/javascript"},
+        {"/s.css", "text/css"},            {"/d.json", "application/json"},
+        {"/i.svg", "image/svg+xml"},       {"/i.png", "image/png"},
+        {"/i.jpg", "image/jpeg"},          {"/favicon.ico", "image/x-icon"},
+        {"/f.woff2", "font/woff2"},        {"/w.wasm", "application/wasm"},
+        {"/r.txt", "text/plain"},          {"/LOGO.PNG", "image/png"},
+        {"/x.tar.gz", "application/octet-stream"}, {"/README", "application/octet-stream"},
+        {"/.hidden", "application/octet-stream"}, {"/dir.js/file", "application/octet-stream"},
+        {"/trailing.", "application/octet-stream"}, {"", "application/octet-stream"},
+    };
+    for (const auto& [key, type] : rows)
+        EXPECT_EQ(content_type_of(key), type) << key;
+}
+
+TEST(serving_test, entry_that_does_not_decode_is_a_miss)
+{
+    const bundle_entry entries[] = {
+        {"/broken.js", garbage},
+        {"/index.html", stream_of(page_bundle(), "/index.html")},
+    };
+    expect_served(entries, {"/broken.js", "/index.html", "text/html"});
+}
+
+TEST(serving_test, no_answer_only_without_a_decodable_entry_document)
+{
+    const bundle_entry broken_document[] = {
+        {"/assets/citys.js", stream_of(page_bundle(), "/assets/citys.js")},
+        {"/index.html", garbage},
+    };
+    EXPECT_EQ(serve(broken_document, "/"), std::nullopt);
+    EXPECT_EQ(serve(broken_document, "/missing"), std::nullopt);
+    // The other entries are still served.
+    expect_served(broken_document, {"/assets/citys.js", "/assets/citys.js", "text/javascript"});
+    EXPECT_EQ(serve(bundle{}, "/"), std::nullopt);
+}

@@ -1,0 +1,1 @@
+var deep = "four levels down";
