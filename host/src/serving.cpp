@@ -45,27 +45,24 @@ std::optional<std::string> percent_decode(std::string_view path)
     return decoded;
 }
 
-// The path with its "." and ".." segments resolved, as a URL's path is; ".." at the root stays at the root.
+// The path, which starts with "/", with its "." and ".." segments resolved as a URL's path is; ".." at the
+// root stays at the root, and a path ending in a dot segment names a directory.
 std::string without_dot_segments(std::string_view path)
 {
     std::vector<std::string_view> segments;
-    bool directory = false; // the path names a directory: it ends in "/", ".", or ".."
-    std::size_t start = 1;  // past the leading "/"
-    while (start <= path.size()) {
+    for (std::size_t start = 1;;) {
         const std::size_t end = std::min(path.find('/', start), path.size());
         const std::string_view segment = path.substr(start, end - start);
-        const bool last = end == path.size();
-        if (segment == ".") {
-            directory = last;
-        } else if (segment == "..") {
+        if (segment == "..") {
             if (!segments.empty())
                 segments.pop_back();
-            directory = last;
-        } else if (!last || !segment.empty()) {
+        } else if (segment != ".") {
             segments.push_back(segment);
-            directory = false;
-        } else {
-            directory = true;
+        }
+        if (end == path.size()) {
+            if (segment == "." || segment == "..")
+                segments.push_back({}); // the trailing "/"
+            break;
         }
         start = end + 1;
     }
@@ -74,8 +71,6 @@ std::string without_dot_segments(std::string_view path)
         resolved += '/';
         resolved += segment;
     }
-    if (directory || resolved.empty())
-        resolved += '/';
     return resolved;
 }
 
