@@ -1,0 +1,160 @@
+// The host driven through WebDriver (velunor-automation under WebKitWebDriver): the served page, the bridge's
+// replies, the built-in operations and the navigation fence.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var http = require('http');
+var path = require('path');
+var { describe, test, before, after } = require('node:test');
+var h = require('./harness');
+
+// A stand-in default handler for https links, writing each link it is given to a marker file.
+function install_link_catcher(home) {
+  var marker = path.join(home.root, 'opened-links');
+  var catcher = path.join(home.root, 'catch-link');
+  fs.writeFileSync(catcher, '#!/bin/sh\nprintf "%s\\n" "$1" >> "' + marker + '"\n', { mode: 0o755 });
+  var applications = path.join(home.data, 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(path.join(applications, 'velunor-link-catcher.desktop'),
+    '[Desktop Entry]\nType=Application\nName=Link catcher\nExec=' + catcher + ' %u\n' +
+    'MimeType=x-scheme-handler/https;\nNoDisplay=true\n');
+  fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=velunor-link-catcher.desktop\n');
+  return marker;
+}
+
+describe('the host driven through WebDriver', function () {
+  var home, display, driver, base, session, marker;
+
+  async function wd(method, route, body) {
+    var response = await fetch(base + route, {
+      method: method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body)
+    });
+    var answer = await response.json();
+    if (!response.ok) throw new Error(route + ': ' + answer.value.error + ': ' + answer.value.message);
+    return answer.value;
+  }
+
+  // Runs `body` in the page with `done` in scope; resolves with what it passes to done.
+  function in_page(body, args) {
+    return wd('POST', '/session/' + session + '/execute/async', {
+      script: 'var done = arguments[arguments.length - 1];\n' + body,
+      args: args || []
+    });
+  }
+
+  // The outcome of velunor.invoke(command, args) as {resolved: value} or {rejected: value}.
+  function invoke(command, args) {
+    var call = args === undefined ? 'velunor.invoke(arguments[0])' : 'velunor.invoke(arguments[0], arguments[1])';
+    return in_page(call + '.then(function (v) { done({ resolved: v }); }, function (e) { done({ rejected: e }); });',
+      args === undefined ? [command] : [command, args]);
+  }
+
+  async function element(css, from) {
+    var found = await wd('POST', '/session/' + session + (from ? '/element/' + from : '') + '/element',
+      { using: 'css selector', value: css });
+    return found['element-6066-11e4-a52e-4f735466cecf'];
+  }
+
+  before(async function () {
+    home = h.temp_home();
+    marker = install_link_catcher(home);
+    display = await h.start_display(home);
+    var port = await h.free_port();
+    base = 'http://127.0.0.1:' + port;
+    driver = h.start('WebKitWebDriver', ['--port=' + port], { env: display.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    await h.wait_for('WebKitWebDriver', async function () { return (await fetch(base + '/status')).ok; });
+    var created = await wd('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
+        binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } }
+    });
+    session = created.sessionId;
+    await h.wait_for('the page to load', async function () {
+      return (await in_page('done(document.readyState)')) === 'complete';
+    });
+  });
+
+  after(async function () {
+    if (session) await wd('DELETE', '/session/' + session).catch(function () {});
+    await h.stop(driver);
+    await display.stop();
+    home.remove();
+  });
+
+  test('the page is served at the origin root and generates after a province is chosen', async function () {
+    assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    var province = await element('#province');
+    await wd('POST', '/session/' + session + '/element/' + (await element('option:nth-child(2)', province)) + '/click', {});
+    await wd('POST', '/session/' + session + '/element/' + (await element('input[name=Submit]')) + '/click', {});
+    var boxes = await in_page('done(Array.prototype.map.call(document.querySelectorAll("#showID .box"), ' +
+      'function (b) { return b.textContent; }))');
+    assert.equal(boxes.length, 1);
+    assert.match(boxes[0], /身 份 证： \d{17}[\dX]/);
+  });
+
+  test('greet answers through the bridge, successes resolved and errors rejected', async function () {
+    var cases = [
+      ['greet', { name: 'Ana' }, { resolved: "Hello, Ana! You've been greeted from C++!" }],
+      ['greet', {}, { rejected: 'invalid args `name` for command `greet`: command greet missing required key name' }],
+      ['greet', { name: 5 },
+        { rejected: 'invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string' }],
+      ['foo', {}, { rejected: 'command foo not found' }]
+    ];
+    for (var [command, args, expected] of cases) {
+      assert.deepEqual(await invoke(command, args), expected, command + ' ' + JSON.stringify(args));
+    }
+  });
+
+  test('the shell answers its queries and refuses every other built-in', async function () {
+    assert.deepEqual(await invoke('shell:app_name'), { resolved: 'Velunor' });
+    assert.deepEqual(await invoke('shell:app_version'), { resolved: '0.1.0' });
+    var state = (await invoke('shell:window_state')).resolved;
+    assert.deepEqual([state.width, state.height, state.resizable, state.maximized], [480, 260, false, false]);
+    for (var refused of ['shell:set_title', 'shell:close', 'shell:run', 'shell:']) {
+      assert.deepEqual(await invoke(refused, {}), { rejected: 'built-in command ' + refused + ' is not allowed' });
+    }
+  });
+
+  test('open_link hands allowed links to the default handler and refuses the rest', async function () {
+    for (var link of ['https://x', 'http://', 'ftp://example.com/file', 'file:///etc/passwd', 'javascript:alert(1)',
+                      ' https://example.com/']) {
+      assert.deepEqual(await invoke('shell:open_link', { url: link }), { rejected: 'link not allowed: ' + link });
+    }
+    assert.deepEqual(await invoke('shell:open_link', {}),
+      { rejected: 'invalid args for command shell:open_link: expected a string url' });
+    assert.deepEqual(await invoke('shell:open_link', { url: 'https://example.com/velunor?a=1' }), { resolved: null });
+    var opened = await h.wait_for('the default handler to run', function () {
+      return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
+    });
+    assert.equal(opened, 'https://example.com/velunor?a=1\n');
+  });
+
+  test('page scripts reach the host only through the bridge, and every request gets one reply', async function () {
+    assert.equal(await in_page('done(typeof window.webkit)'), 'undefined');
+    // A request that the bridge would never send, answered all the same.
+    var reply = await in_page(
+      'window.addEventListener("velunor:reply", function (e) { done(JSON.parse(e.detail)); }, { once: true });' +
+      'window.dispatchEvent(new CustomEvent("velunor:request", { detail: "{not json" }));');
+    assert.deepEqual(reply, { id: null, ok: false, value: 'malformed request' });
+  });
+
+  test('navigations away from the application origin are refused', async function () {
+    var requests = 0;
+    var server = http.createServer(function (request, response) { requests++; response.end('<p>remote</p>'); });
+    await new Promise(function (resolve) { server.listen(0, '127.0.0.1', resolve); });
+    var remote = 'http://127.0.0.1:' + server.address().port + '/';
+    try {
+      await in_page('var f = document.createElement("iframe"); f.src = arguments[0]; document.body.appendChild(f);' +
+        'location.href = arguments[0]; done(true);', [remote]);
+      // Nothing to wait for when the fence holds; a navigation let through would reach the server at once.
+      await assert.rejects(h.wait_for('a request to reach the remote server', function () { return requests > 0; },
+        1500), /timed out/);
+      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+      assert.deepEqual(await invoke('greet', { name: 'Ana' }), { resolved: "Hello, Ana! You've been greeted from C++!" });
+    } finally {
+      server.close();
+    }
+  });
+});
