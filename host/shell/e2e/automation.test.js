@@ -140,6 +140,41 @@ describe('the host driven through WebDriver', function () {
     assert.deepEqual(reply, { id: null, ok: false, value: 'malformed request' });
   });
 
+  // Drags from the helper window onto ours with real pointer events; a drag the toolkit did not pick up
+  // (pointer too fast) is simply tried again.
+  async function drag(env, from, to) {
+    var steps = [['mousemove', '--window', String(from), '80', '80'], ['mousedown', '1'],
+                 ['mousemove_relative', '--', '-20', '0'], ['mousemove_relative', '--', '-60', '10'],
+                 ['mousemove', '--window', String(to), '200', '150'], ['mousemove', '--window', String(to), '210', '160'],
+                 ['mouseup', '1']];
+    for (var step of steps) {
+      await h.run('xdotool', step, env);
+      await h.delay(100);
+    }
+  }
+
+  test('files dropped onto the window reach the page as an event and load nothing', async function () {
+    var env = display.env;
+    var source = h.start(process.env.VELUNOR_DRAG_SOURCE, ['file:///tmp/drop%20me.txt', 'file:///tmp/%E4%BD%A0%22.txt'],
+      { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
+    try {
+      var from = await h.find_window(env, 'velunor-drag-source');
+      var to = await h.find_window(env, 'Velunor');
+      await in_page('window.drops = []; window.addEventListener("velunor:file-drop", function (e) { ' +
+        'drops.push(e.detail); }); done(true);');
+      var drops = await h.wait_for('the drop to reach the page', async function () {
+        await drag(env, from, to);
+        return h.wait_for('the drop event', async function () {
+          return in_page('done(drops.length ? drops : null)');
+        }, 2000);
+      }, 30000);
+      assert.deepEqual(drops[0], { paths: ['/tmp/drop me.txt', '/tmp/你".txt'] });
+      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    } finally {
+      await h.stop(source);
+    }
+  });
+
   test('navigations away from the application origin are refused', async function () {
     var requests = 0;
     var server = http.createServer(function (request, response) { requests++; response.end('<p>remote</p>'); });

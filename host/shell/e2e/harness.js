@@ -47,16 +47,23 @@ function start(file, args, options) {
   return child;
 }
 
+function group_alive(pid) {
+  try { process.kill(-pid, 0); return true; } catch (e) { return false; }
+}
+
+// Ends the program and every process left in its group (a closed app's web view helpers may still be on
+// their way out), and waits until the group is gone.
 async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  try { process.kill(-child.pid, 'SIGTERM'); } catch (e) { return; }
-  var ended = await Promise.race([child.exited.then(function () { return true; }), delay(5000)]);
-  if (!ended) {
-    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* already gone */ }
-    await child.exited;
+  if (!child || child.pid === undefined) return;
+  try { process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* the group is gone already */ }
+  var gone = await wait_for('process group ' + child.pid + ' to end', function () {
+    return !group_alive(child.pid);
+  }, 5000).catch(function () { return false; });
+  if (!gone) {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone meanwhile */ }
+    await wait_for('process group ' + child.pid + ' to be killed', function () { return !group_alive(child.pid); });
   }
-  // Helpers of the group that outlived their leader.
-  try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* none left */ }
+  await child.exited.catch(function () {});
 }
 
 // Runs a tool to its end: {code, stdout, stderr}.
@@ -96,7 +103,7 @@ function temp_home(prefix) {
     if (display) env.DISPLAY = display;
     return env;
   };
-  home.remove = function () { fs.rmSync(root, { recursive: true, force: true }); };
+  home.remove = function () { fs.rmSync(root, { recursive: true, force: true, maxRetries: 5 }); };
   return home;
 }
 

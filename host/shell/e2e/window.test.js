@@ -57,12 +57,15 @@ describe('the main window of the shipped binary', function () {
     var env = display.env;
     var click = ['mousemove', '--window', String(window_id), String(generate_button.x), String(generate_button.y),
                  'click', '1'];
-    // A click before the page has loaded does nothing, so click until the box shows.
+    // A click before the page has loaded does nothing, so click until the box shows; each click gets time to
+    // raise its box, so no second click queues a second alert behind the first.
     var boxes = await h.wait_for('the alert box', async function () {
-      var found = await h.transients_of(env, window_id);
-      if (found.length === 0) await h.run('xdotool', click, env);
-      return found.length > 0 ? found : null;
-    }, 20000);
+      await h.run('xdotool', click, env);
+      return h.wait_for('the box of this click', async function () {
+        var found = await h.transients_of(env, window_id);
+        return found.length > 0 ? found : null;
+      }, 3000);
+    }, 30000);
     assert.equal(boxes.length, 1);
     assert.match(await h.xprop(env, boxes[0], '_NET_WM_STATE'), /_NET_WM_STATE_MODAL/);
     assert.match(await h.xprop(env, boxes[0], '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
