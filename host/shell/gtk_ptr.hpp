@@ -25,12 +25,4 @@ using gerror = owned<GError, g_error_free>;
 using gstring = owned<char, g_free>;
 using gbytes = owned<GBytes, g_bytes_unref>;
 
-// Takes ownership of a newly created object that starts with a floating reference (GtkWidget, JSCValue
-// does not float, WebKitUserScript has its own count): sinks it so the owner holds a plain reference.
-template <typename T>
-gobject<T> adopt_floating(T* object) noexcept
-{
-    return gobject<T>(static_cast<T*>(g_object_ref_sink(object)));
-}
-
 } // namespace velunor::shell

@@ -41,7 +41,7 @@ constexpr std::string_view builtin_prefix = "shell:";
 struct application {
     const context& app;
     command_handler handler;
-    GtkWidget* window = nullptr;    // owned by GTK as a toplevel; cleared when it is destroyed
+    GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
     GdkDragContext* drag = nullptr; // the drag whose file paths `dropped` holds
     std::vector<std::string> dropped{};
@@ -172,10 +172,14 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelect
                            gpointer user_data) noexcept
 {
     auto& state = *static_cast<application*>(user_data);
+    // WebKit asks for several targets of one drag; only a new drag forgets the paths of the last one.
+    if (drag != state.drag) {
+        state.drag = drag;
+        state.dropped.clear();
+    }
     gchar** uris = gtk_selection_data_get_uris(data);
     if (uris == nullptr) return;
     try {
-        state.drag = drag;
         state.dropped.clear();
         for (gchar** uri = uris; *uri != nullptr; ++uri) {
             gstring path{g_filename_from_uri(*uri, nullptr, nullptr)};
@@ -201,7 +205,7 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gp
         webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
     } catch (...) {
-        // Out of memory: the drop is dropped.
+        // Only running out of memory gets here; the page then hears of no drop.
     }
     state.drag = nullptr;
     state.dropped.clear();
