@@ -94,6 +94,14 @@ describe('the host driven through WebDriver', function () {
     assert.match(boxes[0], /身 份 证： \d{17}[\dX]/);
   });
 
+  test('fetch sees each file\'s content type, and other hosts of the scheme are not served', async function () {
+    var answers = await in_page(
+      'function probe(url) { return fetch(url).then(function (r) { return [r.status, r.headers.get("content-type")]; },' +
+      ' function (e) { return "refused"; }); }' +
+      'Promise.all(["/", "/assets/citys.js?v=1", "velunor://elsewhere/index.html"].map(probe)).then(done);');
+    assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript'], 'refused']);
+  });
+
   test('greet answers through the bridge, successes resolved and errors rejected', async function () {
     var cases = [
       ['greet', { name: 'Ana' }, { resolved: "Hello, Ana! You've been greeted from C++!" }],
