@@ -408,6 +408,9 @@ gobject<WebKitSettings> make_settings(const window_config& record)
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    // A static form with no animation, canvas or video paints faster and in less memory on the CPU than
+    // through GPU compositing, and is spared the blank views some GPU drivers give.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (record.user_agent) webkit_settings_set_user_agent(settings.get(), std::string(*record.user_agent).c_str());
     return settings;
 }

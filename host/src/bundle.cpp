@@ -23,26 +23,27 @@ std::optional<std::string> decompress(std::span<const unsigned char> stream)
     if (!state)
         return std::nullopt;
 
-    // Room for as many bytes as the stream has to begin with; text usually needs a few doublings.
-    std::string buffer(stream.size(), '\0');
-    std::size_t written = 0;
+    // Room for as many bytes as the stream has to begin with; the decoder's own window is drained into it,
+    // so the decoder never stops for want of output space and nothing is written twice.
+    std::string buffer;
+    buffer.reserve(stream.size());
     const std::uint8_t* next_in = stream.data();
     std::size_t available_in = stream.size();
     for (;;) {
-        std::size_t available_out = buffer.size() - written;
-        auto* next_out = reinterpret_cast<std::uint8_t*>(buffer.data()) + written;
+        std::size_t available_out = 0;
         const auto result =
-            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-        written = buffer.size() - available_out;
-        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, 256));
-            continue;
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
+        while (BrotliDecoderHasMoreOutput(state.get())) {
+            std::size_t size = 0;
+            const std::uint8_t* bytes = BrotliDecoderTakeOutput(state.get(), &size);
+            buffer.append(reinterpret_cast<const char*>(bytes), size);
         }
+        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+            continue;
         // Anything but a stream that ends exactly where its bytes end is not a whole, valid stream:
         // an error, a cut-off stream (needs more input) or bytes after the end.
         if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0)
             return std::nullopt;
-        buffer.resize(written);
         return buffer;
     }
 }
