@@ -329,7 +329,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 {
     const auto& state = *static_cast<application*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, state.app.configuration.package.product_name.data());
+    webkit_application_info_set_name(info, std::string(state.app.package.product_name).c_str());
     webkit_application_info_set_version(info, static_cast<guint64>(state.app.version.major),
                                         static_cast<guint64>(state.app.version.minor),
                                         static_cast<guint64>(state.app.version.patch));
