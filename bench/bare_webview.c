@@ -5,7 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "bare_page.h"
+#include "page_citys.h"
+#include "page_function.h"
+#include "page_index.h"
 
 /* The levers under study, off by default so that the plain program is the baseline:
  *   --no-gpu      hardware-acceleration policy "never" (no GPU compositing)

@@ -10,8 +10,9 @@
 'use strict';
 var child_process = require('child_process');
 var fs = require('fs');
-var os = require('os');
 var path = require('path');
+// The end-to-end tests' display and fresh homes serve the benchmark too.
+var harness = require('../host/shell/e2e/harness.js');
 
 var pairs = 20;
 var commands = [];
@@ -23,20 +24,6 @@ for (var i = 0; i < argv.length; i++) {
 if (commands.length !== 2 || !(pairs > 0)) {
   console.error('usage: node bench/startup.js [--pairs N] "VELUNOR_COMMAND" "BARE_COMMAND"');
   process.exit(2);
-}
-
-function start_xvfb() {
-  return new Promise(function (resolve, reject) {
-    var xvfb = child_process.spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    var text = '';
-    xvfb.on('error', reject);
-    xvfb.on('exit', function (code) { reject(new Error('Xvfb exited with ' + code)); });
-    xvfb.stdio[3].on('data', function (chunk) {
-      text += chunk;
-      if (text.indexOf('\n') >= 0) resolve({ process: xvfb, display: ':' + text.trim() });
-    });
-  });
 }
 
 // Parent of every process, read from /proc/<pid>/stat (the field after the parenthesised name).
@@ -74,16 +61,8 @@ function tree_rss(root) {
 }
 
 function run_once(command, display) {
-  var home = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-startup-'));
-  var env = {};
-  ['PATH', 'LANG', 'LC_ALL'].forEach(function (name) { if (process.env[name]) env[name] = process.env[name]; });
-  env.DISPLAY = display;
-  env.HOME = home;
-  env.XDG_DATA_HOME = path.join(home, 'data');
-  env.XDG_CACHE_HOME = path.join(home, 'cache');
-  env.XDG_CONFIG_HOME = path.join(home, 'config');
-  env.XDG_RUNTIME_DIR = path.join(home, 'runtime');
-  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  var home = harness.temp_home('velunor-startup-');
+  var env = home.env(display);
 
   return new Promise(function (resolve, reject) {
     var started = process.hrtime.bigint();
@@ -113,7 +92,7 @@ function run_once(command, display) {
       clearTimeout(timer);
       // Helpers the web view left behind in the program's process group go with it.
       try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* none left */ }
-      fs.rmSync(home, { recursive: true, force: true });
+      home.remove();
       if (!sample) reject(new Error(command.join(' ') + ': exited (' + (signal || code) + ') before "loaded"'));
       else if (code !== 0) reject(new Error(command.join(' ') + ': exit status ' + (signal || code)));
       else resolve(sample);
@@ -133,7 +112,7 @@ function summary(values, digits) {
 }
 
 async function main() {
-  var xvfb = await start_xvfb();
+  var xvfb = await harness.start_xvfb();
   var results = [[], []];
   try {
     // One unrecorded run of each first, so both start with the same warm file cache.
@@ -145,8 +124,7 @@ async function main() {
       for (var k = 0; k < 2; k++) results[order[k]].push(await run_once(commands[order[k]], xvfb.display));
     }
   } finally {
-    xvfb.process.removeAllListeners('exit');
-    xvfb.process.kill();
+    await harness.stop(xvfb.process);
   }
 
   var names = commands.map(function (c) { return c.map(function (s, n) { return n ? s : path.basename(s); }).join(' '); });

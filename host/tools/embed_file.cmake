@@ -1,4 +1,4 @@
-# Turns one file into a C++ header holding its bytes as a constant array (run with cmake -P).
+# Turns one file into a C or C++ header holding its bytes as a constant array (run with cmake -P).
 #   -DINPUT=file -DOUTPUT=header -DNAME=identifier [-DTEXT=ON: one NUL byte appended, for scripts]
 foreach(required INPUT OUTPUT NAME)
   if(NOT DEFINED ${required})
@@ -16,9 +16,9 @@ string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
 
 get_filename_component(file_name "${INPUT}" NAME)
 if(TEXT)
-  set(declaration "inline constexpr unsigned char ${NAME}[${size} + 1] = {\n    ${bytes}0x00};")
+  set(declaration "static const unsigned char ${NAME}[${size} + 1] = {\n    ${bytes}0x00};")
 else()
-  set(declaration "inline constexpr unsigned char ${NAME}[${size}] = {\n    ${bytes}};")
+  set(declaration "static const unsigned char ${NAME}[${size}] = {\n    ${bytes}};")
 endif()
 
 set(content "// The bytes of ${file_name}, embedded at build time.\n#pragma once\n\n${declaration}\n")

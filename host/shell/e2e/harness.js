@@ -107,8 +107,8 @@ function temp_home(prefix) {
   return home;
 }
 
-// Xvfb on a display it picks itself, with metacity managing its windows.
-async function start_display(home) {
+// Xvfb on a display it picks itself: {process, display}.
+async function start_xvfb() {
   var xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   var number = '';
@@ -117,7 +117,14 @@ async function start_display(home) {
     if (xvfb.exitCode !== null) throw new Error('Xvfb exited: ' + xvfb.stderr_text);
     return number.indexOf('\n') >= 0;
   });
-  var display = ':' + number.trim();
+  return { process: xvfb, display: ':' + number.trim() };
+}
+
+// Xvfb with metacity managing its windows.
+async function start_display(home) {
+  var started = await start_xvfb();
+  var xvfb = started.process;
+  var display = started.display;
   var env = home.env(display);
   var wm = start('metacity', [], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
   await wait_for('the window manager', async function () {
@@ -188,6 +195,7 @@ module.exports = {
   stop: stop,
   run: run,
   temp_home: temp_home,
+  start_xvfb: start_xvfb,
   start_display: start_display,
   free_port: free_port,
   xprop: xprop,
