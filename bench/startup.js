@@ -12,7 +12,7 @@ var child_process = require('child_process');
 var fs = require('fs');
 var path = require('path');
 // The end-to-end tests' display and fresh homes serve the benchmark too.
-var harness = require('../host/shell/e2e/harness.js');
+var harness = require('../host/shell/gtk/e2e/harness.js');
 
 var pairs = 20;
 var commands = [];
