@@ -30,8 +30,10 @@
         reject('the command name must be a string');
         return;
       }
+      // The id travels beside the request text, not in it: a request the host cannot read (a lone surrogate,
+      // which stringify writes as an escape such as \ud800) is still answered under its id.
       try {
-        text = stringify({ id: id, command: command, args: args === undefined ? {} : args });
+        text = stringify({ id: id, request: stringify({ command: command, args: args === undefined ? {} : args }) });
       } catch (e) {
         reject('invalid args for command ' + command + ': ' + e.message);
         return;

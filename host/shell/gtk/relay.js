@@ -9,12 +9,13 @@
   }
 
   window.addEventListener('velunor:request', function (event) {
-    var request = event.detail;
+    var message = event.detail;
     var id = null;
-    if (typeof request !== 'string') return;
-    try { id = JSON.parse(request).id; } catch (e) { /* the host answers a malformed request itself */ }
-    // The origin is read here, where no page script can change what location says.
-    handler.postMessage(JSON.stringify({ origin: location.origin, request: request })).then(deliver,
+    if (typeof message !== 'string') return;
+    try { id = JSON.parse(message).id; } catch (e) { /* the host answers a malformed message itself */ }
+    // The message goes as the bridge wrote it; the origin is read here, where no page script can change what
+    // location says.
+    handler.postMessage({ origin: location.origin, message: message }).then(deliver,
       function (error) {
         deliver(JSON.stringify({ id: id, ok: false, value: 'the host did not answer: ' + String(error) }));
       });

@@ -1,6 +1,7 @@
 // The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge and alerts.
 #include "shell.hpp"
 
+#include "channel.hpp"
 #include "gtk_ptr.hpp"
 #include "serving.hpp"
 
@@ -35,22 +36,16 @@ constexpr const char* scheme = "velunor";
 constexpr std::string_view origin = "velunor://localhost";
 // The bridge's own script world and the message channel that only that world can reach.
 constexpr const char* bridge_world = "velunor-bridge";
-constexpr const char* channel = "velunor";
-constexpr std::string_view builtin_prefix = "shell:";
+constexpr const char* message_channel = "velunor";
 
 struct application {
     const context& app;
-    command_handler handler;
+    channel bridge;                 // answers the page's messages; its services act on this window
     GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
     GdkDragContext* drag = nullptr; // the drag whose file paths `dropped` holds
     std::vector<std::string> dropped{};
 };
-
-reply default_handler(std::string_view command, const json&)
-{
-    return {outcome::error, "command " + std::string(command) + " not found"};
-}
 
 reply failure(std::string text) { return {outcome::error, std::move(text)}; }
 
@@ -234,13 +229,9 @@ json window_state(const application& state)
             {"resizable", gtk_window_get_resizable(window) != FALSE}};
 }
 
-reply open_link(const application& state, const json& args)
+// Launches a link the channel's link policy allowed, with the desktop's default handler for its scheme.
+reply open_link(const application& state, const std::string& link)
 {
-    const auto url = args.is_object() ? args.find("url") : args.end();
-    if (url == args.end() || !url->is_string())
-        return failure("invalid args for command shell:open_link: expected a string url");
-    const std::string& link = url->get_ref<const std::string&>();
-    if (!state.app.links.allows(link)) return failure("link not allowed: " + link);
     gobject<GdkAppLaunchContext> launch{gdk_display_get_app_launch_context(gtk_widget_get_display(state.window))};
     GError* raw = nullptr;
     if (!g_app_info_launch_default_for_uri(link.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &raw)) {
@@ -250,67 +241,31 @@ reply open_link(const application& state, const json& args)
     return {outcome::success, nullptr};
 }
 
-// The shell's own operations: opening an allowed link and three queries. Everything else a shell might offer
-// (changing the window, notifications, dialogs, running programs) is refused.
-reply builtin(const application& state, std::string_view command, const json& args)
+// A string member of the relay's message object; nothing when it is absent or of another type.
+std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
-    const package_info& package = state.app.package;
-    if (command == "shell:open_link") return open_link(state, args);
-    if (command == "shell:app_name") return {outcome::success, std::string(package.product_name)};
-    if (command == "shell:app_version") return {outcome::success, std::string(package.version)};
-    if (command == "shell:window_state") return {outcome::success, window_state(state)};
-    return failure("built-in command " + std::string(command) + " is not allowed");
+    if (!jsc_value_is_object(object)) return std::nullopt;
+    gobject<JSCValue> member{jsc_value_object_get_property(object, name)};
+    if (!jsc_value_is_string(member.get())) return std::nullopt;
+    gstring text{jsc_value_to_string(member.get())};
+    return std::string(text.get());
 }
 
-// The message from the relay: {"origin": ..., "request": "<the page's request as JSON text>"}, the request
-// being {"id": n, "command": "...", "args": ...}.
-reply answer(const application& state, const json& message, json& id)
-{
-    if (!message.is_object()) return failure("malformed request");
-    const auto sender = message.find("origin");
-    const auto text = message.find("request");
-    if (sender == message.end() || !sender->is_string() || sender->get_ref<const std::string&>() != origin ||
-        !is_own(webkit_web_view_get_uri(state.view)))
-        return failure("request refused: it does not come from the application's page");
-    if (text == message.end() || !text->is_string()) return failure("malformed request");
-    const json request = json::parse(text->get_ref<const std::string&>(), nullptr, false);
-    if (!request.is_object()) return failure("malformed request");
-    if (const auto number = request.find("id"); number != request.end() && number->is_number()) id = *number;
-    const auto command = request.find("command");
-    if (command == request.end() || !command->is_string()) return failure("malformed request: no command name");
-    static const json no_args = json::object();
-    const auto args = request.find("args");
-    const json& argument = args != request.end() ? *args : no_args;
-    const std::string& name = command->get_ref<const std::string&>();
-    if (std::string_view(name).starts_with(builtin_prefix)) return builtin(state, name, argument);
-    return state.handler(name, argument);
-}
-
-// Exactly one reply for each message, as JSON text; invalid UTF-8 in a reply becomes U+FFFD.
-std::string reply_text(const application& state, std::string_view text) noexcept
-{
-    try {
-        json id = nullptr;
-        reply result = [&] {
-            try {
-                return answer(state, json::parse(text, nullptr, false), id);
-            } catch (const std::exception& error) {
-                return failure(std::string("the request failed: ") + error.what());
-            }
-        }();
-        const json envelope = {{"id", id}, {"ok", result.result == outcome::success}, {"value", result.value}};
-        return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
-    } catch (...) {
-        return R"({"id":null,"ok":false,"value":"the request failed"})";
-    }
-}
-
+// The relay posts {origin, message}: the origin as its own world reads it, and the bridge's message as the
+// page wrote it. Only the application's page, shown at its own address, may use the channel.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* route,
                            gpointer data) noexcept
 {
     const auto& state = *static_cast<application*>(data);
-    gstring text{jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr};
-    const std::string answer_text = reply_text(state, text ? std::string_view(text.get()) : std::string_view());
+    std::string answer_text;
+    try {
+        const std::optional<std::string> sender = string_member(value, "origin");
+        const bool own = sender == origin && is_own(webkit_web_view_get_uri(state.view));
+        answer_text = answer_message(state.bridge, string_member(value, "message").value_or(std::string()), own);
+    } catch (...) {
+        // Only running out of memory gets here; the relay still gets its one reply.
+        answer_text = R"({"id":null,"ok":false,"value":"the request failed"})";
+    }
     gobject<JSCValue> result{jsc_value_new_string(jsc_value_get_context(value), answer_text.c_str())};
     webkit_script_message_reply_return_value(route, result.get());
     return TRUE;
@@ -398,7 +353,7 @@ gobject<WebKitUserContentManager> make_content_manager(application& state)
     webkit_user_script_unref(bridge);
     g_signal_connect(content.get(), "script-message-with-reply-received::velunor", G_CALLBACK(on_script_message),
                      &state);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel, bridge_world);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel, bridge_world);
     return content;
 }
 
@@ -498,7 +453,11 @@ std::optional<run_error> builder::run(const context& app)
     g_set_application_name(std::string(configuration.package.product_name).c_str());
     if (!gtk_init_check(nullptr, nullptr)) return run_error{"no display could be opened"};
 
-    application state{.app = app, .handler = handler_ != nullptr ? handler_ : default_handler};
+    application state{.app = app, .bridge = {handler_, app.package, app.links, {}}};
+    state.bridge.services = {
+        .open_link = [&state](const std::string& link) { return open_link(state, link); },
+        .window_state = [&state] { return window_state(state); },
+    };
     std::string profile;
     if (auto failed = make_profile_folder(configuration.package.identifier, profile)) return run_error{*failed};
 

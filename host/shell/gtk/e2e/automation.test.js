@@ -115,6 +115,33 @@ describe('the host driven through WebDriver', function () {
     }
   });
 
+  test('calls holding a lone surrogate settle, rejected with the reader\'s fault', async function () {
+    // Written in the page's own source, so the lone surrogates never cross WebDriver's JSON.
+    var outcome = function (call) {
+      return in_page(call + '.then(function (v) { done({ resolved: v }); }, function (e) { done({ rejected: e }); });');
+    };
+    var high = /^malformed request: .*invalid string: surrogate U\+D800\.\.U\+DBFF must be followed by U\+DC00\.\.U\+DFFF/;
+    var low = /^malformed request: .*invalid string: surrogate U\+DC00\.\.U\+DFFF must follow U\+D800\.\.U\+DBFF/;
+    var cases = [
+      ['velunor.invoke("greet", { name: "\\ud800" })', high],
+      // A string cut inside an emoji.
+      ['velunor.invoke("greet", { name: "\\ud83d\\ude00".slice(0, 1) })', high],
+      ['velunor.invoke("gr\\udc00")', low],
+      // A whole pair is one character.
+      ['velunor.invoke("greet", { name: "\\ud83d\\ude00" })', null]
+    ];
+    for (var [call, fault] of cases) {
+      var settled = await outcome(call);
+      if (fault) assert.match(settled.rejected, fault, call);
+      else assert.deepEqual(settled, { resolved: 'Hello, \u{1F600}! You\'ve been greeted from C++!' }, call);
+    }
+    // Each call settled once, under its own id, while others are in flight.
+    var together = await in_page('Promise.allSettled([velunor.invoke("greet", { name: "\\ud800" }), ' +
+      'velunor.invoke("greet", { name: "Ana" }), velunor.invoke("gr\\udc00")]).then(function (all) { ' +
+      'done(all.map(function (r) { return r.status; })); });');
+    assert.deepEqual(together, ['rejected', 'fulfilled', 'rejected']);
+  });
+
   test('the shell answers its queries and refuses every other built-in', async function () {
     assert.deepEqual(await invoke('shell:app_name'), { resolved: 'Velunor' });
     assert.deepEqual(await invoke('shell:app_version'), { resolved: '0.1.0' });
@@ -145,7 +172,15 @@ describe('the host driven through WebDriver', function () {
     var reply = await in_page(
       'window.addEventListener("velunor:reply", function (e) { done(JSON.parse(e.detail)); }, { once: true });' +
       'window.dispatchEvent(new CustomEvent("velunor:request", { detail: "{not json" }));');
-    assert.deepEqual(reply, { id: null, ok: false, value: 'malformed request' });
+    assert.equal(reply.id, null);
+    assert.equal(reply.ok, false);
+    assert.match(reply.value, /^malformed message: parse error/);
+    // A message under an id but with a request text the host cannot read is answered under that id.
+    reply = await in_page(
+      'window.addEventListener("velunor:reply", function (e) { done(JSON.parse(e.detail)); }, { once: true });' +
+      'window.dispatchEvent(new CustomEvent("velunor:request", { detail: JSON.stringify({ id: -4, request: "{not json" }) }));');
+    assert.equal(reply.id, -4);
+    assert.match(reply.value, /^malformed request: parse error/);
   });
 
   // Drags from the helper window onto ours with real pointer events; a drag the toolkit did not pick up
