@@ -166,8 +166,11 @@ TEST(channel_test, open_link_runs_only_for_links_the_policy_allows)
         return f.answer(message(3, json{{"command", "shell:open_link"}, {"args", args}}.dump()));
     };
     EXPECT_EQ(open({{"url", "https://example.com/velunor?a=1"}}), envelope(3, true, nullptr));
-    for (const char* link : {"https://x", "file:///etc/passwd", "javascript:alert(1)", " https://example.com/"})
-        EXPECT_EQ(open({{"url", link}}), envelope(3, false, std::string("link not allowed: ") + link)) << link;
+    using namespace std::string_literals;
+    // The link with a NUL is refused as a whole, not launched as the "https://a" before it.
+    for (const std::string& link : {"https://x"s, "file:///etc/passwd"s, "javascript:alert(1)"s, " https://example.com/"s,
+                                   "https://a\0.example.com/"s, "https://example.com/\n"s})
+        EXPECT_EQ(open({{"url", link}}), envelope(3, false, "link not allowed: " + link)) << link;
     for (const json& args : {json::object(), json{{"url", 5}}, json{{"url", nullptr}}, json::array({"https://ab"}),
                              json("https://example.com/")})
         EXPECT_EQ(open(args), envelope(3, false, "invalid args for command shell:open_link: expected a string url"))

@@ -17,7 +17,9 @@ public:
     static constexpr std::size_t max_link_length = 2048;
 
     // Whether the pattern matches from the link's start; the rest of the link is free. Never throws:
-    // a link the matcher gives up on is refused.
+    // a link the matcher gives up on is refused. A link holding a control character (C0, DEL or C1, as
+    // UTF-8) is refused whatever the pattern says: a launcher reads a C string up to its first NUL, so the
+    // bytes judged would not be the bytes opened, and the others are not meant for a handler either.
     bool allows(std::string_view link) const;
 
 private:

@@ -44,6 +44,36 @@ TEST(links_test, configured_pattern_accepts_and_refuses)
         EXPECT_EQ(links.allows(link), allowed) << link;
 }
 
+TEST(links_test, link_with_a_control_character_is_refused_wherever_it_stands)
+{
+    using namespace std::string_view_literals;
+    const link_policy links(app_config().security.open_link_pattern);
+    const std::pair<std::string_view, bool> rows[] = {
+        // What a launcher reading up to the NUL would open is not what the pattern judged.
+        {"https://a\0https://example.com/"sv, false},
+        {"https://ab\0"sv, false},
+        {"https://example.com/\0x"sv, false},
+        {"https://example.com/\x01", false},
+        {"https://example.com/a\tb", false},
+        {"https://example.com/\r", false},
+        {"https://example.com/\x1b[31m", false},
+        {"https://example.com/\x1f", false},
+        {"https://example.com/\x7f", false},
+        {"mailto:ab\x08", false},
+        // C1 controls as UTF-8: NEL and CSI.
+        {"https://example.com/\xC2\x80", false},
+        {"https://example.com/\xC2\x85", false},
+        {"https://example.com/\xC2\x9B", false},
+        {"https://example.com/\xC2\x9F", false},
+        // Their neighbours are ordinary characters.
+        {"https://example.com/\xC2\xA0", true},
+        {"https://example.com/ ~", true},
+        {"https://example.com/\xC3\x85", true},
+    };
+    for (const auto& [link, allowed] : rows)
+        EXPECT_EQ(links.allows(link), allowed) << link;
+}
+
 TEST(links_test, link_longer_than_the_bound_is_refused_without_crashing)
 {
     const link_policy links(app_config().security.open_link_pattern);

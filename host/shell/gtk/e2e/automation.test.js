@@ -153,8 +153,9 @@ describe('the host driven through WebDriver', function () {
   });
 
   test('open_link hands allowed links to the default handler and refuses the rest', async function () {
+    // A NUL would end the link the launcher sees: "https://a" must not be opened.
     for (var link of ['https://x', 'http://', 'ftp://example.com/file', 'file:///etc/passwd', 'javascript:alert(1)',
-                      ' https://example.com/']) {
+                      ' https://example.com/', 'https://a\u0000.example.com/', 'https://example.com/\u0085']) {
       assert.deepEqual(await invoke('shell:open_link', { url: link }), { rejected: 'link not allowed: ' + link });
     }
     assert.deepEqual(await invoke('shell:open_link', {}),
