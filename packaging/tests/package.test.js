@@ -35,14 +35,8 @@ function dependency_groups(field) {
   });
 }
 
-// The Debian package that holds the shared library the dynamic linker finds for `soname`.
-function package_of_library(soname) {
-  var cache = c.run_ok('/sbin/ldconfig', ['-p']).stdout;
-  var line = cache.split('\n').find(function (entry) {
-    return entry.trim().startsWith(soname + ' ') && /x86-64|\bAArch64\b|libc6,/.test(entry);
-  });
-  assert.ok(line, soname + ' is in the linker cache');
-  var library = line.slice(line.indexOf('=> ') + 3).trim();
+// The Debian package that holds `library`, a path the dynamic linker resolved.
+function package_of_library(library) {
   // Debian 12 registers libraries under /lib or /usr/lib, whichever the package ships them in.
   var candidates = [library, fs.realpathSync(library)];
   candidates.push.apply(candidates, candidates.map(function (p) {
@@ -88,18 +82,27 @@ describe('the .deb', function () {
     function () {
       var groups = dependency_groups(fields.Depends);
       var names = groups.map(function (group) { return group.map(function (a) { return a.name; }); });
-      var dynamic = c.run_ok('readelf', ['-d', path.join(root, 'usr/bin/velunor')]).stdout;
+      var executable = path.join(root, 'usr/bin/velunor');
+      var dynamic = c.run_ok('readelf', ['-d', executable]).stdout;
       var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
         return m[1];
       });
       assert.ok(needed.includes('libwebkit2gtk-4.1.so.0'), needed.join(' '));
+      // Where the dynamic linker finds each library for this very executable.
+      var resolved = {};
+      c.run_ok('ldd', [executable]).stdout.split('\n').forEach(function (line) {
+        var found = /^\s*(\S+) => (\/\S+)/.exec(line);
+        if (found) resolved[found[1]] = found[2];
+      });
       for (var soname of needed) {
-        var owner = package_of_library(soname);
+        assert.ok(resolved[soname], soname + ' is found by the dynamic linker');
+        var owner = package_of_library(resolved[soname]);
         assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
                   soname + ' comes from ' + owner + ', which Depends lacks: ' + fields.Depends);
       }
       // dpkg-shlibdeps, not a hand-made list, puts in the lowest versions that provide the symbols used.
       var libc = groups.find(function (group) { return group[0].name === 'libc6'; });
+      assert.ok(libc, 'a dependency on libc6: ' + fields.Depends);
       assert.match(libc[0].version, /^>= 2\.\d+$/);
 
       var fonts = groups.find(function (group) { return group.some(function (a) { return /^fonts-/.test(a.name); }); });
