@@ -6,12 +6,14 @@ namespace velunor {
 namespace {
 
 constexpr config configuration{
+    // Version, description and identifier are the project's own (top-level CMakeLists.txt), which the installed
+    // files and the package take them from too.
     .package =
         {
             .product_name = "Velunor",
-            .version = "0.1.0",
-            .description = "Composes test identity numbers in the 18-character layout of the resident identity number",
-            .identifier = "io.velunor.app",
+            .version = VELUNOR_VERSION,
+            .description = VELUNOR_DESCRIPTION,
+            .identifier = VELUNOR_IDENTIFIER,
         },
     .windows = {{
         {

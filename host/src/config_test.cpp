@@ -11,8 +11,7 @@ TEST(config_test, package_and_page_settings)
     EXPECT_EQ(c.package.product_name, "Velunor");
     EXPECT_EQ(c.package.version, "0.1.0");
     EXPECT_EQ(parse_version(c.package.version), (semantic_version{0, 1, 0}));
-    EXPECT_EQ(c.package.description,
-              "Composes test identity numbers in the 18-character layout of the resident identity number");
+    EXPECT_EQ(c.package.description, "Composes test identity numbers in the layout of the resident identity number");
     EXPECT_EQ(c.package.identifier, "io.velunor.app");
     EXPECT_EQ(c.page_directory, "../src");
     EXPECT_EQ(&app_config(), &c);

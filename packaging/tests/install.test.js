@@ -1,0 +1,121 @@
+// `cmake --install` of the build tree, into a staging root under /usr and into a plain prefix: which files land
+// where, and the desktop entry, the AppStream metadata, the icons and the documents as their tools read them.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var path = require('path');
+var zlib = require('zlib');
+var { describe, test, before } = require('node:test');
+var c = require('./common');
+
+var id = c.build.identifier;
+
+describe('the installed files', function () {
+  // Every check runs on both layouts: a package's staging root under /usr, and a user's own prefix.
+  var layouts = [];
+
+  before(function () {
+    var work = c.fresh_dir('install');
+    var staging = path.join(work, 'staging');
+    c.run_ok(c.build.cmake, ['--install', c.build.dir, '--prefix', '/usr'],
+      { env: Object.assign({}, process.env, { DESTDIR: staging }) });
+    var prefix = path.join(work, 'prefix');
+    var env = Object.assign({}, process.env);
+    delete env.DESTDIR;
+    c.run_ok(c.build.cmake, ['--install', c.build.dir, '--prefix', prefix], { env: env });
+    layouts.push({ name: 'DESTDIR under /usr', root: path.join(staging, 'usr') }, { name: 'prefix', root: prefix });
+  });
+
+  test('are the shipped executable, the entry, the icons, the metadata and the documents, and nothing else',
+    function () {
+      for (var layout of layouts) {
+        assert.deepEqual(c.files_below(layout.root), c.installed_files(), layout.name);
+        var executable = fs.statSync(path.join(layout.root, 'bin/velunor'));
+        assert.equal(executable.mode & 0o777, 0o755, layout.name);
+      }
+    });
+
+  test('the desktop entry passes desktop-file-validate and launches the installed executable with its icon',
+    function () {
+      for (var layout of layouts) {
+        var file = path.join(layout.root, 'share/applications', id + '.desktop');
+        var validated = c.run('desktop-file-validate', [file]);
+        assert.equal(validated.code, 0, validated.stdout + validated.stderr);
+        assert.equal(validated.stdout + validated.stderr, '', 'no warning and no hint');
+        var entry = c.read_desktop_entry(file);
+        assert.ok(fs.existsSync(path.join(layout.root, 'bin', entry.Exec)), 'Exec names the installed ' + entry.Exec);
+        assert.equal(entry.Icon, id);
+        assert.equal(entry.Name, 'Velunor');
+        assert.equal(entry.Comment, c.build.description);
+        assert.match(entry['Name[zh_CN]'], /\p{Script=Han}/u);
+        assert.match(entry['Comment[zh_CN]'], /\p{Script=Han}/u);
+        assert.equal(entry.Terminal, 'false');
+        assert.ok(entry.Categories.split(';').includes('Development'), entry.Categories);
+      }
+    });
+
+  test('the AppStream metadata passes appstreamcli validate and names the installed entry and executable',
+    function () {
+      for (var layout of layouts) {
+        var file = path.join(layout.root, 'share/metainfo', id + '.metainfo.xml');
+        var validated = c.run('appstreamcli', ['validate', '--no-net', '--no-color', file]);
+        assert.equal(validated.code, 0, validated.stdout + validated.stderr);
+        var xml = fs.readFileSync(file, 'utf8');
+        var one = function (pattern) {
+          var found = pattern.exec(xml);
+          assert.ok(found, 'metadata holds ' + pattern);
+          return found[1];
+        };
+        assert.equal(one(/<id>([^<]*)<\/id>/), id);
+        assert.equal(one(/<summary>([^<]*)<\/summary>/), c.build.description);
+        assert.equal(one(/<project_license>([^<]*)<\/project_license>/), 'MIT');
+        assert.equal(one(/<release version="([^"]*)"/), c.build.version);
+        var launchable = one(/<launchable type="desktop-id">([^<]*)<\/launchable>/);
+        assert.ok(fs.existsSync(path.join(layout.root, 'share/applications', launchable)), launchable);
+        var binary = one(/<binary>([^<]*)<\/binary>/);
+        assert.ok(fs.existsSync(path.join(layout.root, 'bin', binary)), binary);
+        assert.match(one(/<developer_name>([^<]*)<\/developer_name>/), /\S/);
+        assert.match(xml, /<content_rating type="oars-1\.[01]"/);
+      }
+    });
+
+  test('each icon is a PNG of the size its folder names', function () {
+    for (var layout of layouts) {
+      for (var size of [32, 128, 256]) {
+        var file = path.join(layout.root, 'share/icons/hicolor', size + 'x' + size, 'apps', id + '.png');
+        var bytes = fs.readFileSync(file);
+        assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', file);
+        assert.deepEqual([bytes.readUInt32BE(16), bytes.readUInt32BE(20)], [size, size], file);
+      }
+    }
+  });
+
+  test('the documents: an MIT copyright that matches LICENSE, and a changelog and manual gzipped without a time stamp',
+    function () {
+      var root = layouts[0].root;
+      var licence = fs.readFileSync(path.join(__dirname, '../../LICENSE'), 'utf8');
+      assert.match(licence, /^MIT License\n\nCopyright \(c\) \d{4} The Velunor authors\n/);
+      var copyright = fs.readFileSync(path.join(root, 'share/doc/velunor/copyright'), 'utf8');
+      assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m);
+      assert.match(copyright, /^Copyright: \d{4} The Velunor authors$/m);
+      // The licence paragraph, unfolded, is the permission text of LICENSE word for word.
+      var paragraph = /^License: Expat\n((?: .*\n?)+)/m.exec(copyright.split('\n\n').pop());
+      assert.ok(paragraph, 'a stand-alone Expat licence paragraph');
+      var unfolded = paragraph[1].split('\n').filter(Boolean).map(function (line) {
+        return line === ' .' ? '' : line.slice(1);
+      }).join('\n');
+      assert.equal(unfolded.trim(), licence.slice(licence.indexOf('Permission is hereby granted')).trim());
+
+      for (var doc of ['share/doc/velunor/changelog.gz', 'share/man/man1/velunor.1.gz']) {
+        var bytes = fs.readFileSync(path.join(root, doc));
+        assert.equal(bytes.readUInt32LE(4), 0, doc + ' carries no modification time');
+        var text = zlib.gunzipSync(bytes).toString('utf8');
+        if (doc.endsWith('changelog.gz')) {
+          assert.match(text.split('\n')[0], new RegExp('^velunor \\(' + c.build.version.replace(/\./g, '\\.') +
+                                                       '\\) \\w+; urgency=\\w+$'));
+        } else {
+          assert.match(text, /^\.TH VELUNOR 1 /m);
+        }
+      }
+    });
+});

@@ -1,0 +1,204 @@
+// The .deb as CPack builds it from this tree: its name, control fields, dependencies and files, lintian's
+// verdict, and the package unpacked into a temporary root starting in a real window under Xvfb.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var path = require('path');
+var { describe, test, before, after } = require('node:test');
+var c = require('./common');
+var h = require('../../host/shell/gtk/e2e/harness');
+
+var id = c.build.identifier;
+
+// The control file's fields: {name: value}, continuation lines joined to their field with "\n".
+function control_fields(deb) {
+  var fields = {};
+  var last = null;
+  c.run_ok('dpkg-deb', ['-f', deb]).stdout.split('\n').forEach(function (line) {
+    if (/^\s/.test(line) && last) fields[last] += '\n' + line;
+    else if (/^[A-Za-z-]+:/.test(line)) {
+      last = line.slice(0, line.indexOf(':'));
+      fields[last] = line.slice(line.indexOf(':') + 1).trim();
+    }
+  });
+  return fields;
+}
+
+// A Depends field as its groups of alternatives: [[{name, version}]].
+function dependency_groups(field) {
+  return field.split(',').map(function (group) {
+    return group.split('|').map(function (alternative) {
+      var parts = /^\s*([a-z0-9.+-]+)(?::\w+)?\s*(?:\(([^)]*)\))?\s*$/.exec(alternative);
+      assert.ok(parts, 'a well-formed dependency: ' + alternative);
+      return { name: parts[1], version: parts[2] || null };
+    });
+  });
+}
+
+// The Debian package that holds `library`, a path the dynamic linker resolved.
+function package_of_library(library) {
+  // Debian 12 registers libraries under /lib or /usr/lib, whichever the package ships them in.
+  var candidates = [library, fs.realpathSync(library)];
+  candidates.push.apply(candidates, candidates.map(function (p) {
+    return p.startsWith('/usr/') ? p.slice(4) : '/usr' + p;
+  }));
+  for (var candidate of candidates) {
+    var owner = c.run('dpkg-query', ['-S', candidate]);
+    if (owner.code === 0) return owner.stdout.split(':')[0].trim();
+  }
+  assert.fail('no package holds ' + library);
+}
+
+describe('the .deb', function () {
+  var deb, fields, root;
+
+  before(function () {
+    var work = c.fresh_dir('package');
+    var architecture = c.run_ok('dpkg', ['--print-architecture']).stdout.trim();
+    c.run_ok(c.build.cpack, ['-G', 'DEB', '--config', path.join(c.build.dir, 'CPackConfig.cmake'),
+                             '-B', path.join(work, 'out')], { cwd: c.build.dir });
+    deb = path.join(work, 'out', 'velunor_' + c.build.version + '_' + architecture + '.deb');
+    assert.ok(fs.existsSync(deb), 'CPack wrote ' + deb);
+    fields = control_fields(deb);
+    root = path.join(work, 'root');
+    c.run_ok('dpkg-deb', ['-x', deb, root]);
+  });
+
+  test('has the package\'s name, version, maintainer, section and description, and no homepage', function () {
+    assert.equal(fields.Package, 'velunor');
+    assert.equal(fields.Version, c.build.version);
+    assert.equal(fields.Architecture, c.run_ok('dpkg', ['--print-architecture']).stdout.trim());
+    assert.match(fields.Maintainer, /^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>$/);
+    assert.equal(fields.Section, 'devel');
+    assert.equal(fields.Priority, 'optional');
+    assert.equal(fields.Homepage, undefined);
+    var description = fields.Description.split('\n');
+    assert.equal(description[0], c.build.description);
+    assert.ok(description.length > 2, 'an extended description follows the synopsis');
+    for (var line of description.slice(1)) assert.ok(line.startsWith(' ') && line.length <= 80, line);
+  });
+
+  test('depends on the package of every library the executable links, and on a font that covers Chinese',
+    function () {
+      var groups = dependency_groups(fields.Depends);
+      var names = groups.map(function (group) { return group.map(function (a) { return a.name; }); });
+      var executable = path.join(root, 'usr/bin/velunor');
+      var dynamic = c.run_ok('readelf', ['-d', executable]).stdout;
+      var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
+        return m[1];
+      });
+      assert.ok(needed.includes('libwebkit2gtk-4.1.so.0'), needed.join(' '));
+      // Where the dynamic linker finds each library for this very executable.
+      var resolved = {};
+      c.run_ok('ldd', [executable]).stdout.split('\n').forEach(function (line) {
+        var found = /^\s*(\S+) => (\/\S+)/.exec(line);
+        if (found) resolved[found[1]] = found[2];
+      });
+      for (var soname of needed) {
+        assert.ok(resolved[soname], soname + ' is found by the dynamic linker');
+        var owner = package_of_library(resolved[soname]);
+        assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
+                  soname + ' comes from ' + owner + ', which Depends lacks: ' + fields.Depends);
+      }
+      // dpkg-shlibdeps, not a hand-made list, puts in the lowest versions that provide the symbols used.
+      var libc = groups.find(function (group) { return group[0].name === 'libc6'; });
+      assert.ok(libc, 'a dependency on libc6: ' + fields.Depends);
+      assert.match(libc[0].version, /^>= 2\.\d+$/);
+
+      var fonts = groups.find(function (group) { return group.some(function (a) { return /^fonts-/.test(a.name); }); });
+      assert.ok(fonts, 'a font dependency: ' + fields.Depends);
+      // The first alternative is the one apt picks; it must hold a face for Simplified Chinese.
+      var font_files = c.run_ok('dpkg-query', ['-L', fonts[0].name]).stdout.split('\n').filter(function (file) {
+        return /\.(ttf|ttc|otf)$/.test(file);
+      });
+      assert.ok(font_files.length > 0, fonts[0].name + ' holds fonts');
+      var languages = font_files.map(function (file) {
+        return c.run_ok('fc-query', ['--format=%{lang}\n', file]).stdout;
+      }).join('|');
+      assert.ok(languages.split(/[|\n]/).includes('zh-cn'), fonts[0].name + ' covers ' + languages);
+    });
+
+  test('holds exactly the installed files under /usr, owned by root, with the usual modes', function () {
+    var listing = c.run_ok('dpkg-deb', ['-c', deb]).stdout.split('\n').filter(Boolean).map(function (line) {
+      var parts = line.split(/\s+/);
+      return { mode: parts[0], owner: parts[1], path: parts.slice(5).join(' ') };
+    });
+    var files = listing.filter(function (item) { return !item.mode.startsWith('d'); });
+    assert.deepEqual(files.map(function (item) { return item.path; }),
+                     c.installed_files().map(function (file) { return './usr/' + file; }));
+    for (var item of listing) {
+      var expected = item.mode.startsWith('d') ? 'drwxr-xr-x'
+                   : item.path === './usr/bin/velunor' ? '-rwxr-xr-x' : '-rw-r--r--';
+      assert.equal(item.mode, expected, item.path);
+      assert.equal(item.owner, 'root/root', item.path);
+    }
+    assert.match(c.run_ok('file', ['-b', path.join(root, 'usr/bin/velunor')]).stdout, /ELF .*, stripped/);
+  });
+
+  test('lintian reports no error', function (t) {
+    var lint = c.run('lintian', ['--fail-on', 'error', '--display-info', deb]);
+    var reports = lint.stdout.split('\n').filter(function (line) { return /^[EWIXPO]: /.test(line); });
+    for (var report of reports) t.diagnostic(report);
+    assert.deepEqual(reports.filter(function (line) { return line.startsWith('E: '); }), []);
+    assert.equal(lint.code, 0, lint.stdout + lint.stderr);
+  });
+
+  describe('unpacked into a temporary root', function () {
+    var home, display, app;
+
+    before(async function () {
+      home = h.temp_home('velunor-deb-');
+      display = await h.start_display(home);
+    });
+
+    after(async function () {
+      await h.stop(app);
+      if (display) await display.stop();
+      if (home) home.remove();
+    });
+
+    // The class part of the window's WM_CLASS, which launchers match against StartupWMClass.
+    async function window_class(window) {
+      var text = await h.xprop(display.env, window, 'WM_CLASS');
+      var parts = /^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"$/m.exec(text);
+      assert.ok(parts, text);
+      return parts[2];
+    }
+
+    async function close(window) {
+      await h.run('wmctrl', ['-i', '-c', String(window)], display.env);
+      await h.wait_for('the window to close', async function () {
+        var ids = await h.run('xdotool', ['search', '--onlyvisible', '--name', '^Velunor$'], display.env);
+        return ids.stdout.trim() === '';
+      });
+      await h.stop(app);
+      app = null;
+    }
+
+    test('starts from there and shows the window titled Velunor, whose class is the entry\'s StartupWMClass',
+      async function () {
+        var entry = c.read_desktop_entry(path.join(root, 'usr/share/applications', id + '.desktop'));
+        app = h.start(path.join(root, 'usr/bin/velunor'), [],
+                      { cwd: home.empty, env: display.env, stdio: ['ignore', 'pipe', 'pipe'] });
+        var window = await h.find_window(display.env, 'Velunor');
+        assert.match(await h.xprop(display.env, window, '_NET_WM_NAME'), /= "Velunor"$/m);
+        assert.equal(await window_class(window), entry.StartupWMClass);
+        await close(window);
+      });
+
+    test('gtk-launch finds the entry among the unpacked data and starts the unpacked executable', async function () {
+      var env = Object.assign({}, display.env, {
+        XDG_DATA_DIRS: path.join(root, 'usr/share') + ':/usr/share',
+        PATH: path.join(root, 'usr/bin') + ':' + process.env.PATH
+      });
+      // The launched program stays in the launcher's process group, so stopping the group ends it.
+      app = h.start('gtk-launch', [id], { cwd: home.empty, env: env, stdio: ['ignore', 'pipe', 'pipe'] });
+      var window = await h.find_window(display.env, 'Velunor');
+      var pid = /= (\d+)$/m.exec(await h.xprop(display.env, window, '_NET_WM_PID'));
+      assert.ok(pid, 'the window names its process');
+      assert.equal(fs.readlinkSync('/proc/' + pid[1] + '/exe'), path.join(root, 'usr/bin/velunor'));
+      assert.deepEqual(await app.exited, { code: 0, signal: null }, app.stderr_text);
+      await close(window);
+    });
+  });
+});
