@@ -133,3 +133,26 @@ TEST(serving_test, no_answer_only_without_a_decodable_entry_document)
     expect_served(broken_document, {"/assets/citys.js", "/assets/citys.js", "text/javascript"});
     EXPECT_EQ(serve(bundle{}, "/"), std::nullopt);
 }
+
+TEST(serving_test, entry_of_its_own_or_a_miss)
+{
+    const std::pair<std::string_view, bool> rows[] = {
+        {"/", true},
+        {"", true},
+        {"/index.html?x=1", true},
+        {"/assets/citys.js#a", true},
+        {"/assets/%63itys.js", true},
+        {"/other/../assets/function.js", true},
+        {"/assets/", false},
+        {"/assets", false},
+        {"/Index.html", false},
+        {"/sub/page.html", false},
+        {"/assets/citys.js%", false},
+        {"/assets/citys.js/", false},
+    };
+    for (const auto& [target, own] : rows)
+        EXPECT_EQ(has_entry(page_bundle(), target), own) << target;
+    EXPECT_TRUE(has_entry(fixture_bundle_a(), "/a/"));
+    EXPECT_FALSE(has_entry(fixture_bundle_a(), "/a/b/"));
+    EXPECT_FALSE(has_entry(bundle{}, "/"));
+}

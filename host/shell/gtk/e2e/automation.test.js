@@ -219,6 +219,44 @@ describe('the host driven through WebDriver', function () {
     }
   });
 
+  // Navigates the main frame from the page and waits until it shows `expected`, loaded.
+  async function go(address, expected) {
+    await in_page('location.href = arguments[0]; done(true);', [address]);
+    await h.wait_for('the view to show ' + expected, async function () {
+      return (await wd('GET', '/session/' + session + '/url')) === expected &&
+        (await in_page('done(document.readyState)')) === 'complete';
+    }, 10000);
+  }
+
+  test('addresses with no path, or a path with no entry, load the root with the bridge', async function () {
+    var cases = [
+      ['velunor://localhost', 'velunor://localhost/'],
+      ['velunor://localhost?x=1', 'velunor://localhost/?x=1'],
+      ['velunor://localhost/sub/page.html', 'velunor://localhost/'],
+      ['velunor://localhost/sub/page.html?x=1#y', 'velunor://localhost/?x=1#y'],
+      ['velunor://localhost/index.html', 'velunor://localhost/index.html']
+    ];
+    try {
+      for (var [address, expected] of cases) {
+        await go('velunor://localhost/?from=' + encodeURIComponent(address), 'velunor://localhost/?from=' +
+          encodeURIComponent(address));
+        await go(address, expected);
+        // The page's own scripts loaded (the province list is full) and the bridge is there.
+        assert.ok(await in_page('done(document.querySelectorAll("#province option").length)') > 30, address);
+        assert.deepEqual(await invoke('greet', { name: 'Ana' }), { resolved: "Hello, Ana! You've been greeted from C++!" },
+          address);
+      }
+      // A subframe is not held to that rule: it gets the entry document in place, and the main frame stays.
+      await go('velunor://localhost/', 'velunor://localhost/');
+      var framed = await in_page('var f = document.createElement("iframe"); f.src = "/sub/page.html";' +
+        'f.onload = function () { done(f.contentWindow.location.href); }; document.body.appendChild(f);');
+      assert.equal(framed, 'velunor://localhost/sub/page.html');
+      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    } finally {
+      await go('velunor://localhost/', 'velunor://localhost/');
+    }
+  });
+
   test('navigations away from the application origin are refused', async function () {
     var requests = 0;
     var server = http.createServer(function (request, response) { requests++; response.end('<p>remote</p>'); });
