@@ -2,6 +2,7 @@
 #include "shell.hpp"
 
 #include "channel.hpp"
+#include "dropped_files.hpp"
 #include "gtk_ptr.hpp"
 #include "navigation.hpp"
 #include "serving.hpp"
@@ -44,8 +45,7 @@ struct application {
     channel bridge;                 // answers the page's messages; its services act on this window
     GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
-    GdkDragContext* drag = nullptr; // the drag whose file paths `dropped` holds
-    std::vector<std::string> dropped{};
+    dropped_files dropped{};        // the paths of the drag over the view
 };
 
 reply failure(std::string text) { return {outcome::error, std::move(text)}; }
@@ -173,23 +173,13 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelect
                            gpointer user_data) noexcept
 {
     auto& state = *static_cast<application*>(user_data);
-    // WebKit asks for several targets of one drag; only a new drag forgets the paths of the last one.
-    if (drag != state.drag) {
-        state.drag = drag;
-        state.dropped.clear();
-    }
-    gchar** uris = gtk_selection_data_get_uris(data);
-    if (uris == nullptr) return;
+    const owned<gchar*, g_strfreev> uris{gtk_selection_data_get_uris(data)};
     try {
-        state.dropped.clear();
-        for (gchar** uri = uris; *uri != nullptr; ++uri) {
-            gstring path{g_filename_from_uri(*uri, nullptr, nullptr)};
-            if (path) state.dropped.emplace_back(path.get());
-        }
+        state.dropped.receive(drag, uris.get());
     } catch (...) {
-        state.dropped.clear();
+        // Only running out of memory gets here; this drag then drops as WebKit would have it.
+        state.dropped.receive(nullptr, nullptr);
     }
-    g_strfreev(uris);
 }
 
 // Files dropped onto the window are reported to the page instead of being opened by the web view; any other
@@ -197,10 +187,11 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelect
 gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gpointer user_data) noexcept
 {
     auto& state = *static_cast<application*>(user_data);
-    if (drag != state.drag || state.dropped.empty()) return FALSE;
+    std::vector<std::string> paths = state.dropped.take(drag);
+    if (paths.empty()) return FALSE;
     gtk_drag_finish(drag, TRUE, FALSE, time);
     try {
-        const json detail = {{"paths", std::move(state.dropped)}};
+        const json detail = {{"paths", std::move(paths)}};
         const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
                                    detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
         webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
@@ -208,8 +199,6 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gp
     } catch (...) {
         // Only running out of memory gets here; the page then hears of no drop.
     }
-    state.drag = nullptr;
-    state.dropped.clear();
     return TRUE;
 }
 
