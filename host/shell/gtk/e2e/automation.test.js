@@ -98,8 +98,16 @@ describe('the host driven through WebDriver', function () {
     var answers = await in_page(
       'function probe(url) { return fetch(url).then(function (r) { return [r.status, r.headers.get("content-type")]; },' +
       ' function (e) { return "refused"; }); }' +
-      'Promise.all(["/", "/assets/citys.js?v=1", "velunor://elsewhere/index.html"].map(probe)).then(done);');
-    assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript'], 'refused']);
+      'Promise.all(["/", "/assets/citys.js?v=1"].map(probe)).then(done);');
+    assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript']]);
+    // A cross-origin fetch fails without CORS headers whatever the host does; in no-cors mode it settles with
+    // an opaque response when anything is served, and fails only when the host refuses to serve.
+    var opaque = await in_page(
+      'function probe(url) { return fetch(url, { mode: "no-cors" }).then(function (r) { return r.type; },' +
+      ' function (e) { return "refused"; }); }' +
+      'Promise.all(["/", "velunor://elsewhere/index.html", "velunor://localhost:8080/", "velunor://user@localhost/"]' +
+      '.map(probe)).then(done);');
+    assert.deepEqual(opaque, ['basic', 'refused', 'refused', 'refused']);
   });
 
   test('greet answers through the bridge, successes resolved and errors rejected', async function () {
