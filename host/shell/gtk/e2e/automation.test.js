@@ -85,6 +85,8 @@ describe('the host driven through WebDriver', function () {
 
   test('the page is served at the origin root and generates after a province is chosen', async function () {
     assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    // The origin's scheme is registered as secure.
+    assert.equal(await in_page('done(window.isSecureContext)'), true);
     var province = await element('#province');
     await wd('POST', '/session/' + session + '/element/' + (await element('option:nth-child(2)', province)) + '/click', {});
     await wd('POST', '/session/' + session + '/element/' + (await element('input[name=Submit]')) + '/click', {});
