@@ -349,7 +349,8 @@ gobject<WebKitUserContentManager> make_content_manager(application& state)
     webkit_user_script_unref(bridge);
     g_signal_connect(content.get(), "script-message-with-reply-received::velunor", G_CALLBACK(on_script_message),
                      &state);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel, bridge_world);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel,
+                                                                          bridge_world);
     return content;
 }
 
