@@ -29,7 +29,8 @@ using gstring = owned<char, g_free>;
 using gbytes = owned<GBytes, g_bytes_unref>;
 
 // A pointer to a GObject that holds no reference: it turns null when the object is finalized, and `gone`
-// runs then. Neither copied nor moved, since GLib keeps its address until it lets go.
+// runs then, inside GLib's finalization, so it must not throw. Neither copied nor moved, since GLib keeps
+// its address until it lets go.
 template <typename T>
 class weak_ref {
 public:
