@@ -1,7 +1,8 @@
 // Fuzz target for the bridge's host side: arbitrary relay messages, from the page or from elsewhere.
 //
 // Input: one byte whose low bit says whether the message comes from the application's own page, then the
-// message bytes. Whatever they hold, exactly one reply envelope comes back as strict JSON.
+// message bytes. Whatever they hold, exactly one reply envelope comes back as strict JSON. For long runs, take
+// -dict=host/fuzz/channel.dict.
 #include "channel.hpp"
 #include "fuzz_check.hpp"
 
