@@ -100,7 +100,8 @@ std::string answer_message(const channel& ch, std::string_view message, bool fro
                 return failure(std::string("the request failed: ") + error.what());
             }
         }();
-        const json envelope = {{"id", id}, {"ok", result.result == outcome::success}, {"value", std::move(result.value)}};
+        const json envelope = {
+            {"id", id}, {"ok", result.result == outcome::success}, {"value", std::move(result.value)}};
         // Bytes that are not UTF-8 (a command name echoed in a reply) are written as U+FFFD.
         return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (...) {

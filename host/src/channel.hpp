@@ -17,7 +17,8 @@ namespace velunor {
 struct shell_services {
     // Opens a link that the link policy allowed, with the system's default handler.
     std::function<reply(const std::string& link)> open_link;
-    // The main window's state: {"width","height","x","y","visible","focused","minimized","maximized","fullscreen","resizable"}.
+    // The main window's state: {"width","height","x","y","visible","focused","minimized","maximized",
+    // "fullscreen","resizable"}.
     std::function<nlohmann::json()> window_state;
 };
 

@@ -53,7 +53,8 @@ TEST(channel_test, each_request_is_answered_under_its_own_id)
     const std::pair<std::string, json> rows[] = {
         {message(1, R"({"command":"greet","args":{"name":"Ana"}})"), envelope(1, true, greeting)},
         {message(7, R"({"command":"greet","args":{"name":5}})"),
-         envelope(7, false, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string")},
+         envelope(7, false,
+                  "invalid args `name` for command `greet`: invalid type: integer `5`, expected a borrowed string")},
         // Without args the handler sees an empty object.
         {message(0, R"({"command":"greet"})"),
          envelope(0, false, "invalid args `name` for command `greet`: command greet missing required key name")},
@@ -75,10 +76,11 @@ TEST(channel_test, request_text_the_reader_refuses_is_answered_with_the_fault_un
         std::string request;
         std::string_view fault; // what the reason must say
     };
+    constexpr std::string_view lone_high = "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF";
     const row rows[] = {
         // What JSON.stringify writes for a lone surrogate: in the args, and in the command name.
-        {R"({"command":"greet","args":{"name":"\ud800"}})", "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
-        {R"({"command":"greet","args":{"name":"ab\ud83d"}})", "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        {R"({"command":"greet","args":{"name":"\ud800"}})", lone_high},
+        {R"({"command":"greet","args":{"name":"ab\ud83d"}})", lone_high},
         {R"({"command":"gr\udc00","args":{}})", "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
         {"{not json", "parse error"},
         {"", "parse error"},
@@ -148,7 +150,8 @@ TEST(channel_test, shell_answers_its_queries_and_refuses_every_other_builtin)
         {R"({"command":"shell:app_name"})", envelope(1, true, "Velunor")},
         {R"({"command":"shell:app_version","args":{"x":1}})", envelope(1, true, "0.1.0")},
         {R"({"command":"shell:window_state"})", envelope(1, true, {{"width", 480}, {"height", 260}})},
-        {R"({"command":"shell:set_title","args":{}})", envelope(1, false, "built-in command shell:set_title is not allowed")},
+        {R"({"command":"shell:set_title","args":{}})",
+         envelope(1, false, "built-in command shell:set_title is not allowed")},
         {R"({"command":"shell:","args":{}})", envelope(1, false, "built-in command shell: is not allowed")},
         {R"({"command":"shell:app_name "})", envelope(1, false, "built-in command shell:app_name  is not allowed")},
         // Only the exact prefix is the shell's; anything else is the application's.
@@ -168,8 +171,8 @@ TEST(channel_test, open_link_runs_only_for_links_the_policy_allows)
     EXPECT_EQ(open({{"url", "https://example.com/velunor?a=1"}}), envelope(3, true, nullptr));
     using namespace std::string_literals;
     // The link with a NUL is refused as a whole, not launched as the "https://a" before it.
-    for (const std::string& link : {"https://x"s, "file:///etc/passwd"s, "javascript:alert(1)"s, " https://example.com/"s,
-                                   "https://a\0.example.com/"s, "https://example.com/\n"s})
+    for (const std::string& link : {"https://x"s, "file:///etc/passwd"s, "javascript:alert(1)"s,
+                                    " https://example.com/"s, "https://a\0.example.com/"s, "https://example.com/\n"s})
         EXPECT_EQ(open({{"url", link}}), envelope(3, false, "link not allowed: " + link)) << link;
     for (const json& args : {json::object(), json{{"url", 5}}, json{{"url", nullptr}}, json::array({"https://ab"}),
                              json("https://example.com/")})

@@ -44,12 +44,6 @@ constexpr config configuration{
     .page_directory = "../src",
     .security =
         {
-            .global_bridge_object = true,
-            .content_security_policy = std::nullopt,
-            .freeze_prototype = false,
-            .remote_bridge_origins = false,
-            .secure_scheme = true,
-            .isolated_messages = false,
             .open_link_pattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)",
         },
 };

@@ -51,13 +51,11 @@ struct window_config {
     std::optional<std::string_view> user_agent;
 };
 
+// The one security setting that is a value. The others are fixed in every backend rather than configured:
+// the bridge is a global in every document the main window shows, no content-security policy is sent, the base
+// prototype is not frozen, no remote origin may use the bridge, the origin's scheme is registered as secure,
+// and messages go directly between page and host with no isolating frame.
 struct security_config {
-    bool global_bridge_object;          // the script bridge is a global in every document
-    std::optional<std::string_view> content_security_policy;
-    bool freeze_prototype;
-    bool remote_bridge_origins;         // no remote origin may use the bridge
-    bool secure_scheme;                 // the application's origin uses the secure scheme
-    bool isolated_messages;             // false: direct messages, no isolating frame
     std::string_view open_link_pattern; // links the page may open with the default handler
 };
 

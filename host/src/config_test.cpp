@@ -50,14 +50,7 @@ TEST(config_test, main_window)
 
 TEST(config_test, security_settings)
 {
-    const security_config& s = app_config().security;
-    EXPECT_TRUE(s.global_bridge_object);
-    EXPECT_EQ(s.content_security_policy, std::nullopt);
-    EXPECT_FALSE(s.freeze_prototype);
-    EXPECT_FALSE(s.remote_bridge_origins);
-    EXPECT_TRUE(s.secure_scheme);
-    EXPECT_FALSE(s.isolated_messages);
-    EXPECT_EQ(s.open_link_pattern, "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
+    EXPECT_EQ(app_config().security.open_link_pattern, "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
 }
 
 TEST(config_test, version_is_read_strictly)

@@ -135,6 +135,14 @@ std::string_view content_type_of(std::string_view key) noexcept
     return "application/octet-stream";
 }
 
+bool has_entry(bundle files, std::string_view target)
+{
+    const std::string key = key_of(target);
+    const auto found = std::lower_bound(files.begin(), files.end(), key,
+                                        [](const bundle_entry& entry, std::string_view k) { return entry.key < k; });
+    return !key.empty() && found != files.end() && found->key == key;
+}
+
 std::optional<response> serve(bundle files, std::string_view target)
 {
     const std::string key = key_of(target);

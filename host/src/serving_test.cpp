@@ -59,20 +59,24 @@ TEST(serving_test, page_requests)
         {"/assets", "/index.html", "text/html"},
         {"/assets/citys.js/", "/index.html", "text/html"},
         {"//assets/citys.js", "/index.html", "text/html"},
-        // Escapes are decoded; a malformed one is a miss.
+        // Escapes are decoded; a malformed one is a miss. Each decoded row lands on an entry that is not the
+        // entry document, which every miss gets too.
         {"/assets/%63itys.js", "/assets/citys.js", "text/javascript"},
         {"/assets%2Fcitys.js", "/assets/citys.js", "text/javascript"},
-        {"/%69ndex.%68tml", "/index.html", "text/html"},
+        {"/%61ssets/%66unction.%6As", "/assets/function.js", "text/javascript"},
         {"/assets/citys.js%", "/index.html", "text/html"},
         {"/assets/citys.js%2", "/index.html", "text/html"},
         {"/assets/%zzcitys.js", "/index.html", "text/html"},
         {"/assets/citys.js%00", "/index.html", "text/html"},
-        // Dot segments resolve as in a URL; ".." stops at the root.
+        // Dot segments resolve as in a URL, after the escapes are decoded (so "%2e%2e" is ".."); ".." stops at
+        // the root.
         {"/assets/./citys.js", "/assets/citys.js", "text/javascript"},
         {"/other/../assets/citys.js", "/assets/citys.js", "text/javascript"},
         {"/../../assets/function.js", "/assets/function.js", "text/javascript"},
-        {"/assets/%2e%2e/index.html", "/index.html", "text/html"},
-        {"/assets/..", "/index.html", "text/html"},
+        {"/assets/%2e%2e/assets/citys.js", "/assets/citys.js", "text/javascript"},
+        {"/other/%2E%2E/assets/function.js", "/assets/function.js", "text/javascript"},
+        {"/assets/%2e/citys.js", "/assets/citys.js", "text/javascript"},
+        {"/other/.%2e/assets/citys.js", "/assets/citys.js", "text/javascript"},
     };
     for (const auto& r : rows)
         expect_served(page_bundle(), r);
@@ -85,6 +89,11 @@ TEST(serving_test, nested_files_and_directories)
         {"/a/x.css?v=2", "/a/x.css", "text/css"},
         {"/a/", "/a/index.html", "text/html"},
         {"/a/b/c/../../", "/a/index.html", "text/html"},
+        // A path ending in a dot segment names a directory, decoded or not.
+        {"/a/b/..", "/a/index.html", "text/html"},
+        {"/a/b/%2e%2e", "/a/index.html", "text/html"},
+        {"/a/%2e", "/a/index.html", "text/html"},
+        {"/a/b/%2e%2e/x.css", "/a/x.css", "text/css"},
         {"/a", "/index.html", "text/html"},
         {"/a/b/", "/index.html", "text/html"},
         {"/empty.txt", "/empty.txt", "text/plain"},
@@ -132,4 +141,27 @@ TEST(serving_test, no_answer_only_without_a_decodable_entry_document)
     // The other entries are still served.
     expect_served(broken_document, {"/assets/citys.js", "/assets/citys.js", "text/javascript"});
     EXPECT_EQ(serve(bundle{}, "/"), std::nullopt);
+}
+
+TEST(serving_test, entry_of_its_own_or_a_miss)
+{
+    const std::pair<std::string_view, bool> rows[] = {
+        {"/", true},
+        {"", true},
+        {"/index.html?x=1", true},
+        {"/assets/citys.js#a", true},
+        {"/assets/%63itys.js", true},
+        {"/other/../assets/function.js", true},
+        {"/assets/", false},
+        {"/assets", false},
+        {"/Index.html", false},
+        {"/sub/page.html", false},
+        {"/assets/citys.js%", false},
+        {"/assets/citys.js/", false},
+    };
+    for (const auto& [target, own] : rows)
+        EXPECT_EQ(has_entry(page_bundle(), target), own) << target;
+    EXPECT_TRUE(has_entry(fixture_bundle_a(), "/a/"));
+    EXPECT_FALSE(has_entry(fixture_bundle_a(), "/a/b/"));
+    EXPECT_FALSE(has_entry(bundle{}, "/"));
 }

@@ -2,7 +2,9 @@
 #include "shell.hpp"
 
 #include "channel.hpp"
+#include "dropped_files.hpp"
 #include "gtk_ptr.hpp"
+#include "navigation.hpp"
 #include "serving.hpp"
 
 #include "bridge_js.hpp"
@@ -31,9 +33,9 @@ namespace {
 
 using nlohmann::json;
 
-// The application-private origin; registered as a secure scheme, so the page runs in a secure context.
+// The application's origin (app_origin, velunor://localhost) is served under this scheme, registered as
+// secure, so the page runs in a secure context.
 constexpr const char* scheme = "velunor";
-constexpr std::string_view origin = "velunor://localhost";
 // The bridge's own script world and the message channel that only that world can reach.
 constexpr const char* bridge_world = "velunor-bridge";
 constexpr const char* message_channel = "velunor";
@@ -43,23 +45,10 @@ struct application {
     channel bridge;                 // answers the page's messages; its services act on this window
     GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
-    GdkDragContext* drag = nullptr; // the drag whose file paths `dropped` holds
-    std::vector<std::string> dropped{};
+    dropped_files dropped{};        // the paths of the drag over the view
 };
 
 reply failure(std::string text) { return {outcome::error, std::move(text)}; }
-
-// The request target under the application's origin ("/" for the bare origin), or nothing for an address of
-// any other scheme, host or port.
-std::optional<std::string> target_of(std::string_view uri)
-{
-    if (!uri.starts_with(origin)) return std::nullopt;
-    std::string_view rest = uri.substr(origin.size());
-    if (rest.empty()) return "/";
-    if (rest.front() == '/') return std::string(rest);
-    if (rest.front() == '?' || rest.front() == '#') return "/" + std::string(rest);
-    return std::nullopt;
-}
 
 bool is_own(const char* uri) { return uri != nullptr && target_of(uri).has_value(); }
 
@@ -110,11 +99,28 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept
 // ---- navigation ----
 
 // Only documents of the application's origin ever load, so no remote page runs beside the bridge; there is
-// no second window either.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer) noexcept
+// no second window either. The navigation action does not tell the main frame from a subframe, its response
+// does: so a main frame's document is held to the core's navigation rule once it has its answer, before it
+// commits and before any of its scripts runs, and is loaded again at the address the rule gives.
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer data) noexcept
 {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    const auto& state = *static_cast<application*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(answer)) return FALSE;
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(answer));
+        try {
+            const navigation decided = decide_navigation(state.app.assets, uri != nullptr ? uri : "");
+            if (decided.kind == verdict::allow) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            if (decided.kind == verdict::redirect) webkit_web_view_load_uri(view, decided.address.c_str());
+        } catch (...) {
+            // Only running out of memory gets here; the document does not load.
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -167,23 +173,13 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelect
                            gpointer user_data) noexcept
 {
     auto& state = *static_cast<application*>(user_data);
-    // WebKit asks for several targets of one drag; only a new drag forgets the paths of the last one.
-    if (drag != state.drag) {
-        state.drag = drag;
-        state.dropped.clear();
-    }
-    gchar** uris = gtk_selection_data_get_uris(data);
-    if (uris == nullptr) return;
+    const owned<gchar*, g_strfreev> uris{gtk_selection_data_get_uris(data)};
     try {
-        state.dropped.clear();
-        for (gchar** uri = uris; *uri != nullptr; ++uri) {
-            gstring path{g_filename_from_uri(*uri, nullptr, nullptr)};
-            if (path) state.dropped.emplace_back(path.get());
-        }
+        state.dropped.receive(drag, uris.get());
     } catch (...) {
-        state.dropped.clear();
+        // Only running out of memory gets here; this drag then drops as WebKit would have it.
+        state.dropped.receive(nullptr, nullptr);
     }
-    g_strfreev(uris);
 }
 
 // Files dropped onto the window are reported to the page instead of being opened by the web view; any other
@@ -191,10 +187,11 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, int, int, GtkSelect
 gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gpointer user_data) noexcept
 {
     auto& state = *static_cast<application*>(user_data);
-    if (drag != state.drag || state.dropped.empty()) return FALSE;
+    std::vector<std::string> paths = state.dropped.take(drag);
+    if (paths.empty()) return FALSE;
     gtk_drag_finish(drag, TRUE, FALSE, time);
     try {
-        const json detail = {{"paths", std::move(state.dropped)}};
+        const json detail = {{"paths", std::move(paths)}};
         const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
                                    detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
         webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
@@ -202,8 +199,6 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gp
     } catch (...) {
         // Only running out of memory gets here; the page then hears of no drop.
     }
-    state.drag = nullptr;
-    state.dropped.clear();
     return TRUE;
 }
 
@@ -260,7 +255,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     std::string answer_text;
     try {
         const std::optional<std::string> sender = string_member(value, "origin");
-        const bool own = sender == origin && is_own(webkit_web_view_get_uri(state.view));
+        const bool own = sender == app_origin && is_own(webkit_web_view_get_uri(state.view));
         answer_text = answer_message(state.bridge, string_member(value, "message").value_or(std::string()), own);
     } catch (...) {
         // Only running out of memory gets here; the relay still gets its one reply.
@@ -340,6 +335,7 @@ gobject<WebKitWebContext> make_web_context(application& state, const std::string
 gobject<WebKitUserContentManager> make_content_manager(application& state)
 {
     gobject<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+    // Every document the main frame shows has a path: decide_policy sends the bare origin to its root.
     const gchar* own_pages[] = {"velunor://localhost/*", nullptr};
     WebKitUserScript* bridge = webkit_user_script_new(
         reinterpret_cast<const char*>(bridge_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -353,7 +349,8 @@ gobject<WebKitUserContentManager> make_content_manager(application& state)
     webkit_user_script_unref(bridge);
     g_signal_connect(content.get(), "script-message-with-reply-received::velunor", G_CALLBACK(on_script_message),
                      &state);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel, bridge_world);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel,
+                                                                          bridge_world);
     return content;
 }
 
@@ -406,14 +403,6 @@ void apply_window_functions(GtkWidget* window, const window_config& record)
     if (removed == 0) return;
     gtk_widget_realize(window);
     gdk_window_set_functions(gtk_widget_get_window(window), static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
-}
-
-// The main window's address: "index.html" is the origin's root, any other page path is joined to it.
-std::string address_of(std::string_view address)
-{
-    if (address == "index.html" || address.empty()) return std::string(origin) + "/";
-    if (address.starts_with('/')) address.remove_prefix(1);
-    return std::string(origin) + "/" + std::string(address);
 }
 
 // Closing the main window, the only one, ends the event loop; so does its destruction after the loop ended.
@@ -502,7 +491,7 @@ std::optional<run_error> builder::run(const context& app)
 #endif
     gtk_container_add(GTK_CONTAINER(window.get()), view);
 
-    webkit_web_view_load_uri(state.view, address_of(record.address).c_str());
+    webkit_web_view_load_uri(state.view, address_of_page(record.address).c_str());
     apply_window_functions(window.get(), record);
     if (record.visible) {
         gtk_widget_show_all(window.get());

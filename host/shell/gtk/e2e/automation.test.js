@@ -85,6 +85,8 @@ describe('the host driven through WebDriver', function () {
 
   test('the page is served at the origin root and generates after a province is chosen', async function () {
     assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    // The origin's scheme is registered as secure.
+    assert.equal(await in_page('done(window.isSecureContext)'), true);
     var province = await element('#province');
     await wd('POST', '/session/' + session + '/element/' + (await element('option:nth-child(2)', province)) + '/click', {});
     await wd('POST', '/session/' + session + '/element/' + (await element('input[name=Submit]')) + '/click', {});
@@ -98,8 +100,16 @@ describe('the host driven through WebDriver', function () {
     var answers = await in_page(
       'function probe(url) { return fetch(url).then(function (r) { return [r.status, r.headers.get("content-type")]; },' +
       ' function (e) { return "refused"; }); }' +
-      'Promise.all(["/", "/assets/citys.js?v=1", "velunor://elsewhere/index.html"].map(probe)).then(done);');
-    assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript'], 'refused']);
+      'Promise.all(["/", "/assets/citys.js?v=1"].map(probe)).then(done);');
+    assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript']]);
+    // A cross-origin fetch fails without CORS headers whatever the host does; in no-cors mode it settles with
+    // an opaque response when anything is served, and fails only when the host refuses to serve.
+    var opaque = await in_page(
+      'function probe(url) { return fetch(url, { mode: "no-cors" }).then(function (r) { return r.type; },' +
+      ' function (e) { return "refused"; }); }' +
+      'Promise.all(["/", "velunor://elsewhere/index.html", "velunor://localhost:8080/", "velunor://user@localhost/"]' +
+      '.map(probe)).then(done);');
+    assert.deepEqual(opaque, ['basic', 'refused', 'refused', 'refused']);
   });
 
   test('greet answers through the bridge, successes resolved and errors rejected', async function () {
@@ -216,6 +226,44 @@ describe('the host driven through WebDriver', function () {
       assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
     } finally {
       await h.stop(source);
+    }
+  });
+
+  // Navigates the main frame from the page and waits until it shows `expected`, loaded.
+  async function go(address, expected) {
+    await in_page('location.href = arguments[0]; done(true);', [address]);
+    await h.wait_for('the view to show ' + expected, async function () {
+      return (await wd('GET', '/session/' + session + '/url')) === expected &&
+        (await in_page('done(document.readyState)')) === 'complete';
+    }, 10000);
+  }
+
+  test('addresses with no path, or a path with no entry, load the root with the bridge', async function () {
+    var cases = [
+      ['velunor://localhost', 'velunor://localhost/'],
+      ['velunor://localhost?x=1', 'velunor://localhost/?x=1'],
+      ['velunor://localhost/sub/page.html', 'velunor://localhost/'],
+      ['velunor://localhost/sub/page.html?x=1#y', 'velunor://localhost/?x=1#y'],
+      ['velunor://localhost/index.html', 'velunor://localhost/index.html']
+    ];
+    try {
+      for (var [address, expected] of cases) {
+        await go('velunor://localhost/?from=' + encodeURIComponent(address), 'velunor://localhost/?from=' +
+          encodeURIComponent(address));
+        await go(address, expected);
+        // The page's own scripts loaded (the province list is full) and the bridge is there.
+        assert.ok(await in_page('done(document.querySelectorAll("#province option").length)') > 30, address);
+        assert.deepEqual(await invoke('greet', { name: 'Ana' }), { resolved: "Hello, Ana! You've been greeted from C++!" },
+          address);
+      }
+      // A subframe is not held to that rule: it gets the entry document in place, and the main frame stays.
+      await go('velunor://localhost/', 'velunor://localhost/');
+      var framed = await in_page('var f = document.createElement("iframe"); f.src = "/sub/page.html";' +
+        'f.onload = function () { done(f.contentWindow.location.href); }; document.body.appendChild(f);');
+      assert.equal(framed, 'velunor://localhost/sub/page.html');
+      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    } finally {
+      await go('velunor://localhost/', 'velunor://localhost/');
     }
   });
 
