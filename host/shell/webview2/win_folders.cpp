@@ -64,7 +64,7 @@ std::optional<std::string> create_folder_with_parents(const std::wstring& folder
         const std::string reason = describe_last_error();
         // An existing folder may also answer "access denied" where the user may not create beside it.
         if (is_folder(level)) continue;
-        return "cannot create the folder " + to_utf8(level) + ": " + reason;
+        return level.size() == folder.size() ? reason : "cannot create " + to_utf8(level) + ": " + reason;
     }
     return std::nullopt;
 }

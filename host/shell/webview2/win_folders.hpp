@@ -10,7 +10,7 @@ namespace velunor::win {
 std::optional<std::string> local_app_data(std::wstring& folder);
 
 // Creates the folder (a full path) and every missing folder above it; an error in words when one cannot be
-// made or a file stands in the way. An existing folder is fine.
+// made or a file stands in the way (naming the folder above when that is the one). An existing folder is fine.
 std::optional<std::string> create_folder_with_parents(const std::wstring& folder);
 
 } // namespace velunor::win
