@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # velunor.exe read back as Windows reads it: image type, icon group, version block, manifest and imported DLLs.
-#   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. /usr/bin/python3 resources_test.py
+#   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. VELUNOR_DESCRIPTION=... \
+#   /usr/bin/python3 resources_test.py
 import io
 import os
-import re
 import struct
 import unittest
 
@@ -47,12 +47,9 @@ def read(path):
         return f.read()
 
 
-def config_description():
-    """The package description as the core's configuration writes it."""
-    source = read(os.path.join(SOURCE_DIR, "host", "src", "config.cpp")).decode("utf-8")
-    match = re.search(r'\.description\s*=\s*"([^"\\]*)"', source)
-    assert match, "config.cpp has no plain .description literal"
-    return match.group(1)
+def core_description():
+    """The package description the build handed the core's configuration (and the version block)."""
+    return os.environ["VELUNOR_DESCRIPTION"].encode("utf-8")
 
 
 def ico_images(data):
@@ -174,8 +171,14 @@ class version_test(exe_test):
             b"ProductName": b"Velunor",
             b"FileVersion": b"0.1.0",
             b"ProductVersion": b"0.1.0",
-            b"FileDescription": config_description().encode("utf-8"),
+            b"FileDescription": core_description(),
         })
+
+    def test_file_description_is_the_cores_own(self):
+        # The core's configuration carries the same description as a NUL-terminated string in its data.
+        core_data = b"".join(section.get_data() for section in self.pe.sections
+                             if section.Name.rstrip(b"\0") != b".rsrc")
+        self.assertIn(core_description() + b"\0", core_data)
         self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
 
 
