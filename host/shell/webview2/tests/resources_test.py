@@ -173,13 +173,13 @@ class version_test(exe_test):
             b"ProductVersion": b"0.1.0",
             b"FileDescription": core_description(),
         })
+        self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
 
     def test_file_description_is_the_cores_own(self):
         # The core's configuration carries the same description as a NUL-terminated string in its data.
         core_data = b"".join(section.get_data() for section in self.pe.sections
                              if section.Name.rstrip(b"\0") != b".rsrc")
         self.assertIn(core_description() + b"\0", core_data)
-        self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
 
 
 class manifest_test(exe_test):
