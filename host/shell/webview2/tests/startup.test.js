@@ -7,10 +7,10 @@ var path = require('path');
 var { describe, test, before, after } = require('node:test');
 var h = require('../../gtk/e2e/harness');
 
+var wine = require('./wine');
+
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var prefix = process.env.VELUNOR_WINE_PREFIX;
-var wine64 = process.env.WINE64 || 'wine64';
-var wineserver = process.env.WINESERVER || 'wineserver';
 
 // A Windows program writes its text streams with CRLF line ends.
 var failure_line = /^velunor: running the application failed: \S[^\r\n]*\r?\n$/;
@@ -23,20 +23,13 @@ function install(name, files) {
   return dir;
 }
 
-// A started program's {code, signal} once it has ended, or null if it is still running after `ms`.
-function ended_within(child, ms) {
-  var timer;
-  var late = new Promise(function (resolve) { timer = setTimeout(resolve, ms, null); });
-  return Promise.race([child.exited, late]).finally(function () { clearTimeout(timer); });
-}
-
 describe('velunor.exe under Wine with no WebView2 runtime', function () {
-  var home, xvfb, env, server, local_app_data;
+  var home, xvfb, session, env, local_app_data;
 
   // Runs a Windows program of the prefix to its end (or fails the test after a minute): {code, stderr}.
   async function run_exe(file, options) {
-    var app = h.start(wine64, [file], Object.assign({ env: env, stdio: ['ignore', 'pipe', 'pipe'] }, options));
-    var result = await ended_within(app, 60000);
+    var app = session.start(file, options);
+    var result = await wine.ended_within(app, 60000);
     if (!result) {
       await h.stop(app);
       assert.fail(file + ' did not end within a minute; stderr: ' + app.stderr_text);
@@ -60,39 +53,21 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
   }
 
   before(async function () {
-    fs.rmSync(prefix, { recursive: true, force: true });
     home = h.temp_home('velunor-wine-');
     xvfb = await h.start_xvfb();
-    env = Object.assign(home.env(xvfb.display), {
-      WINEPREFIX: prefix,
-      // A new prefix would otherwise offer to install Mono and Gecko.
-      WINEDLLOVERRIDES: 'mscoree,mshtml=',
-      // Wine's own diagnostics off, so standard error holds only what the program writes.
-      WINEDEBUG: '-all',
-      USER: process.env.USER || 'root'
-    });
-    // One Wine session for the whole suite: a persistent server, and the prefix's services started by wineboot
-    // with no pipe of ours, so that they neither hold a program's standard error open nor start anew each run.
-    server = h.start(wineserver, ['--foreground', '--persistent'], { env: env, stdio: 'ignore' });
-    var boot = h.start(wine64, ['wineboot', '--init'], { env: env, stdio: 'ignore' });
-    var booted = await ended_within(boot, 120000);
-    assert.ok(booted && booted.code === 0, 'wineboot --init: ' + JSON.stringify(booted));
-    var users = fs.readdirSync(path.join(prefix, 'drive_c', 'users')).filter(function (name) { return name !== 'Public'; });
-    assert.equal(users.length, 1, 'users of the prefix: ' + users);
-    local_app_data = path.join(prefix, 'drive_c', 'users', users[0], 'AppData', 'Local');
-    assert.ok(fs.statSync(local_app_data).isDirectory());
+    session = await wine.start_session(prefix, home.env(xvfb.display));
+    env = session.env;
+    local_app_data = session.local_app_data;
   });
 
   after(async function () {
-    // Ends the processes of this prefix only (wineserver, services, explorer), then the display.
-    if (env) await h.run(wineserver, ['-k'], env, 30000);
-    if (server) await h.stop(server);
+    if (session) await session.stop();
     if (xvfb) await h.stop(xvfb.process);
     if (home) home.remove();
   });
 
   test('the window check sees a Wine program\'s window', async function () {
-    var notepad = h.start(wine64, ['notepad'], { env: env, stdio: ['ignore', 'ignore', 'ignore'] });
+    var notepad = session.start('notepad', { stdio: 'ignore' });
     try {
       await h.wait_for('notepad\'s window', async function () { return (await visible_windows()).length > 0; }, 30000);
     } finally {
