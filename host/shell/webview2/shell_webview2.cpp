@@ -586,7 +586,7 @@ HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
         const std::optional<std::wstring> text =
             read_string([&](LPWSTR* out) { return args->TryGetWebMessageAsString(out); });
         if (text && *text == file_drop_message) {
-            if (own) report_drop(args);
+            if (own && record_.file_drop) report_drop(args);
             return S_OK;
         }
         // A message that is no string (the relay sends only strings) gets the reply to an unreadable request.
