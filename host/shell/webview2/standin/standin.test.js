@@ -7,12 +7,11 @@ var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
 var h = require('../../gtk/e2e/harness');
+var wine = require('../tests/wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
 var prefix = process.env.VELUNOR_WINE_PREFIX;
-var wine64 = process.env.WINE64 || 'wine64';
-var wineserver = process.env.WINESERVER || 'wineserver';
 var source_dir = path.resolve(__dirname, '../../../..');
 
 var greet = JSON.stringify({ command: 'greet', args: { name: 'Ana' } });
@@ -45,7 +44,7 @@ var scenario = [
 ];
 
 describe('velunor.exe under Wine with a stand-in runtime', function () {
-  var home, display, env, app, log_path, window_id;
+  var home, display, session, env, app, log_path, window_id;
 
   function log_lines() {
     return fs.existsSync(log_path) ? fs.readFileSync(log_path, 'utf8').split('\n').filter(Boolean) : [];
@@ -92,39 +91,30 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   }
 
   before(async function () {
-    fs.rmSync(prefix, { recursive: true, force: true });
     home = h.temp_home('velunor-standin-');
+    // A window manager, so that closing the window and the box goes the way a user's click goes.
     display = await h.start_display(home);
-    env = Object.assign({}, display.env, {
-      WINEPREFIX: prefix,
-      WINEDLLOVERRIDES: 'mscoree,mshtml=',
-      WINEDEBUG: '-all',
-      USER: process.env.USER || 'root'
-    });
-    var boot = await h.run(wine64, ['wineboot', '--init'], env, 120000);
-    assert.equal(boot.code, 0, 'wineboot: ' + boot.stderr);
-    await h.run(wineserver, ['-w'], env, 60000);
-
-    var dir = path.join(prefix, 'drive_c', 'standin');
+    session = await wine.start_session(prefix, display.env);
+    env = session.env;
+    var dir = path.join(session.drive_c, 'standin');
     fs.mkdirSync(dir, { recursive: true });
     fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
     fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
     fs.writeFileSync(path.join(dir, 'scenario.txt'), scenario.join('\n') + '\n');
     log_path = path.join(dir, 'standin.log');
-    app = h.start(wine64, ['C:\\standin\\velunor.exe'], {
+    app = session.start('C:\\standin\\velunor.exe', {
       cwd: home.empty,
       env: Object.assign({}, env, {
         VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scenario.txt',
         VELUNOR_STANDIN_LOG: 'C:\\standin\\standin.log'
-      }),
-      stdio: ['ignore', 'pipe', 'pipe']
+      })
     });
     window_id = await h.find_window(env, 'Velunor');
   });
 
   after(async function () {
     if (app) await h.stop(app);
-    if (env) await h.run(wineserver, ['-k'], env, 30000);
+    if (session) await session.stop();
     if (display) await display.stop();
     if (home) home.remove();
   });
@@ -268,8 +258,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
 
   test('closing the window ends the process with status 0 and no diagnostic', async function () {
     await h.run('wmctrl', ['-i', '-c', String(window_id)], env);
-    var result = await Promise.race([app.exited, h.delay(20000).then(function () { return 'still running'; })]);
-    assert.deepEqual(result, { code: 0, signal: null });
+    assert.deepEqual(await wine.ended_within(app, 20000), { code: 0, signal: null });
     assert.doesNotMatch(app.stderr_text, /velunor:/);
     assert.ok(log_lines().includes('controller closed'));
   });
