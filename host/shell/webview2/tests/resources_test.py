@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # velunor.exe read back as Windows reads it: image type, icon group, version block, manifest and imported DLLs.
 #   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. VELUNOR_DESCRIPTION=... \
-#   /usr/bin/python3 resources_test.py
+#   VELUNOR_WEBVIEW2_SDK_DIR=<restored package folder> /usr/bin/python3 resources_test.py
 import io
 import os
 import struct
@@ -13,6 +13,7 @@ from PIL import Image
 EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
 ICONS = os.path.join(SOURCE_DIR, "host", "icons")
+SDK_DIR = os.environ["VELUNOR_WEBVIEW2_SDK_DIR"]
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
@@ -187,6 +188,18 @@ class manifest_test(exe_test):
         name, manifest = self.single(RT_MANIFEST)
         self.assertEqual(name, 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID")
         self.assertEqual(manifest, MANIFEST)
+
+
+class shipped_folder_test(unittest.TestCase):
+    def test_the_exe_with_the_sdks_x64_loader_and_licence_as_shipped(self):
+        folder = os.path.dirname(EXE)
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["WebView2Loader.LICENSE.txt", "WebView2Loader.dll", os.path.basename(EXE)])
+        loader = read(os.path.join(folder, "WebView2Loader.dll"))
+        self.assertEqual(loader, read(os.path.join(SDK_DIR, "build", "native", "x64", "WebView2Loader.dll")))
+        self.assertEqual(pefile.PE(data=loader).FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(read(os.path.join(folder, "WebView2Loader.LICENSE.txt")),
+                         read(os.path.join(SDK_DIR, "LICENSE.txt")))
 
 
 if __name__ == "__main__":
