@@ -44,7 +44,7 @@ var scenario = [
 ];
 
 describe('velunor.exe under Wine with a stand-in runtime', function () {
-  var home, display, session, env, app, log_path, window_id;
+  var home, display, session, env, app, scaled_app, log_path, window_id;
 
   function log_lines() {
     return fs.existsSync(log_path) ? fs.readFileSync(log_path, 'utf8').split('\n').filter(Boolean) : [];
@@ -77,6 +77,20 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     var match = /^resource (\S+) responses=(\d+) status=(\d+) reason=(.*) headers=(.*) body=(\S+)$/.exec(line);
     return { responses: Number(match[2]), status: Number(match[3]), headers: match[5],
              body: match[6] === '-' ? Buffer.alloc(0) : Buffer.from(match[6], 'hex') };
+  }
+
+  // The window's icons as the system shows them (_NET_WM_ICON: width, height, then ARGB pixels, for each
+  // image), by size: {'32x32': [pixels]}.
+  async function icons_of(id) {
+    var numbers = (await h.run('xprop', ['-id', String(id), '-notype', '32c', '_NET_WM_ICON'], env)).stdout
+      .replace(/^[^=]*=/, '').split(',').map(function (n) { return Number(n.trim()) >>> 0; });
+    var images = {};
+    for (var at = 0; at + 2 <= numbers.length;) {
+      var width = numbers[at], height = numbers[at + 1];
+      images[width + 'x' + height] = numbers.slice(at + 2, at + 2 + width * height);
+      at += 2 + width * height;
+    }
+    return images;
   }
 
   async function press_return_in(box) {
@@ -114,6 +128,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
 
   after(async function () {
     if (app) await h.stop(app);
+    if (scaled_app) await h.stop(scaled_app);
     if (session) await session.stop();
     if (display) await display.stop();
     if (home) home.remove();
@@ -134,15 +149,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     var hints = await h.xprop(env, window_id, 'WM_NORMAL_HINTS');
     assert.match(hints, /minimum size: 480 by 260/);
     assert.match(hints, /maximum size: 480 by 260/);
-    // _NET_WM_ICON: width, height, then ARGB pixels, for each image.
-    var numbers = (await h.run('xprop', ['-id', String(window_id), '-notype', '32c', '_NET_WM_ICON'], env)).stdout
-      .replace(/^[^=]*=/, '').split(',').map(function (n) { return Number(n.trim()) >>> 0; });
-    var images = {};
-    for (var at = 0; at + 2 <= numbers.length;) {
-      var width = numbers[at], height = numbers[at + 1];
-      images[width + 'x' + height] = numbers.slice(at + 2, at + 2 + width * height);
-      at += 2 + width * height;
-    }
+    var images = await icons_of(window_id);
     assert.deepEqual(Object.keys(images).sort(), ['16x16', '32x32']);
     var rgba = fs.readFileSync(path.join(source_dir, 'host/icons/32x32.rgba'));
     var expected = [];
@@ -261,5 +268,32 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(await wine.ended_within(app, 20000), { code: 0, signal: null });
     assert.doesNotMatch(app.stderr_text, /velunor:/);
     assert.ok(log_lines().includes('controller closed'));
+  });
+
+  test('at 144 DPI the client area is 480 x 260 logical pixels scaled by 1.5, with icons of that scale', async function () {
+    var set = await h.run(process.env.WINE64 || 'wine64', ['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels',
+                                                  '/t', 'REG_DWORD', '/d', '144', '/f'], env, 60000);
+    assert.equal(set.code, 0, set.stderr);
+    var dir = path.join(session.drive_c, 'standin');
+    fs.writeFileSync(path.join(dir, 'scaled.txt'),
+                     'message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:window_state' })) + '\n');
+    log_path = path.join(dir, 'scaled.log');
+    scaled_app = session.start('C:\\standin\\velunor.exe', {
+      cwd: home.empty,
+      env: Object.assign({}, env, {
+        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scaled.txt',
+        VELUNOR_STANDIN_LOG: 'C:\\standin\\scaled.log'
+      })
+    });
+    var id = await h.find_window(env, 'Velunor');
+    var size = await h.geometry(env, id);
+    assert.deepEqual([size.width, size.height], [720, 390]);
+    await wait_log('the scenario to end', function (lines) { return lines.includes('done'); });
+    assert.ok(log_lines().includes('bounds 720x390'), 'the web view fills the client area');
+    var state = replies_to(1)[0].value;
+    assert.deepEqual([state.width, state.height], [480, 260], 'the page is told the size in logical pixels');
+    assert.deepEqual(Object.keys(await icons_of(id)).sort(), ['24x24', '48x48']);
+    await h.run('wmctrl', ['-i', '-c', String(id)], env);
+    assert.deepEqual(await wine.ended_within(scaled_app, 20000), { code: 0, signal: null });
   });
 });
