@@ -359,7 +359,8 @@ std::optional<std::string> application::set_up_view()
             agent->put_UserAgent(to_utf16(*record_.user_agent).c_str());
 
     EventRegistrationToken token{};
-    if (const HRESULT added = view_->AddWebResourceRequestedFilter(served_requests, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (const HRESULT added =
+            view_->AddWebResourceRequestedFilter(served_requests, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         FAILED(added))
         return failure("the page cannot be served", added);
     auto serve_handler = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
@@ -601,7 +602,8 @@ HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
 // velunor:file-drop with detail {paths: [...]}.
 void application::report_drop(ICoreWebView2WebMessageReceivedEventArgs* args)
 {
-    auto with_objects = query<ICoreWebView2WebMessageReceivedEventArgs2>(args, IID_ICoreWebView2WebMessageReceivedEventArgs2);
+    auto with_objects =
+        query<ICoreWebView2WebMessageReceivedEventArgs2>(args, IID_ICoreWebView2WebMessageReceivedEventArgs2);
     ComPtr<ICoreWebView2ObjectCollectionView> objects;
     UINT32 count = 0;
     if (!with_objects || FAILED(with_objects->get_AdditionalObjects(&objects)) || !objects ||

@@ -722,7 +722,8 @@ HRESULT STDMETHODCALLTYPE view_add_script(ICoreWebView2*, LPCWSTR script,
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE view_execute_script(ICoreWebView2*, LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler*)
+HRESULT STDMETHODCALLTYPE view_execute_script(ICoreWebView2*, LPCWSTR script,
+                                              ICoreWebView2ExecuteScriptCompletedHandler*)
 {
     note("execute " + utf8(script));
     return S_OK;
@@ -812,8 +813,8 @@ ICoreWebView2Controller* make_controller()
 
 // ---- the environment ----
 
-HRESULT STDMETHODCALLTYPE environment_create_controller(ICoreWebView2Environment*, HWND parent,
-                                                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
+HRESULT STDMETHODCALLTYPE environment_create_controller(
+    ICoreWebView2Environment*, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
 {
     handler->lpVtbl->AddRef(handler);
     later([parent, handler] {
@@ -895,9 +896,9 @@ void log_options(ICoreWebView2EnvironmentOptions* options)
 } // namespace
 
 // The loader's entry point, as WebView2.h declares it.
-STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
-                                                ICoreWebView2EnvironmentOptions* environmentOptions,
-                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
+STDAPI CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
 {
     note("create browser=" + utf8(browserExecutableFolder) + " profile=" + utf8(userDataFolder));
     log_options(environmentOptions);
