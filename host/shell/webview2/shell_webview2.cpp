@@ -101,6 +101,24 @@ DWORD style_of(const window_config& record)
     return style;
 }
 
+// The record's window values that are extended styles (both off for the main window).
+DWORD ex_style_of(const window_config& record)
+{
+    DWORD style = 0;
+    if (record.always_on_top) style |= WS_EX_TOPMOST;
+    if (record.skip_taskbar) style |= WS_EX_TOOLWINDOW;
+    return style;
+}
+
+// The title bar's mode: the system's light or dark setting unless the record fixes a theme.
+void apply_theme(HWND window, window_theme theme)
+{
+    if (theme == window_theme::system)
+        follow_system_theme(window);
+    else
+        set_dark_title_bar(window, theme == window_theme::dark);
+}
+
 std::string runtime_failure(HRESULT code)
 {
     if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
@@ -240,18 +258,22 @@ std::optional<std::string> application::create_window()
 
     // Sized first for the system's DPI, then again for the monitor the system placed it on.
     const DWORD style = style_of(record_);
-    UINT dpi = dpi_of(nullptr);
-    SIZE size = outer_size(scaled(record_.inner_width, dpi), scaled(record_.inner_height, dpi), style, 0, dpi);
-    HWND window = CreateWindowExW(0, class_->name(), title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, size.cx,
-                                  size.cy, nullptr, nullptr, instance, this);
+    const DWORD ex_style = ex_style_of(record_);
+    const auto frame_at = [&](UINT dpi) {
+        return outer_size(scaled(record_.inner_width, dpi), scaled(record_.inner_height, dpi), style, ex_style, dpi);
+    };
+    const UINT system_dpi = dpi_of(nullptr);
+    SIZE size = frame_at(system_dpi);
+    HWND window = CreateWindowExW(ex_style, class_->name(), title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  size.cx, size.cy, nullptr, nullptr, instance, this);
     if (window == nullptr) return "the main window cannot be created: " + describe_last_error();
     window_.reset(window);
-    if (const UINT placed = dpi_of(window); placed != dpi) {
-        dpi = placed;
-        size = outer_size(scaled(record_.inner_width, dpi), scaled(record_.inner_height, dpi), style, 0, dpi);
+    if (const UINT placed = dpi_of(window); placed != system_dpi) {
+        size = frame_at(placed);
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    follow_system_theme(window);
+    apply_theme(window, record_.theme);
+    if (record_.content_protected) SetWindowDisplayAffinity(window, WDA_MONITOR);
     load_icons(window);
     return std::nullopt;
 }
@@ -461,7 +483,7 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
         if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         return 0;
     case WM_SETTINGCHANGE:
-        if (is_theme_change(wide_long)) follow_system_theme(window);
+        if (is_theme_change(wide_long)) apply_theme(window, record_.theme);
         break;
     case show_script_dialog:
         show_next_dialog();

@@ -26,11 +26,13 @@ bool apps_use_dark_mode() noexcept
 
 } // namespace
 
-void follow_system_theme(HWND window) noexcept
+void set_dark_title_bar(HWND window, bool dark) noexcept
 {
-    const BOOL dark = apps_use_dark_mode() ? TRUE : FALSE;
-    DwmSetWindowAttribute(window, use_immersive_dark_mode, &dark, sizeof dark);
+    const BOOL value = dark ? TRUE : FALSE;
+    DwmSetWindowAttribute(window, use_immersive_dark_mode, &value, sizeof value);
 }
+
+void follow_system_theme(HWND window) noexcept { set_dark_title_bar(window, apps_use_dark_mode()); }
 
 bool is_theme_change(LPARAM parameter) noexcept
 {
