@@ -644,7 +644,10 @@ void application::report_drop(ICoreWebView2WebMessageReceivedEventArgs* args)
     const json detail = {{"paths", std::move(paths)}};
     const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
                                detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
-    view_->ExecuteScript(to_utf16(script).c_str(), nullptr);
+    // The script's result is of no interest, but WebView2 gets a handler to hand it to all the same.
+    auto ran = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    if (ran) view_->ExecuteScript(to_utf16(script).c_str(), ran.Get());
 }
 
 // Opens a link the channel's policy allowed with the user's default handler; no error box of the shell's own.
