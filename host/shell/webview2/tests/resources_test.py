@@ -130,7 +130,8 @@ class icon_test(exe_test):
         for i, (w, h, colours, planes, bits, image) in enumerate(expected):
             size = w or 256
             with self.subTest(size=size):
-                gw, gh, gcolours, _, gplanes, gbits, gbytes, icon_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+                entry = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+                gw, gh, gcolours, _, gplanes, gbits, gbytes, icon_id = entry
                 self.assertEqual((gw or 256, gh or 256), (size, size))
                 self.assertEqual((gcolours, gplanes, gbits), (0, 1, 32))
                 self.assertEqual((gw, gh, gcolours, gplanes, gbits), (w, h, colours, planes, bits))

@@ -83,7 +83,7 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
     assert.ok(fs.statSync(profile).isDirectory(), 'the profile folder is made before the environment starts');
   });
 
-  test('without the loader beside it: one line, exit 1, though the current folder and PATH hold one', async function () {
+  test('without the loader beside it (one in the current folder and on PATH): one line, exit 1', async function () {
     var dir = install('no-loader', ['velunor.exe']);
     // A loader anywhere but the exe's own folder is not taken.
     var elsewhere = install('loader-elsewhere', ['WebView2Loader.dll']);

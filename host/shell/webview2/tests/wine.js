@@ -49,7 +49,8 @@ async function start_session(prefix, display_env) {
     var boot = h.start(wine64, ['wineboot', '--init'], { env: env, stdio: 'ignore' });
     var booted = await ended_within(boot, 120000);
     assert.ok(booted && booted.code === 0, 'wineboot --init: ' + JSON.stringify(booted));
-    var users = fs.readdirSync(path.join(session.drive_c, 'users')).filter(function (name) { return name !== 'Public'; });
+    var users = fs.readdirSync(path.join(session.drive_c, 'users'))
+      .filter(function (name) { return name !== 'Public'; });
     assert.equal(users.length, 1, 'users of the prefix: ' + users);
     session.local_app_data = path.join(session.drive_c, 'users', users[0], 'AppData', 'Local');
     assert.ok(fs.statSync(session.local_app_data).isDirectory());
