@@ -66,10 +66,10 @@ async function stop(child) {
   await child.exited.catch(function () {});
 }
 
-// Runs a tool to its end: {code, stdout, stderr}.
-function run(file, args, env) {
+// Runs a tool to its end (within `timeout_ms`, by default 10 s): {code, stdout, stderr}.
+function run(file, args, env, timeout_ms) {
   return new Promise(function (resolve) {
-    child_process.execFile(file, args, { env: env, timeout: 10000 }, function (error, stdout, stderr) {
+    child_process.execFile(file, args, { env: env, timeout: timeout_ms || 10000 }, function (error, stdout, stderr) {
       resolve({ code: error ? (typeof error.code === 'number' ? error.code : -1) : 0, stdout: stdout, stderr: stderr });
     });
   });

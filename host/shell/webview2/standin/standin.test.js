@@ -1,0 +1,299 @@
+// velunor.exe under Wine with a stand-in for the WebView2 runtime (Wine has none): the main window as the
+// system shows it, and the shell's answers to the page events the stand-in plays: serving, the navigation lock,
+// one reply per message, dropped files, alert and confirm.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var path = require('path');
+var { describe, test, before, after } = require('node:test');
+var h = require('../../gtk/e2e/harness');
+var wine = require('../tests/wine');
+
+var dist_dir = process.env.VELUNOR_DIST_DIR;
+var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var prefix = process.env.VELUNOR_WINE_PREFIX;
+var source_dir = path.resolve(__dirname, '../../../..');
+
+var greet = JSON.stringify({ command: 'greet', args: { name: 'Ana' } });
+function message(id, request) { return JSON.stringify({ id: id, request: request }); }
+
+// What the stand-in plays once the shell has navigated, one line at a time; each dialog holds the page (and
+// the lines after it) until its box is answered.
+var scenario = [
+  'request velunor://localhost/assets/function.js',
+  'request velunor://localhost/no/such/file.css?x=1',
+  'request velunor://localhost.evil/',
+  'request velunor://127.0.0.1/',
+  'navigate https://example.com/',
+  'navigate velunor://localhost.evil/',
+  'frame http://127.0.0.1:9/',
+  'new-window velunor://localhost/',
+  'message velunor://localhost/ ' + message(1, greet),
+  'message https://example.com/ ' + message(2, greet),
+  'message velunor://localhost/ ' + message(3, JSON.stringify({ command: 'shell:app_version' })),
+  'message velunor://localhost/ ' + message(4, JSON.stringify({ command: 'shell:window_state' })),
+  'message velunor://localhost/ ' + message(5, JSON.stringify({ command: 'shell:close' })),
+  // JSON.stringify writes a lone surrogate as the escape \ud800, which the host's strict JSON reader refuses.
+  'message velunor://localhost/ ' + message(6, '{"command": "greet", "args": "\\ud800"}'),
+  'message velunor://localhost/ not json at all',
+  'drop velunor://localhost/ C:\\tmp\\drop me.txt|C:\\tmp\\你".txt',
+  'drop https://example.com/ C:\\tmp\\secret.txt',
+  'confirm Keep going?',
+  'confirm Really?',
+  'alert Pick a province first.'
+];
+
+describe('velunor.exe under Wine with a stand-in runtime', function () {
+  var home, display, session, env, app, scaled_app, log_path, window_id;
+
+  function log_lines() {
+    return fs.existsSync(log_path) ? fs.readFileSync(log_path, 'utf8').split('\n').filter(Boolean) : [];
+  }
+
+  // The log's lines after the first one equal to `line`, up to the next line starting with `until`.
+  function after_line(line, until) {
+    var lines = log_lines();
+    var at = lines.indexOf(line);
+    assert.notEqual(at, -1, 'no line ' + JSON.stringify(line) + ' in the log:\n' + lines.join('\n'));
+    var rest = lines.slice(at + 1);
+    var end = rest.findIndex(function (l) { return l.startsWith(until); });
+    return end === -1 ? rest : rest.slice(0, end + 1);
+  }
+
+  function replies_to(id) {
+    var lines = log_lines();
+    return lines.filter(function (l) { return l.startsWith('reply ') && JSON.parse(l.slice(6)).id === id; })
+      .map(function (l) { return JSON.parse(l.slice(6)); });
+  }
+
+  async function wait_log(what, predicate, timeout_ms) {
+    return h.wait_for(what, function () { return predicate(log_lines()); }, timeout_ms || 30000)
+      .catch(function (error) { throw new Error(error.message + '\nlog:\n' + log_lines().join('\n')); });
+  }
+
+  function resource(uri) {
+    var line = log_lines().find(function (l) { return l.startsWith('resource ' + uri + ' '); });
+    assert.ok(line, 'no request of ' + uri + ' in the log');
+    var match = /^resource (\S+) responses=(\d+) status=(\d+) reason=(.*) headers=(.*) body=(\S+)$/.exec(line);
+    return { responses: Number(match[2]), status: Number(match[3]), headers: match[5],
+             body: match[6] === '-' ? Buffer.alloc(0) : Buffer.from(match[6], 'hex') };
+  }
+
+  // The window's icons as the system shows them (_NET_WM_ICON: width, height, then ARGB pixels, for each
+  // image), by size: {'32x32': [pixels]}.
+  async function icons_of(id) {
+    var numbers = (await h.run('xprop', ['-id', String(id), '-notype', '32c', '_NET_WM_ICON'], env)).stdout
+      .replace(/^[^=]*=/, '').split(',').map(function (n) { return Number(n.trim()) >>> 0; });
+    var images = {};
+    for (var at = 0; at + 2 <= numbers.length;) {
+      var width = numbers[at], height = numbers[at + 1];
+      images[width + 'x' + height] = numbers.slice(at + 2, at + 2 + width * height);
+      at += 2 + width * height;
+    }
+    return images;
+  }
+
+  async function press_return_in(box) {
+    await h.run('xdotool', ['windowactivate', '--sync', String(box), 'key', '--clearmodifiers', 'Return'], env);
+  }
+
+  async function dialog_box() {
+    return h.wait_for('the message box over the main window', async function () {
+      var boxes = await h.transients_of(env, window_id);
+      return boxes.length === 1 ? boxes[0] : null;
+    }, 20000);
+  }
+
+  before(async function () {
+    home = h.temp_home('velunor-standin-');
+    // A window manager, so that closing the window and the box goes the way a user's click goes.
+    display = await h.start_display(home);
+    session = await wine.start_session(prefix, display.env);
+    env = session.env;
+    var dir = path.join(session.drive_c, 'standin');
+    fs.mkdirSync(dir, { recursive: true });
+    fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
+    fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
+    fs.writeFileSync(path.join(dir, 'scenario.txt'), scenario.join('\n') + '\n');
+    log_path = path.join(dir, 'standin.log');
+    app = session.start('C:\\standin\\velunor.exe', {
+      cwd: home.empty,
+      env: Object.assign({}, env, {
+        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scenario.txt',
+        VELUNOR_STANDIN_LOG: 'C:\\standin\\standin.log'
+      })
+    });
+    window_id = await h.find_window(env, 'Velunor');
+  });
+
+  after(async function () {
+    if (app) await h.stop(app);
+    if (scaled_app) await h.stop(scaled_app);
+    if (session) await session.stop();
+    if (display) await display.stop();
+    if (home) home.remove();
+  });
+
+  test('the environment gets the profile folder and the velunor scheme, secure, with an authority', async function () {
+    await wait_log('the environment to be created', function (lines) { return lines.length >= 3; });
+    var lines = log_lines();
+    assert.match(lines[0], /^create browser=\(null\) profile=C:\\users\\[^\\]+\\AppData\\Local\\io\.velunor\.app$/);
+    assert.ok(lines.includes('scheme velunor secure=1 authority=1 origins=velunor://localhost'), lines.join('\n'));
+    assert.ok(lines.includes('controller parent-visible=0'), 'the window stays hidden until the web view exists');
+  });
+
+  test('the window: titled Velunor, a 480 x 260 client area, the icon group\'s 32 and 16 pixel images', async function () {
+    assert.match(await h.xprop(env, window_id, '_NET_WM_NAME'), /= "Velunor"$/m);
+    var size = await h.geometry(env, window_id);
+    assert.deepEqual([size.width, size.height], [480, 260]);
+    var hints = await h.xprop(env, window_id, 'WM_NORMAL_HINTS');
+    assert.match(hints, /minimum size: 480 by 260/);
+    assert.match(hints, /maximum size: 480 by 260/);
+    var images = await icons_of(window_id);
+    assert.deepEqual(Object.keys(images).sort(), ['16x16', '32x32']);
+    var rgba = fs.readFileSync(path.join(source_dir, 'host/icons/32x32.rgba'));
+    var expected = [];
+    for (var i = 0; i < 32 * 32; ++i) {
+      var r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2], a = rgba[4 * i + 3];
+      expected.push(((a << 24) | (r << 16) | (g << 8) | b) >>> 0);
+    }
+    // Fully transparent pixels carry no colour worth comparing.
+    var visible = function (pixels) { return pixels.map(function (p) { return (p >>> 24) === 0 ? 0 : p; }); };
+    assert.deepEqual(visible(images['32x32']), visible(expected));
+  });
+
+  test('the web view is set up before the page loads: settings, the served scheme, both page scripts', async function () {
+    await wait_log('the page to load', function (lines) { return lines.includes('navigation velunor://localhost/ allowed'); });
+    var lines = log_lines();
+    var before_navigate = lines.slice(0, lines.indexOf('navigate velunor://localhost/'));
+    ['setting AreDevToolsEnabled=0', 'setting AreDefaultScriptDialogsEnabled=0', 'setting IsStatusBarEnabled=0',
+     'setting AreBrowserAcceleratorKeysEnabled=0', 'setting AreHostObjectsAllowed=0',
+     'filter velunor://* context=0'].forEach(function (line) {
+      assert.ok(before_navigate.includes(line), line + ' before the navigation:\n' + lines.join('\n'));
+    });
+    var scripts = before_navigate.filter(function (l) { return l.startsWith('script '); });
+    var first_line = function (file) { return fs.readFileSync(path.join(source_dir, file), 'utf8').split('\n')[0]; };
+    assert.deepEqual(scripts.map(function (l) { return l.replace(/^script bytes=\d+ /, ''); }),
+                     [first_line('host/shell/bridge.js'), first_line('host/shell/webview2/relay.js')]);
+  });
+
+  test('the page is served from the bundle under velunor://localhost only, each request answered once', async function () {
+    await wait_log('the scenario to reach the messages', function (lines) { return lines.some(function (l) { return l.startsWith('reply '); }); });
+    var index = fs.readFileSync(path.join(source_dir, 'src/index.html'));
+    var cases = [
+      { uri: 'velunor://localhost/', status: 200, type: 'text/html', body: index },
+      { uri: 'velunor://localhost/assets/function.js', status: 200, type: 'text/javascript',
+        body: fs.readFileSync(path.join(source_dir, 'src/assets/function.js')) },
+      // A path with no entry gets the entry document, as on Linux.
+      { uri: 'velunor://localhost/no/such/file.css?x=1', status: 200, type: 'text/html', body: index },
+      { uri: 'velunor://localhost.evil/', status: 403 },
+      { uri: 'velunor://127.0.0.1/', status: 403 }
+    ];
+    cases.forEach(function (c) {
+      var answer = resource(c.uri);
+      assert.equal(answer.responses, 1, c.uri);
+      assert.equal(answer.status, c.status, c.uri);
+      if (c.type) assert.equal(answer.headers, 'Content-Type: ' + c.type, c.uri);
+      if (c.body) assert.ok(answer.body.equals(c.body), c.uri + ': the body is the file as written');
+    });
+  });
+
+  test('navigations and frames away from the origin are cancelled, new windows handled with none opened', async function () {
+    await wait_log('the new window request', function (lines) { return lines.some(function (l) { return l.startsWith('new-window '); }); });
+    var lines = log_lines();
+    ['navigation https://example.com/ cancelled', 'navigation velunor://localhost.evil/ cancelled',
+     'frame http://127.0.0.1:9/ cancelled', 'new-window velunor://localhost/ handled'].forEach(function (line) {
+      assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
+    });
+  });
+
+  test('every message gets exactly one reply, under its id; other origins and shell: names refused', async function () {
+    await wait_log('the last message', function (lines) {
+      return lines.filter(function (l) { return /^replies \d+$/.test(l); }).length >= 9;
+    });
+    var counts = log_lines().filter(function (l) { return /^replies \d+$/.test(l); });
+    // Seven requests, then the two drop reports, which are no request and get no reply.
+    assert.deepEqual(counts, ['replies 1', 'replies 1', 'replies 1', 'replies 1', 'replies 1', 'replies 1',
+                              'replies 1', 'replies 0', 'replies 0']);
+    assert.deepEqual(replies_to(1), [{ id: 1, ok: true, value: "Hello, Ana! You've been greeted from C++!" }]);
+    var refused = replies_to(2);
+    assert.equal(refused.length, 1);
+    assert.equal(refused[0].ok, false);
+    assert.match(refused[0].value, /application's page/);
+    assert.deepEqual(replies_to(3), [{ id: 3, ok: true, value: '0.1.0' }]);
+    var state = replies_to(4)[0].value;
+    assert.deepEqual([state.width, state.height, state.resizable, state.visible, state.minimized, state.maximized],
+                     [480, 260, false, true, false, false]);
+    assert.equal(replies_to(5)[0].ok, false);
+    var unreadable = replies_to(6);
+    assert.equal(unreadable.length, 1, 'a request the JSON reader refuses still settles its call');
+    assert.equal(unreadable[0].ok, false);
+    assert.equal(replies_to(null).length, 1, 'a message with no id gets its one reply too');
+  });
+
+  test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {
+    var executed = log_lines().filter(function (l) { return l.startsWith('execute '); });
+    assert.equal(executed.length, 1, 'only the drop from the application\'s own page is reported');
+    var match = /^execute window\.dispatchEvent\(new CustomEvent\('velunor:file-drop', \{detail: (.*)\}\)\);$/.exec(executed[0]);
+    assert.ok(match, executed[0]);
+    assert.deepEqual(JSON.parse(match[1]), { paths: ['C:\\tmp\\drop me.txt', 'C:\\tmp\\你".txt'] });
+  });
+
+  test('confirm and alert: modal boxes over the main window, the page held until each is answered', async function () {
+    await wait_log('the first box', function (lines) { return lines.includes('dialog deferred'); });
+    var box = await dialog_box();
+    assert.match(await h.xprop(env, box, '_NET_WM_NAME'), /= "Velunor"$/m);
+    // Modal: the main window is disabled while the box is up (Wine does not say so to the X side).
+    await wait_log('the owner\'s state', function (lines) { return lines.some(function (l) { return l.startsWith('dialog owner-enabled='); }); });
+    assert.ok(log_lines().includes('dialog owner-enabled=0'));
+    // The lines after the box wait for it.
+    assert.ok(!log_lines().includes('done'));
+    await press_return_in(box);
+    await wait_log('the first answer', function (lines) { return lines.includes('dialog completed accepted=1'); });
+
+    box = await dialog_box();
+    await h.run('wmctrl', ['-i', '-c', String(box)], env);
+    await wait_log('the second answer', function (lines) { return lines.includes('dialog completed accepted=0'); });
+
+    box = await dialog_box();
+    await press_return_in(box);
+    await wait_log('the scenario to end', function (lines) { return lines.includes('done'); });
+    var answers = log_lines().filter(function (l) { return l.startsWith('dialog completed'); });
+    assert.deepEqual(answers, ['dialog completed accepted=1', 'dialog completed accepted=0',
+                               'dialog completed accepted=0']);
+  });
+
+  test('closing the window ends the process with status 0 and no diagnostic', async function () {
+    await h.run('wmctrl', ['-i', '-c', String(window_id)], env);
+    assert.deepEqual(await wine.ended_within(app, 20000), { code: 0, signal: null });
+    assert.doesNotMatch(app.stderr_text, /velunor:/);
+    assert.ok(log_lines().includes('controller closed'));
+  });
+
+  test('at 144 DPI the client area is 480 x 260 logical pixels scaled by 1.5, with icons of that scale', async function () {
+    var set = await h.run(process.env.WINE64 || 'wine64', ['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels',
+                                                  '/t', 'REG_DWORD', '/d', '144', '/f'], env, 60000);
+    assert.equal(set.code, 0, set.stderr);
+    var dir = path.join(session.drive_c, 'standin');
+    fs.writeFileSync(path.join(dir, 'scaled.txt'),
+                     'message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:window_state' })) + '\n');
+    log_path = path.join(dir, 'scaled.log');
+    scaled_app = session.start('C:\\standin\\velunor.exe', {
+      cwd: home.empty,
+      env: Object.assign({}, env, {
+        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scaled.txt',
+        VELUNOR_STANDIN_LOG: 'C:\\standin\\scaled.log'
+      })
+    });
+    var id = await h.find_window(env, 'Velunor');
+    var size = await h.geometry(env, id);
+    assert.deepEqual([size.width, size.height], [720, 390]);
+    await wait_log('the scenario to end', function (lines) { return lines.includes('done'); });
+    assert.ok(log_lines().includes('bounds 720x390'), 'the web view fills the client area');
+    var state = replies_to(1)[0].value;
+    assert.deepEqual([state.width, state.height], [480, 260], 'the page is told the size in logical pixels');
+    assert.deepEqual(Object.keys(await icons_of(id)).sort(), ['24x24', '48x48']);
+    await h.run('wmctrl', ['-i', '-c', String(id)], env);
+    assert.deepEqual(await wine.ended_within(scaled_app, 20000), { code: 0, signal: null });
+  });
+});

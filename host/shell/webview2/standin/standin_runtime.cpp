@@ -1,0 +1,913 @@
+// A stand-in for the WebView2 runtime, for the tests under Wine only (where no runtime can be installed): a
+// WebView2Loader.dll whose environment, controller and web view implement the SDK's interfaces from its own
+// WebView2.h, enough to host the main window, play a scenario of page events against the shell and log what
+// the shell answers. Nothing of it ships.
+//
+// VELUNOR_STANDIN_SCENARIO names a file of lines, played one by one once the shell has navigated:
+//   request URI                     a resource request; the answer is logged
+//   navigate URI | frame URI        a top-level or frame navigation; allowed or cancelled is logged
+//   new-window URI                  a window.open; handled or not is logged
+//   message SOURCE TEXT             a web message from the document at SOURCE; every reply is logged
+//   drop SOURCE PATH[|PATH...]      the relay's drop report with File objects for the paths
+//   alert TEXT | confirm TEXT       a script dialog; the scenario waits until its deferral completes
+// VELUNOR_STANDIN_LOG names the file the log goes to, one event a line, "done" after the last line.
+//
+// Interfaces are used in their C form (CINTERFACE): each object fills its vtable's slots by name, and slots
+// the shell never calls answer E_NOTIMPL. Objects live until the process ends.
+#define CINTERFACE
+#define COBJMACROS
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "WebView2.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- helpers ----
+
+std::string utf8(const wchar_t* text)
+{
+    if (text == nullptr) return "(null)";
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring utf16(const std::string& text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, L'\0');
+    if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+    return out;
+}
+
+LPWSTR task_copy(const std::wstring& text)
+{
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), bytes);
+    return copy;
+}
+
+std::string take(LPWSTR text)
+{
+    std::string out = utf8(text);
+    CoTaskMemFree(text);
+    return out;
+}
+
+std::FILE* log_file()
+{
+    static std::FILE* file = [] {
+        const char* path = std::getenv("VELUNOR_STANDIN_LOG");
+        return path != nullptr ? std::fopen(path, "wb") : stdout;
+    }();
+    return file;
+}
+
+void note(const std::string& line)
+{
+    std::fprintf(log_file(), "%s\n", line.c_str());
+    std::fflush(log_file());
+}
+
+HRESULT STDMETHODCALLTYPE not_implemented() { return E_NOTIMPL; }
+
+// A vtable whose every slot answers E_NOTIMPL until set; the x64 calling convention lets one function with no
+// parameters stand for any method.
+template <class Vtbl>
+Vtbl unimplemented()
+{
+    Vtbl table;
+    void** slots = reinterpret_cast<void**>(&table);
+    for (std::size_t i = 0; i < sizeof(Vtbl) / sizeof(void*); ++i)
+        slots[i] = reinterpret_cast<void*>(&not_implemented);
+    return table;
+}
+
+// IUnknown of an object of the stand-in: the first member is the interface (its vtable pointer), the IIDs it
+// answers are listed, and it is never freed.
+template <class Interface>
+struct object {
+    Interface face;
+    std::vector<const IID*> iids;
+};
+
+template <class Interface>
+HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** out)
+{
+    auto* me = reinterpret_cast<object<Interface>*>(self);
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown)) {
+        *out = self;
+        return S_OK;
+    }
+    for (const IID* known : me->iids)
+        if (IsEqualIID(iid, *known)) {
+            *out = self;
+            return S_OK;
+        }
+    return E_NOINTERFACE;
+}
+
+template <class Interface>
+ULONG STDMETHODCALLTYPE add_ref(Interface*)
+{
+    return 2;
+}
+
+template <class Interface>
+ULONG STDMETHODCALLTYPE release(Interface*)
+{
+    return 1;
+}
+
+template <class Vtbl, class Interface>
+Vtbl com_vtable()
+{
+    Vtbl table = unimplemented<Vtbl>();
+    table.QueryInterface = &query_interface<Interface>;
+    table.AddRef = &add_ref<Interface>;
+    table.Release = &release<Interface>;
+    return table;
+}
+
+// ---- the work queue: everything the real runtime does later, on the thread's message loop ----
+
+std::deque<std::function<void()>> tasks;
+bool waiting_for_dialog = false;
+bool scenario_started = false;
+
+void note(const std::string& line);
+HWND dialog_owner();
+
+void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
+{
+    // Timers still tick inside a message box's own loop: the first tick there tells whether the box holds
+    // its owner, the main window, disabled.
+    static bool owner_noted = false;
+    if (waiting_for_dialog && !owner_noted) {
+        owner_noted = true;
+        note(std::string("dialog owner-enabled=") + (IsWindowEnabled(dialog_owner()) ? "1" : "0"));
+    }
+    if (!waiting_for_dialog) owner_noted = false;
+    if (tasks.empty() || waiting_for_dialog) return;
+    std::function<void()> task = std::move(tasks.front());
+    tasks.pop_front();
+    task();
+}
+
+void later(std::function<void()> task)
+{
+    static const UINT_PTR timer = SetTimer(nullptr, 0, 20, run_one_task);
+    (void)timer;
+    tasks.push_back(std::move(task));
+}
+
+// ---- the state of the one web view ----
+
+struct web_view_state {
+    HWND parent = nullptr;
+    HWND child = nullptr;
+    ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
+    ICoreWebView2NavigationStartingEventHandler* on_navigation = nullptr;
+    ICoreWebView2NavigationStartingEventHandler* on_frame_navigation = nullptr;
+    ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
+    ICoreWebView2ScriptDialogOpeningEventHandler* on_dialog = nullptr;
+    ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
+    std::wstring source;
+    int replies = 0;
+};
+
+web_view_state view_state;
+ICoreWebView2* the_view = nullptr;
+
+HWND dialog_owner() { return view_state.parent; }
+ICoreWebView2Environment* the_environment = nullptr;
+
+// ---- deferral ----
+
+struct deferral_object : object<ICoreWebView2Deferral> {
+    std::function<void()> completed;
+};
+
+HRESULT STDMETHODCALLTYPE deferral_complete(ICoreWebView2Deferral* self)
+{
+    auto* me = reinterpret_cast<deferral_object*>(self);
+    if (me->completed) me->completed();
+    me->completed = nullptr;
+    return S_OK;
+}
+
+ICoreWebView2Deferral* make_deferral(std::function<void()> completed)
+{
+    static ICoreWebView2DeferralVtbl table = [] {
+        auto t = com_vtable<ICoreWebView2DeferralVtbl, ICoreWebView2Deferral>();
+        t.Complete = &deferral_complete;
+        return t;
+    }();
+    auto* me = new deferral_object{{{&table}, {&IID_ICoreWebView2Deferral}}, std::move(completed)};
+    return &me->face;
+}
+
+// ---- resource requests ----
+
+struct response_object : object<ICoreWebView2WebResourceResponse> {
+    IStream* content;
+    int status;
+    std::string reason;
+    std::string headers;
+};
+
+ICoreWebView2WebResourceResponseVtbl response_table =
+    com_vtable<ICoreWebView2WebResourceResponseVtbl, ICoreWebView2WebResourceResponse>();
+
+struct request_object : object<ICoreWebView2WebResourceRequest> {
+    std::wstring uri;
+};
+
+HRESULT STDMETHODCALLTYPE request_get_uri(ICoreWebView2WebResourceRequest* self, LPWSTR* uri)
+{
+    *uri = task_copy(reinterpret_cast<request_object*>(self)->uri);
+    return S_OK;
+}
+
+struct resource_args_object : object<ICoreWebView2WebResourceRequestedEventArgs> {
+    request_object* request;
+    response_object* response = nullptr;
+    int responses = 0;
+};
+
+HRESULT STDMETHODCALLTYPE resource_get_request(ICoreWebView2WebResourceRequestedEventArgs* self,
+                                               ICoreWebView2WebResourceRequest** request)
+{
+    *request = &reinterpret_cast<resource_args_object*>(self)->request->face;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE resource_put_response(ICoreWebView2WebResourceRequestedEventArgs* self,
+                                                ICoreWebView2WebResourceResponse* response)
+{
+    auto* me = reinterpret_cast<resource_args_object*>(self);
+    ++me->responses;
+    if (response == nullptr || response->lpVtbl != &response_table) return E_INVALIDARG;
+    me->response = reinterpret_cast<response_object*>(response);
+    return S_OK;
+}
+
+std::string hex_of(IStream* stream)
+{
+    if (stream == nullptr) return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    unsigned char buffer[4096];
+    ULONG read = 0;
+    while (SUCCEEDED(stream->lpVtbl->Read(stream, buffer, sizeof buffer, &read)) && read > 0)
+        for (ULONG i = 0; i < read; ++i) {
+            out += digits[buffer[i] >> 4];
+            out += digits[buffer[i] & 15];
+        }
+    return out.empty() ? "-" : out;
+}
+
+void request_resource(const std::wstring& uri)
+{
+    static ICoreWebView2WebResourceRequestVtbl request_vtable = [] {
+        auto t = com_vtable<ICoreWebView2WebResourceRequestVtbl, ICoreWebView2WebResourceRequest>();
+        t.get_Uri = &request_get_uri;
+        return t;
+    }();
+    static ICoreWebView2WebResourceRequestedEventArgsVtbl args_vtable = [] {
+        auto t = com_vtable<ICoreWebView2WebResourceRequestedEventArgsVtbl,
+                            ICoreWebView2WebResourceRequestedEventArgs>();
+        t.get_Request = &resource_get_request;
+        t.put_Response = &resource_put_response;
+        return t;
+    }();
+    auto* request = new request_object{{{&request_vtable}, {&IID_ICoreWebView2WebResourceRequest}}, uri};
+    auto* args = new resource_args_object{{{&args_vtable}, {&IID_ICoreWebView2WebResourceRequestedEventArgs}},
+                                          request};
+    if (view_state.on_resource == nullptr) {
+        note("resource " + utf8(uri.c_str()) + " unhandled");
+        return;
+    }
+    view_state.on_resource->lpVtbl->Invoke(view_state.on_resource, the_view, &args->face);
+    if (args->response == nullptr) {
+        note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) + " none");
+        return;
+    }
+    const response_object& answer = *args->response;
+    note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) + " status=" +
+        std::to_string(answer.status) + " reason=" + answer.reason + " headers=" + answer.headers +
+        " body=" + hex_of(answer.content));
+}
+
+// ---- navigation and new windows ----
+
+struct navigation_args_object : object<ICoreWebView2NavigationStartingEventArgs> {
+    std::wstring uri;
+    BOOL cancel = FALSE;
+};
+
+HRESULT STDMETHODCALLTYPE navigation_get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri)
+{
+    *uri = task_copy(reinterpret_cast<navigation_args_object*>(self)->uri);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE navigation_put_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel)
+{
+    reinterpret_cast<navigation_args_object*>(self)->cancel = cancel;
+    return S_OK;
+}
+
+// Raises the navigation's starting event; a navigation let through loads its document: the resource request
+// for it, then the scenario (once, for the first document).
+void start_navigation(const std::wstring& uri, bool frame)
+{
+    static ICoreWebView2NavigationStartingEventArgsVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2NavigationStartingEventArgsVtbl, ICoreWebView2NavigationStartingEventArgs>();
+        t.get_Uri = &navigation_get_uri;
+        t.put_Cancel = &navigation_put_cancel;
+        return t;
+    }();
+    auto* args = new navigation_args_object{{{&vtable}, {&IID_ICoreWebView2NavigationStartingEventArgs}}, uri};
+    ICoreWebView2NavigationStartingEventHandler* handler =
+        frame ? view_state.on_frame_navigation : view_state.on_navigation;
+    if (handler != nullptr) handler->lpVtbl->Invoke(handler, the_view, &args->face);
+    note(std::string(frame ? "frame " : "navigation ") + utf8(uri.c_str()) +
+        (args->cancel ? " cancelled" : " allowed"));
+    if (args->cancel || frame) return;
+    view_state.source = uri;
+    request_resource(uri);
+}
+
+struct new_window_args_object : object<ICoreWebView2NewWindowRequestedEventArgs> {
+    std::wstring uri;
+    BOOL handled = FALSE;
+};
+
+HRESULT STDMETHODCALLTYPE new_window_put_handled(ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled)
+{
+    reinterpret_cast<new_window_args_object*>(self)->handled = handled;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE new_window_get_uri(ICoreWebView2NewWindowRequestedEventArgs* self, LPWSTR* uri)
+{
+    *uri = task_copy(reinterpret_cast<new_window_args_object*>(self)->uri);
+    return S_OK;
+}
+
+void request_new_window(const std::wstring& uri)
+{
+    static ICoreWebView2NewWindowRequestedEventArgsVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2NewWindowRequestedEventArgsVtbl, ICoreWebView2NewWindowRequestedEventArgs>();
+        t.put_Handled = &new_window_put_handled;
+        t.get_Uri = &new_window_get_uri;
+        return t;
+    }();
+    auto* args = new new_window_args_object{{{&vtable}, {&IID_ICoreWebView2NewWindowRequestedEventArgs}}, uri};
+    if (view_state.on_new_window != nullptr)
+        view_state.on_new_window->lpVtbl->Invoke(view_state.on_new_window, the_view, &args->face);
+    note("new-window " + utf8(uri.c_str()) + (args->handled ? " handled" : " opened"));
+}
+
+// ---- web messages and dropped files ----
+
+struct file_object : object<ICoreWebView2File> {
+    std::wstring path;
+};
+
+HRESULT STDMETHODCALLTYPE file_get_path(ICoreWebView2File* self, LPWSTR* path)
+{
+    *path = task_copy(reinterpret_cast<file_object*>(self)->path);
+    return S_OK;
+}
+
+struct collection_object : object<ICoreWebView2ObjectCollectionView> {
+    std::vector<IUnknown*> items;
+};
+
+HRESULT STDMETHODCALLTYPE collection_get_count(ICoreWebView2ObjectCollectionView* self, UINT32* count)
+{
+    *count = static_cast<UINT32>(reinterpret_cast<collection_object*>(self)->items.size());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE collection_get_value(ICoreWebView2ObjectCollectionView* self, UINT32 index,
+                                               IUnknown** value)
+{
+    auto& items = reinterpret_cast<collection_object*>(self)->items;
+    if (index >= items.size()) return E_INVALIDARG;
+    *value = items[index];
+    return S_OK;
+}
+
+struct message_args_object : object<ICoreWebView2WebMessageReceivedEventArgs2> {
+    std::wstring source;
+    std::wstring text;
+    collection_object* objects = nullptr;
+};
+
+HRESULT STDMETHODCALLTYPE message_get_source(ICoreWebView2WebMessageReceivedEventArgs2* self, LPWSTR* source)
+{
+    *source = task_copy(reinterpret_cast<message_args_object*>(self)->source);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE message_try_string(ICoreWebView2WebMessageReceivedEventArgs2* self, LPWSTR* text)
+{
+    *text = task_copy(reinterpret_cast<message_args_object*>(self)->text);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE message_get_objects(ICoreWebView2WebMessageReceivedEventArgs2* self,
+                                              ICoreWebView2ObjectCollectionView** objects)
+{
+    auto* me = reinterpret_cast<message_args_object*>(self);
+    *objects = me->objects != nullptr ? &me->objects->face : nullptr;
+    return me->objects != nullptr ? S_OK : E_FAIL;
+}
+
+void send_message(const std::wstring& source, const std::wstring& text, const std::vector<std::wstring>& files)
+{
+    static ICoreWebView2WebMessageReceivedEventArgs2Vtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2WebMessageReceivedEventArgs2Vtbl, ICoreWebView2WebMessageReceivedEventArgs2>();
+        t.get_Source = &message_get_source;
+        t.TryGetWebMessageAsString = &message_try_string;
+        t.get_AdditionalObjects = &message_get_objects;
+        return t;
+    }();
+    static ICoreWebView2FileVtbl file_vtable = [] {
+        auto t = com_vtable<ICoreWebView2FileVtbl, ICoreWebView2File>();
+        t.get_Path = &file_get_path;
+        return t;
+    }();
+    static ICoreWebView2ObjectCollectionViewVtbl collection_vtable = [] {
+        auto t = com_vtable<ICoreWebView2ObjectCollectionViewVtbl, ICoreWebView2ObjectCollectionView>();
+        t.get_Count = &collection_get_count;
+        t.GetValueAtIndex = &collection_get_value;
+        return t;
+    }();
+    auto* args = new message_args_object{
+        {{&vtable}, {&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}},
+        source, text};
+    if (!files.empty()) {
+        args->objects = new collection_object{{{&collection_vtable}, {&IID_ICoreWebView2ObjectCollectionView}}, {}};
+        for (const std::wstring& path : files) {
+            auto* file = new file_object{{{&file_vtable}, {&IID_ICoreWebView2File}}, path};
+            args->objects->items.push_back(reinterpret_cast<IUnknown*>(&file->face));
+        }
+    }
+    view_state.replies = 0;
+    if (view_state.on_message != nullptr)
+        view_state.on_message->lpVtbl->Invoke(
+            view_state.on_message, the_view, reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(&args->face));
+    note("replies " + std::to_string(view_state.replies));
+}
+
+// ---- script dialogs ----
+
+struct dialog_args_object : object<ICoreWebView2ScriptDialogOpeningEventArgs> {
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
+    std::wstring message;
+    bool accepted = false;
+    deferral_object* deferral = nullptr;
+};
+
+HRESULT STDMETHODCALLTYPE dialog_get_kind(ICoreWebView2ScriptDialogOpeningEventArgs* self,
+                                          COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind)
+{
+    *kind = reinterpret_cast<dialog_args_object*>(self)->kind;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_get_message(ICoreWebView2ScriptDialogOpeningEventArgs* self, LPWSTR* message)
+{
+    *message = task_copy(reinterpret_cast<dialog_args_object*>(self)->message);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_accept(ICoreWebView2ScriptDialogOpeningEventArgs* self)
+{
+    reinterpret_cast<dialog_args_object*>(self)->accepted = true;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE dialog_get_deferral(ICoreWebView2ScriptDialogOpeningEventArgs* self,
+                                              ICoreWebView2Deferral** deferral)
+{
+    auto* me = reinterpret_cast<dialog_args_object*>(self);
+    ICoreWebView2Deferral* made = make_deferral([me] {
+        note(std::string("dialog completed accepted=") + (me->accepted ? "1" : "0"));
+        waiting_for_dialog = false;
+    });
+    me->deferral = reinterpret_cast<deferral_object*>(made);
+    *deferral = made;
+    return S_OK;
+}
+
+void open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& message)
+{
+    static ICoreWebView2ScriptDialogOpeningEventArgsVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2ScriptDialogOpeningEventArgsVtbl, ICoreWebView2ScriptDialogOpeningEventArgs>();
+        t.get_Kind = &dialog_get_kind;
+        t.get_Message = &dialog_get_message;
+        t.Accept = &dialog_accept;
+        t.GetDeferral = &dialog_get_deferral;
+        return t;
+    }();
+    auto* args = new dialog_args_object{{{&vtable}, {&IID_ICoreWebView2ScriptDialogOpeningEventArgs}}, kind, message};
+    if (view_state.on_dialog == nullptr) return;
+    view_state.on_dialog->lpVtbl->Invoke(view_state.on_dialog, the_view, &args->face);
+    if (args->deferral != nullptr && args->deferral->completed) {
+        waiting_for_dialog = true; // the page waits, as a real one would
+        note("dialog deferred");
+    } else {
+        note(std::string("dialog returned accepted=") + (args->accepted ? "1" : "0"));
+    }
+}
+
+// ---- the scenario ----
+
+void play(const std::string& line)
+{
+    const std::size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    const std::size_t second = rest.find(' ');
+    const std::string first_word = rest.substr(0, second);
+    const std::string after = second == std::string::npos ? "" : rest.substr(second + 1);
+    if (verb == "request") request_resource(utf16(rest));
+    else if (verb == "navigate") start_navigation(utf16(rest), false);
+    else if (verb == "frame") start_navigation(utf16(rest), true);
+    else if (verb == "new-window") request_new_window(utf16(rest));
+    else if (verb == "message") send_message(utf16(first_word), utf16(after), {});
+    else if (verb == "drop") {
+        std::vector<std::wstring> files;
+        std::size_t start = 0;
+        for (std::size_t bar; (bar = after.find('|', start)) != std::string::npos; start = bar + 1)
+            files.push_back(utf16(after.substr(start, bar - start)));
+        files.push_back(utf16(after.substr(start)));
+        send_message(utf16(first_word), L"velunor:file-drop", files);
+    }
+    else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
+    else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
+    else if (!verb.empty()) note("unknown " + verb);
+}
+
+void start_scenario()
+{
+    if (scenario_started) return;
+    scenario_started = true;
+    const char* path = std::getenv("VELUNOR_STANDIN_SCENARIO");
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    std::vector<std::string> lines;
+    if (file != nullptr) {
+        std::string text;
+        char buffer[4096];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, read);
+        std::fclose(file);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        if (start < text.size()) lines.push_back(text.substr(start));
+    }
+    for (const std::string& line : lines) later([line] { play(line); });
+    later([] { note("done"); });
+}
+
+// ---- settings ----
+
+#define LOGGED_SETTING(name)                                                                                    \
+    HRESULT STDMETHODCALLTYPE settings_put_##name(ICoreWebView2Settings6*, BOOL value)                          \
+    {                                                                                                           \
+        note(std::string("setting " #name "=") + (value ? "1" : "0"));                                           \
+        return S_OK;                                                                                            \
+    }
+LOGGED_SETTING(AreDevToolsEnabled)
+LOGGED_SETTING(AreDefaultScriptDialogsEnabled)
+LOGGED_SETTING(IsStatusBarEnabled)
+LOGGED_SETTING(IsWebMessageEnabled)
+LOGGED_SETTING(AreHostObjectsAllowed)
+LOGGED_SETTING(IsZoomControlEnabled)
+LOGGED_SETTING(AreDefaultContextMenusEnabled)
+LOGGED_SETTING(IsScriptEnabled)
+LOGGED_SETTING(AreBrowserAcceleratorKeysEnabled)
+LOGGED_SETTING(IsSwipeNavigationEnabled)
+#undef LOGGED_SETTING
+
+ICoreWebView2Settings* make_settings()
+{
+    static ICoreWebView2Settings6Vtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2Settings6Vtbl, ICoreWebView2Settings6>();
+        t.put_AreDevToolsEnabled = &settings_put_AreDevToolsEnabled;
+        t.put_AreDefaultScriptDialogsEnabled = &settings_put_AreDefaultScriptDialogsEnabled;
+        t.put_IsStatusBarEnabled = &settings_put_IsStatusBarEnabled;
+        t.put_IsWebMessageEnabled = &settings_put_IsWebMessageEnabled;
+        t.put_AreHostObjectsAllowed = &settings_put_AreHostObjectsAllowed;
+        t.put_IsZoomControlEnabled = &settings_put_IsZoomControlEnabled;
+        t.put_AreDefaultContextMenusEnabled = &settings_put_AreDefaultContextMenusEnabled;
+        t.put_IsScriptEnabled = &settings_put_IsScriptEnabled;
+        t.put_AreBrowserAcceleratorKeysEnabled = &settings_put_AreBrowserAcceleratorKeysEnabled;
+        t.put_IsSwipeNavigationEnabled = &settings_put_IsSwipeNavigationEnabled;
+        return t;
+    }();
+    static object<ICoreWebView2Settings6> settings{
+        {&vtable},
+        {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+         &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6}};
+    return reinterpret_cast<ICoreWebView2Settings*>(&settings.face);
+}
+
+// ---- the web view ----
+
+template <class Handler>
+HRESULT keep(Handler*& slot, Handler* handler, EventRegistrationToken* token)
+{
+    handler->lpVtbl->AddRef(handler);
+    slot = handler;
+    token->value = reinterpret_cast<INT64>(handler);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_get_settings(ICoreWebView2*, ICoreWebView2Settings** settings)
+{
+    *settings = make_settings();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_get_source(ICoreWebView2*, LPWSTR* uri)
+{
+    *uri = task_copy(view_state.source);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_navigate(ICoreWebView2*, LPCWSTR uri)
+{
+    const std::wstring target = uri;
+    note("navigate " + utf8(uri));
+    later([target] {
+        start_navigation(target, false);
+        start_scenario();
+    });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_add_filter(ICoreWebView2*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+{
+    note("filter " + utf8(uri) + " context=" + std::to_string(static_cast<int>(context)));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_add_resource(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                            EventRegistrationToken* token)
+{
+    return keep(view_state.on_resource, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventHandler* handler,
+                                              EventRegistrationToken* token)
+{
+    return keep(view_state.on_navigation, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_frame_navigation(ICoreWebView2*,
+                                                    ICoreWebView2NavigationStartingEventHandler* handler,
+                                                    EventRegistrationToken* token)
+{
+    return keep(view_state.on_frame_navigation, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_new_window(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                              EventRegistrationToken* token)
+{
+    return keep(view_state.on_new_window, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_dialog(ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                                          EventRegistrationToken* token)
+{
+    return keep(view_state.on_dialog, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                           EventRegistrationToken* token)
+{
+    return keep(view_state.on_message, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_script(ICoreWebView2*, LPCWSTR script,
+                                          ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler)
+{
+    // The script's size and its first line, which says what it holds.
+    const std::string text = utf8(script);
+    note("script bytes=" + std::to_string(text.size()) + " " + text.substr(0, text.find('\n')));
+    static int next_id = 1;
+    const std::wstring id = std::to_wstring(next_id++);
+    if (handler != nullptr) {
+        handler->lpVtbl->AddRef(handler);
+        later([handler, id] { handler->lpVtbl->Invoke(handler, S_OK, id.c_str()); });
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_execute_script(ICoreWebView2*, LPCWSTR script,
+                                              ICoreWebView2ExecuteScriptCompletedHandler*)
+{
+    note("execute " + utf8(script));
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_post_string(ICoreWebView2*, LPCWSTR text)
+{
+    ++view_state.replies;
+    note("reply " + utf8(text));
+    return S_OK;
+}
+
+ICoreWebView2* make_view()
+{
+    static ICoreWebView2Vtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2Vtbl, ICoreWebView2>();
+        t.get_Settings = &view_get_settings;
+        t.get_Source = &view_get_source;
+        t.Navigate = &view_navigate;
+        t.AddWebResourceRequestedFilter = &view_add_filter;
+        t.add_WebResourceRequested = &view_add_resource;
+        t.add_NavigationStarting = &view_add_navigation;
+        t.add_FrameNavigationStarting = &view_add_frame_navigation;
+        t.add_NewWindowRequested = &view_add_new_window;
+        t.add_ScriptDialogOpening = &view_add_dialog;
+        t.add_WebMessageReceived = &view_add_message;
+        t.AddScriptToExecuteOnDocumentCreated = &view_add_script;
+        t.ExecuteScript = &view_execute_script;
+        t.PostWebMessageAsString = &view_post_string;
+        return t;
+    }();
+    static object<ICoreWebView2> view{{&vtable}, {&IID_ICoreWebView2}};
+    return &view.face;
+}
+
+// ---- the controller: a plain child window where the page would be drawn ----
+
+HRESULT STDMETHODCALLTYPE controller_get_view(ICoreWebView2Controller*, ICoreWebView2** view)
+{
+    *view = the_view;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_put_bounds(ICoreWebView2Controller*, RECT bounds)
+{
+    note("bounds " + std::to_string(bounds.right - bounds.left) + "x" + std::to_string(bounds.bottom - bounds.top));
+    if (view_state.child != nullptr)
+        MoveWindow(view_state.child, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                   TRUE);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_put_visible(ICoreWebView2Controller*, BOOL visible)
+{
+    if (view_state.child != nullptr) ShowWindow(view_state.child, visible ? SW_SHOWNA : SW_HIDE);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_move_focus(ICoreWebView2Controller*, COREWEBVIEW2_MOVE_FOCUS_REASON)
+{
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE controller_notify_moved(ICoreWebView2Controller*) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE controller_close(ICoreWebView2Controller*)
+{
+    note("controller closed");
+    return S_OK;
+}
+
+ICoreWebView2Controller* make_controller()
+{
+    static ICoreWebView2ControllerVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2ControllerVtbl, ICoreWebView2Controller>();
+        t.get_CoreWebView2 = &controller_get_view;
+        t.put_Bounds = &controller_put_bounds;
+        t.put_IsVisible = &controller_put_visible;
+        t.MoveFocus = &controller_move_focus;
+        t.NotifyParentWindowPositionChanged = &controller_notify_moved;
+        t.Close = &controller_close;
+        return t;
+    }();
+    static object<ICoreWebView2Controller> controller{{&vtable}, {&IID_ICoreWebView2Controller}};
+    return &controller.face;
+}
+
+// ---- the environment ----
+
+HRESULT STDMETHODCALLTYPE environment_create_controller(
+    ICoreWebView2Environment*, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
+{
+    handler->lpVtbl->AddRef(handler);
+    later([parent, handler] {
+        view_state.parent = parent;
+        view_state.child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+        note(std::string("controller parent-visible=") + (IsWindowVisible(parent) ? "1" : "0"));
+        handler->lpVtbl->Invoke(handler, S_OK, make_controller());
+    });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE environment_create_response(ICoreWebView2Environment*, IStream* content, int status,
+                                                      LPCWSTR reason, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response)
+{
+    if (content != nullptr) content->lpVtbl->AddRef(content);
+    auto* made = new response_object{{{&response_table}, {&IID_ICoreWebView2WebResourceResponse}}, content, status,
+                                     utf8(reason), utf8(headers)};
+    *response = &made->face;
+    return S_OK;
+}
+
+ICoreWebView2Environment* make_environment()
+{
+    static ICoreWebView2EnvironmentVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2EnvironmentVtbl, ICoreWebView2Environment>();
+        t.CreateCoreWebView2Controller = &environment_create_controller;
+        t.CreateWebResourceResponse = &environment_create_response;
+        return t;
+    }();
+    static object<ICoreWebView2Environment> environment{{&vtable}, {&IID_ICoreWebView2Environment}};
+    return &environment.face;
+}
+
+// The options as the shell filled them in: the custom scheme registrations and the runtime it asks for.
+void log_options(ICoreWebView2EnvironmentOptions* options)
+{
+    if (options == nullptr) {
+        note("options none");
+        return;
+    }
+    LPWSTR target = nullptr;
+    options->lpVtbl->get_TargetCompatibleBrowserVersion(options, &target);
+    note("options target=" + take(target));
+    ICoreWebView2EnvironmentOptions4* schemes = nullptr;
+    if (FAILED(options->lpVtbl->QueryInterface(options, IID_ICoreWebView2EnvironmentOptions4,
+                                               reinterpret_cast<void**>(&schemes)))) {
+        note("options no-schemes");
+        return;
+    }
+    UINT32 count = 0;
+    ICoreWebView2CustomSchemeRegistration** list = nullptr;
+    schemes->lpVtbl->GetCustomSchemeRegistrations(schemes, &count, &list);
+    for (UINT32 i = 0; i < count; ++i) {
+        ICoreWebView2CustomSchemeRegistration* registration = list[i];
+        LPWSTR name = nullptr;
+        BOOL secure = FALSE, authority = FALSE;
+        UINT32 origin_count = 0;
+        LPWSTR* origins = nullptr;
+        registration->lpVtbl->get_SchemeName(registration, &name);
+        registration->lpVtbl->get_TreatAsSecure(registration, &secure);
+        registration->lpVtbl->get_HasAuthorityComponent(registration, &authority);
+        registration->lpVtbl->GetAllowedOrigins(registration, &origin_count, &origins);
+        std::string allowed;
+        for (UINT32 j = 0; j < origin_count; ++j) {
+            if (j != 0) allowed += ',';
+            allowed += take(origins[j]);
+        }
+        CoTaskMemFree(origins);
+        note("scheme " + take(name) + " secure=" + (secure ? "1" : "0") + " authority=" + (authority ? "1" : "0") +
+            " origins=" + allowed);
+        registration->lpVtbl->Release(registration);
+    }
+    CoTaskMemFree(list);
+    schemes->lpVtbl->Release(schemes);
+}
+
+} // namespace
+
+// The loader's entry point, as WebView2.h declares it.
+STDAPI CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
+{
+    note("create browser=" + utf8(browserExecutableFolder) + " profile=" + utf8(userDataFolder));
+    log_options(environmentOptions);
+    if (environmentCreatedHandler == nullptr) return E_POINTER;
+    the_view = make_view();
+    the_environment = make_environment();
+    environmentCreatedHandler->lpVtbl->AddRef(environmentCreatedHandler);
+    later([environmentCreatedHandler] {
+        environmentCreatedHandler->lpVtbl->Invoke(environmentCreatedHandler, S_OK, the_environment);
+    });
+    return S_OK;
+}

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+# velunor.exe read back as Windows reads it: image type, icon group, version block, manifest and imported DLLs.
+#   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. VELUNOR_DESCRIPTION=... \
+#   VELUNOR_WEBVIEW2_SDK_DIR=<restored package folder> /usr/bin/python3 resources_test.py
+import io
+import os
+import struct
+import unittest
+
+import pefile
+from PIL import Image
+
+EXE = os.environ["VELUNOR_EXE"]
+SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
+ICONS = os.path.join(SOURCE_DIR, "host", "icons")
+SDK_DIR = os.environ["VELUNOR_WEBVIEW2_SDK_DIR"]
+
+RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
+RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+RT_VERSION = pefile.RESOURCE_TYPE["RT_VERSION"]
+RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+MANIFEST = (
+    b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    b'<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">\n'
+    b"  <dependency>\n"
+    b"    <dependentAssembly>\n"
+    b'      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" '
+    b'processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>\n'
+    b"    </dependentAssembly>\n"
+    b"  </dependency>\n"
+    b"</assembly>\n"
+)
+
+# DLLs that every Windows has; nothing of the compiler's runtime (libstdc++, libgcc, winpthread) may appear,
+# and WebView2Loader.dll is loaded at run time from the exe's folder, not imported.
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
+    "advapi32.dll", "dwmapi.dll", "msvcrt.dll", "comctl32.dll", "uxtheme.dll", "version.dll", "shcore.dll",
+    "combase.dll", "ntdll.dll", "ucrtbase.dll", "bcrypt.dll", "ws2_32.dll", "comdlg32.dll",
+}
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def core_description():
+    """The package description the build handed the core's configuration (and the version block)."""
+    return os.environ["VELUNOR_DESCRIPTION"].encode("utf-8")
+
+
+def ico_images(data):
+    """(width, height, colour count, planes, bit count, image bytes) of each image of an .ico file, in order."""
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    assert (reserved, kind) == (0, 1), "not an icon file"
+    images = []
+    for i in range(count):
+        w, h, colours, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((w, h, colours, planes, bits, data[offset:offset + size]))
+    return images
+
+
+def png_header(data):
+    """(width, height, bit depth, colour type) from a PNG's IHDR chunk."""
+    length, chunk = struct.unpack_from(">I4s", data, 8)
+    assert chunk == b"IHDR" and length == 13
+    return struct.unpack_from(">IIBB", data, 16)
+
+
+class exe_test(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(EXE)
+
+    def resources(self, type_id):
+        """{name id: [(language, bytes)]} for one resource type."""
+        found = {}
+        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if kind.id != type_id:
+                continue
+            for name in kind.directory.entries:
+                for language in name.directory.entries:
+                    entry = language.data.struct
+                    data = self.pe.get_data(entry.OffsetToData, entry.Size)
+                    found.setdefault(name.id if name.id is not None else str(name.name), []).append(
+                        (language.id, data))
+        return found
+
+    def single(self, type_id):
+        found = self.resources(type_id)
+        self.assertEqual(len(found), 1, f"resources of type {type_id}: {sorted(found)}")
+        (name, entries), = found.items()
+        self.assertEqual(len(entries), 1, f"languages of resource {type_id}/{name}")
+        return name, entries[0][1]
+
+
+class image_test(exe_test):
+    def test_a_64_bit_gui_executable(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS)
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+        self.assertFalse(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+
+    def test_imports_only_system_dlls(self):
+        imported = [entry.dll.decode("ascii").lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
+        delayed = [entry.dll.decode("ascii").lower()
+                   for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+        self.assertIn("kernel32.dll", imported)
+        for dll in imported + delayed:
+            with self.subTest(dll=dll):
+                self.assertTrue(dll in SYSTEM_DLLS or dll.startswith("api-ms-win-"), f"{dll} is not a system DLL")
+        self.assertNotIn("webview2loader.dll", imported + delayed)
+
+
+class icon_test(exe_test):
+    def test_icon_group_holds_the_six_png_images_of_icon_ico_in_order(self):
+        name, group = self.single(RT_GROUP_ICON)
+        self.assertEqual(name, 1, "the backend loads the icon group by id 1")
+        reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+        self.assertEqual((reserved, kind, count), (0, 1, 6))
+        self.assertEqual(len(group), 6 + 14 * count)
+
+        icons = self.resources(RT_ICON)
+        expected = ico_images(read(os.path.join(ICONS, "icon.ico")))
+        self.assertEqual([w or 256 for w, *_ in expected], [32, 16, 24, 48, 64, 256], "icon.ico itself")
+        for i, (w, h, colours, planes, bits, image) in enumerate(expected):
+            size = w or 256
+            with self.subTest(size=size):
+                entry = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+                gw, gh, gcolours, _, gplanes, gbits, gbytes, icon_id = entry
+                self.assertEqual((gw or 256, gh or 256), (size, size))
+                self.assertEqual((gcolours, gplanes, gbits), (0, 1, 32))
+                self.assertEqual((gw, gh, gcolours, gplanes, gbits), (w, h, colours, planes, bits))
+                self.assertEqual(len(icons.get(icon_id, [])), 1, f"RT_ICON {icon_id}")
+                data = icons[icon_id][0][1]
+                self.assertEqual(gbytes, len(data))
+                self.assertTrue(data.startswith(PNG_SIGNATURE), "stored PNG-compressed")
+                # 8 bits a channel, colour type 6: red, green, blue and alpha.
+                self.assertEqual(png_header(data), (size, size, 8, 6))
+                self.assertEqual(data, image, "the same bytes as icon.ico's image")
+        self.assertEqual(len(icons), 6, "no icon outside the group")
+
+    def test_the_32_pixel_image_holds_the_window_icons_pixels(self):
+        _, group = self.single(RT_GROUP_ICON)
+        w, *_, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
+        self.assertEqual(w, 32)
+        image = Image.open(io.BytesIO(self.resources(RT_ICON)[icon_id][0][1]))
+        self.assertEqual((image.mode, image.size), ("RGBA", (32, 32)))
+        self.assertEqual(image.tobytes(), read(os.path.join(ICONS, "32x32.rgba")))
+
+
+class version_test(exe_test):
+    def test_fixed_part(self):
+        self.single(RT_VERSION)
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual(fixed.Signature, 0xFEEF04BD)
+        # 0.1.0.0: major and minor in the high word pair, patch and build in the low one.
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00000001, 0x00000000))
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x00000001, 0x00000000))
+        self.assertEqual(fixed.FileOS, 0x00040004, "VOS_NT_WINDOWS32")
+        self.assertEqual(fixed.FileType, 0x1, "VFT_APP")
+        self.assertEqual(fixed.FileFlags & fixed.FileFlagsMask, 0, "no debug, pre-release or patched flag")
+
+    def test_language_neutral_unicode_strings(self):
+        infos = {info.Key: info for info in self.pe.FileInfo[0]}
+        tables = infos[b"StringFileInfo"].StringTable
+        self.assertEqual([table.LangID for table in tables], [b"000004b0"])
+        self.assertEqual(tables[0].entries, {
+            b"ProductName": b"Velunor",
+            b"FileVersion": b"0.1.0",
+            b"ProductVersion": b"0.1.0",
+            b"FileDescription": core_description(),
+        })
+        self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
+
+    def test_file_description_is_the_cores_own(self):
+        # The core's configuration carries the same description as a NUL-terminated string in its data.
+        core_data = b"".join(section.get_data() for section in self.pe.sections
+                             if section.Name.rstrip(b"\0") != b".rsrc")
+        self.assertIn(core_description() + b"\0", core_data)
+
+
+class manifest_test(exe_test):
+    def test_only_the_common_controls_dependency(self):
+        name, manifest = self.single(RT_MANIFEST)
+        self.assertEqual(name, 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID")
+        self.assertEqual(manifest, MANIFEST)
+
+
+class shipped_folder_test(unittest.TestCase):
+    def test_the_exe_with_the_sdks_x64_loader_and_licence_as_shipped(self):
+        folder = os.path.dirname(EXE)
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["WebView2Loader.LICENSE.txt", "WebView2Loader.dll", os.path.basename(EXE)])
+        loader = read(os.path.join(folder, "WebView2Loader.dll"))
+        self.assertEqual(loader, read(os.path.join(SDK_DIR, "build", "native", "x64", "WebView2Loader.dll")))
+        self.assertEqual(pefile.PE(data=loader).FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(read(os.path.join(folder, "WebView2Loader.LICENSE.txt")),
+                         read(os.path.join(SDK_DIR, "LICENSE.txt")))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,64 @@
+// A Wine session for the tests of velunor.exe: a new prefix of the test's own, its server and services, and
+// the end of exactly those processes; beside the host's e2e harness, which gives the display and the home.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var path = require('path');
+var h = require('../../gtk/e2e/harness');
+
+var wine64 = process.env.WINE64 || 'wine64';
+var wineserver = process.env.WINESERVER || 'wineserver';
+
+// A started program's {code, signal} once it has ended, or null if it is still running after `ms`; leaves no
+// timer behind, so a finished suite is not held open.
+function ended_within(child, ms) {
+  var timer;
+  var late = new Promise(function (resolve) { timer = setTimeout(resolve, ms, null); });
+  return Promise.race([child.exited, late]).finally(function () { clearTimeout(timer); });
+}
+
+// Makes the prefix anew and starts its session on the display of `display_env` (the harness's env of a home).
+// Returns {env, drive_c, local_app_data, start(file, options), stop()}.
+async function start_session(prefix, display_env) {
+  fs.rmSync(prefix, { recursive: true, force: true });
+  var env = Object.assign({}, display_env, {
+    WINEPREFIX: prefix,
+    // A new prefix would otherwise offer to install Mono and Gecko.
+    WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    // Wine's own diagnostics off, so standard error holds only what the program writes.
+    WINEDEBUG: '-all',
+    USER: process.env.USER || 'root'
+  });
+  // One server for the whole session, and the prefix's services started by wineboot with no pipe of ours:
+  // so they neither hold a program's standard error open nor start anew for each program.
+  var server = h.start(wineserver, ['--foreground', '--persistent'], { env: env, stdio: 'ignore' });
+  var session = {
+    env: env,
+    drive_c: path.join(prefix, 'drive_c'),
+    // A Windows program of the prefix, started like the harness starts a program.
+    start: function (file, options) {
+      return h.start(wine64, [file], Object.assign({ env: env, stdio: ['ignore', 'pipe', 'pipe'] }, options));
+    },
+    // Ends this prefix's processes only, then its server.
+    stop: async function () {
+      await h.run(wineserver, ['-k'], env, 30000);
+      await h.stop(server);
+    }
+  };
+  try {
+    var boot = h.start(wine64, ['wineboot', '--init'], { env: env, stdio: 'ignore' });
+    var booted = await ended_within(boot, 120000);
+    assert.ok(booted && booted.code === 0, 'wineboot --init: ' + JSON.stringify(booted));
+    var users = fs.readdirSync(path.join(session.drive_c, 'users'))
+      .filter(function (name) { return name !== 'Public'; });
+    assert.equal(users.length, 1, 'users of the prefix: ' + users);
+    session.local_app_data = path.join(session.drive_c, 'users', users[0], 'AppData', 'Local');
+    assert.ok(fs.statSync(session.local_app_data).isDirectory());
+  } catch (error) {
+    await session.stop();
+    throw error;
+  }
+  return session;
+}
+
+module.exports = { ended_within: ended_within, start_session: start_session };
