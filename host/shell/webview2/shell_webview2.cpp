@@ -2,6 +2,7 @@
 #include "shell.hpp"
 
 #include "channel.hpp"
+#include "navigation.hpp"
 #include "serving.hpp"
 
 #include "com_apartment.hpp"
@@ -49,8 +50,6 @@ using namespace velunor::win;
 // The application-private origin, a custom scheme registered as secure with an authority, so the page runs
 // in a secure context under velunor://localhost.
 constexpr wchar_t scheme[] = L"velunor";
-constexpr std::string_view origin = "velunor://localhost";
-constexpr wchar_t origin_text[] = L"velunor://localhost";
 constexpr wchar_t served_requests[] = L"velunor://*";
 // The relay's message that carries dropped files rather than a request.
 constexpr std::wstring_view file_drop_message = L"velunor:file-drop";
@@ -67,27 +66,10 @@ reply default_handler(std::string_view command, const json&)
     return {outcome::error, "command " + std::string(command) + " not found"};
 }
 
-// The request target under the application's origin ("/" for the bare origin), or nothing for an address of
-// any other scheme, host or port.
-std::optional<std::string> target_of(std::string_view uri)
-{
-    if (!uri.starts_with(origin)) return std::nullopt;
-    std::string_view rest = uri.substr(origin.size());
-    if (rest.empty()) return "/";
-    if (rest.front() == '/') return std::string(rest);
-    if (rest.front() == '?' || rest.front() == '#') return "/" + std::string(rest);
-    return std::nullopt;
-}
+// Posted to the main window to go where a refused top-level navigation is redirected, outside the handler.
+constexpr UINT follow_redirect = WM_APP + 2;
 
 bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
-
-// The main window's address: "index.html" is the origin's root, any other page path is joined to it.
-std::string address_of(std::string_view address)
-{
-    if (address == "index.html" || address.empty()) return std::string(origin) + "/";
-    if (address.starts_with('/')) address.remove_prefix(1);
-    return std::string(origin) + "/" + std::string(address);
-}
 
 // The frame of the window record: a fixed size takes away the resizing border and with it maximizing.
 DWORD style_of(const window_config& record)
@@ -189,6 +171,7 @@ private:
     ComPtr<ICoreWebView2> view_;
     std::deque<script_dialog> dialogs_;
     bool dialog_shown_ = false;
+    std::wstring redirect_; // where a top-level navigation was sent instead
     int scripts_pending_ = 0;
     std::optional<std::string> error_;
 };
@@ -213,7 +196,8 @@ std::optional<run_error> application::run()
 
     if (auto failed = create_window()) return run_error{*failed};
 
-    ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(scheme, origin_text, oldest_runtime);
+    const std::wstring origin = to_utf16(app_origin);
+    ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(scheme, origin.c_str(), oldest_runtime);
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
         [this](HRESULT result, ICoreWebView2Environment* environment) {
@@ -390,11 +374,17 @@ std::optional<std::string> application::set_up_view()
         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             return on_resource_requested(args);
         });
-    // Top-level documents and frames alike stay under the origin.
+    // Top-level documents go where the origin's navigation rule says; frames stay under the origin.
     auto navigation_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
         IID_ICoreWebView2NavigationStartingEventHandler,
         [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             return on_navigation_starting(args);
+        });
+    auto frame_navigation_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
+        IID_ICoreWebView2NavigationStartingEventHandler,
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Uri(out); }));
+            return own ? S_OK : args->put_Cancel(TRUE);
         });
     // There is no second window: handled, with no window given.
     auto new_window_handler = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
@@ -409,12 +399,12 @@ std::optional<std::string> application::set_up_view()
     auto script_handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
         [this](HRESULT result, LPCWSTR) { return on_script_added(result); });
-    if (!serve_handler || !navigation_handler || !new_window_handler || !dialog_handler || !message_handler ||
+    if (!serve_handler || !navigation_handler || !frame_navigation_handler || !new_window_handler || !dialog_handler || !message_handler ||
         !script_handler)
         return "out of memory";
     for (const HRESULT added : {view_->add_WebResourceRequested(serve_handler.Get(), &token),
                                 view_->add_NavigationStarting(navigation_handler.Get(), &token),
-                                view_->add_FrameNavigationStarting(navigation_handler.Get(), &token),
+                                view_->add_FrameNavigationStarting(frame_navigation_handler.Get(), &token),
                                 view_->add_NewWindowRequested(new_window_handler.Get(), &token),
                                 view_->add_ScriptDialogOpening(dialog_handler.Get(), &token),
                                 view_->add_WebMessageReceived(message_handler.Get(), &token)})
@@ -440,7 +430,7 @@ HRESULT application::on_script_added(HRESULT result)
         return S_OK;
     }
     if (--scripts_pending_ != 0) return S_OK;
-    if (const HRESULT started = view_->Navigate(to_utf16(address_of(record_.address)).c_str()); FAILED(started))
+    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started))
         fail("the page cannot be opened: " + describe_error(started));
     return S_OK;
 }
@@ -487,6 +477,10 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
         break;
     case show_script_dialog:
         show_next_dialog();
+        return 0;
+    case follow_redirect:
+        if (view_ && !redirect_.empty()) view_->Navigate(redirect_.c_str());
+        redirect_.clear();
         return 0;
     case WM_DESTROY:
         // Closing the main window, the only one, ends the event loop.
@@ -548,11 +542,23 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
 
 // ---- navigation ----
 
-// Only documents of the application's origin ever load, so no remote page runs beside the bridge.
+// Only documents of the application's origin ever load, so no remote page runs beside the bridge; an address
+// under the origin without an entry of its own goes to the root, as on every backend.
 HRESULT application::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args)
 {
-    const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Uri(out); }));
-    return own ? S_OK : args->put_Cancel(TRUE);
+    try {
+        const std::optional<std::wstring> uri = read_string([&](LPWSTR* out) { return args->get_Uri(out); });
+        const navigation decided =
+            uri ? decide_navigation(app_.assets, to_utf8(*uri)) : navigation{verdict::refuse, {}};
+        if (decided.kind == verdict::allow) return S_OK;
+        if (decided.kind == verdict::redirect && window_) {
+            redirect_ = to_utf16(decided.address);
+            PostMessageW(window_.get(), follow_redirect, 0, 0);
+        }
+    } catch (...) {
+        // Only running out of memory gets here; the navigation is refused.
+    }
+    return args->put_Cancel(TRUE);
 }
 
 // ---- alerts ----

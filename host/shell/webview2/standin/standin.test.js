@@ -26,6 +26,8 @@ var scenario = [
   'request velunor://127.0.0.1/',
   'navigate https://example.com/',
   'navigate velunor://localhost.evil/',
+  'navigate velunor://localhost?x=1',
+  'navigate velunor://localhost/sub/page.html#top',
   'frame http://127.0.0.1:9/',
   'new-window velunor://localhost/',
   'message velunor://localhost/ ' + message(1, greet),
@@ -203,6 +205,15 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     var lines = log_lines();
     ['navigation https://example.com/ cancelled', 'navigation velunor://localhost.evil/ cancelled',
      'frame http://127.0.0.1:9/ cancelled', 'new-window velunor://localhost/ handled'].forEach(function (line) {
+      assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
+    });
+  });
+
+  test('the bare origin and a path with no entry are sent to the root, query and fragment kept', async function () {
+    await wait_log('the redirects', function (lines) { return lines.includes('navigate velunor://localhost/#top'); });
+    var lines = log_lines();
+    ['navigation velunor://localhost?x=1 cancelled', 'navigate velunor://localhost/?x=1',
+     'navigation velunor://localhost/sub/page.html#top cancelled', 'navigate velunor://localhost/#top'].forEach(function (line) {
       assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
     });
   });
