@@ -2,6 +2,7 @@
 #include "shell.hpp"
 
 #include "channel.hpp"
+#include "navigation.hpp"
 #include "serving.hpp"
 
 #include "com_apartment.hpp"
@@ -46,11 +47,9 @@ using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 using namespace velunor::win;
 
-// The application-private origin, a custom scheme registered as secure with an authority, so the page runs
-// in a secure context under velunor://localhost.
+// The application-private origin (the core's app_origin), a custom scheme registered as secure with an
+// authority, so the page runs in a secure context under velunor://localhost.
 constexpr wchar_t scheme[] = L"velunor";
-constexpr std::string_view origin = "velunor://localhost";
-constexpr wchar_t origin_text[] = L"velunor://localhost";
 constexpr wchar_t served_requests[] = L"velunor://*";
 // The relay's message that carries dropped files rather than a request.
 constexpr std::wstring_view file_drop_message = L"velunor:file-drop";
@@ -61,33 +60,15 @@ constexpr wchar_t oldest_runtime[] = L"110.0.1587.40";
 constexpr int icon_resource = 1;
 // Posted to the main window to show the next alert or confirm box outside WebView2's event handler.
 constexpr UINT show_script_dialog = WM_APP + 1;
+// Posted to the main window to start a navigation the core redirected.
+constexpr UINT navigate_later = WM_APP + 2;
 
 reply default_handler(std::string_view command, const json&)
 {
     return {outcome::error, "command " + std::string(command) + " not found"};
 }
 
-// The request target under the application's origin ("/" for the bare origin), or nothing for an address of
-// any other scheme, host or port.
-std::optional<std::string> target_of(std::string_view uri)
-{
-    if (!uri.starts_with(origin)) return std::nullopt;
-    std::string_view rest = uri.substr(origin.size());
-    if (rest.empty()) return "/";
-    if (rest.front() == '/') return std::string(rest);
-    if (rest.front() == '?' || rest.front() == '#') return "/" + std::string(rest);
-    return std::nullopt;
-}
-
 bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
-
-// The main window's address: "index.html" is the origin's root, any other page path is joined to it.
-std::string address_of(std::string_view address)
-{
-    if (address == "index.html" || address.empty()) return std::string(origin) + "/";
-    if (address.starts_with('/')) address.remove_prefix(1);
-    return std::string(origin) + "/" + std::string(address);
-}
 
 // The frame of the window record: a fixed size takes away the resizing border and with it maximizing.
 DWORD style_of(const window_config& record)
@@ -170,6 +151,7 @@ private:
     HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
     HRESULT on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args);
     void show_next_dialog() noexcept;
+    void navigate_redirected() noexcept;
     HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     void report_drop(ICoreWebView2WebMessageReceivedEventArgs* args);
 
@@ -188,6 +170,7 @@ private:
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::deque<script_dialog> dialogs_;
+    std::optional<std::string> redirect_; // where the last redirected navigation goes
     bool dialog_shown_ = false;
     int scripts_pending_ = 0;
     std::optional<std::string> error_;
@@ -213,7 +196,8 @@ std::optional<run_error> application::run()
 
     if (auto failed = create_window()) return run_error{*failed};
 
-    ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(scheme, origin_text, oldest_runtime);
+    ComPtr<ICoreWebView2EnvironmentOptions> options =
+        make_environment_options(scheme, to_utf16(app_origin), oldest_runtime);
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
         [this](HRESULT result, ICoreWebView2Environment* environment) {
@@ -390,11 +374,17 @@ std::optional<std::string> application::set_up_view()
         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             return on_resource_requested(args);
         });
-    // Top-level documents and frames alike stay under the origin.
+    // Top-level documents follow the core's navigation rule; frames stay under the origin.
     auto navigation_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
         IID_ICoreWebView2NavigationStartingEventHandler,
         [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             return on_navigation_starting(args);
+        });
+    auto frame_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
+        IID_ICoreWebView2NavigationStartingEventHandler,
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Uri(out); }));
+            return own ? S_OK : args->put_Cancel(TRUE);
         });
     // There is no second window: handled, with no window given.
     auto new_window_handler = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
@@ -409,12 +399,12 @@ std::optional<std::string> application::set_up_view()
     auto script_handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
         [this](HRESULT result, LPCWSTR) { return on_script_added(result); });
-    if (!serve_handler || !navigation_handler || !new_window_handler || !dialog_handler || !message_handler ||
-        !script_handler)
+    if (!serve_handler || !navigation_handler || !frame_handler || !new_window_handler || !dialog_handler ||
+        !message_handler || !script_handler)
         return "out of memory";
     for (const HRESULT added : {view_->add_WebResourceRequested(serve_handler.Get(), &token),
                                 view_->add_NavigationStarting(navigation_handler.Get(), &token),
-                                view_->add_FrameNavigationStarting(navigation_handler.Get(), &token),
+                                view_->add_FrameNavigationStarting(frame_handler.Get(), &token),
                                 view_->add_NewWindowRequested(new_window_handler.Get(), &token),
                                 view_->add_ScriptDialogOpening(dialog_handler.Get(), &token),
                                 view_->add_WebMessageReceived(message_handler.Get(), &token)})
@@ -440,7 +430,7 @@ HRESULT application::on_script_added(HRESULT result)
         return S_OK;
     }
     if (--scripts_pending_ != 0) return S_OK;
-    if (const HRESULT started = view_->Navigate(to_utf16(address_of(record_.address)).c_str()); FAILED(started))
+    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started))
         fail("the page cannot be opened: " + describe_error(started));
     return S_OK;
 }
@@ -487,6 +477,9 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
         break;
     case show_script_dialog:
         show_next_dialog();
+        return 0;
+    case navigate_later:
+        navigate_redirected();
         return 0;
     case WM_DESTROY:
         // Closing the main window, the only one, ends the event loop.
@@ -548,11 +541,21 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
 
 // ---- navigation ----
 
-// Only documents of the application's origin ever load, so no remote page runs beside the bridge.
+// Only documents of the application's origin ever load, so no remote page runs beside the bridge. The core
+// decides as on Linux: an address of the origin with no path, or a path with no entry of its own, goes to the
+// root instead, so every document has the path the page's scripts are written for.
 HRESULT application::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args)
 {
-    const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Uri(out); }));
-    return own ? S_OK : args->put_Cancel(TRUE);
+    const std::optional<std::wstring> uri = read_string([&](LPWSTR* out) { return args->get_Uri(out); });
+    const navigation decided = decide_navigation(app_.assets, uri ? to_utf8(*uri) : std::string());
+    if (decided.kind == verdict::allow) return S_OK;
+    const HRESULT cancelled = args->put_Cancel(TRUE);
+    // Started from the message loop, not inside the event that the new navigation would cancel.
+    if (decided.kind == verdict::redirect && window_) {
+        redirect_ = decided.address;
+        PostMessageW(window_.get(), navigate_later, 0, 0);
+    }
+    return cancelled;
 }
 
 // ---- alerts ----
@@ -595,6 +598,18 @@ void application::show_next_dialog() noexcept
     }
     next.deferral->Complete();
     if (!dialogs_.empty() && window_) PostMessageW(window_.get(), show_script_dialog, 0, 0);
+}
+
+void application::navigate_redirected() noexcept
+{
+    if (!redirect_ || !view_) return;
+    try {
+        const std::wstring address = to_utf16(*redirect_);
+        redirect_.reset();
+        view_->Navigate(address.c_str());
+    } catch (...) {
+        redirect_.reset(); // only running out of memory gets here; the view stays on its page
+    }
 }
 
 // ---- the bridge ----

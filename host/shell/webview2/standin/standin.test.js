@@ -26,6 +26,10 @@ var scenario = [
   'request velunor://127.0.0.1/',
   'navigate https://example.com/',
   'navigate velunor://localhost.evil/',
+  // The core's rule, as on Linux: no path, or a path with no entry, goes to the root; a file of the page loads.
+  'navigate velunor://localhost?x=1',
+  'navigate velunor://localhost/sub/page.html#top',
+  'navigate velunor://localhost/assets/function.js',
   'frame http://127.0.0.1:9/',
   'new-window velunor://localhost/',
   'message velunor://localhost/ ' + message(1, greet),
@@ -226,13 +230,22 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     });
   });
 
-  test('navigations and frames away from the origin are cancelled, new windows handled with none opened', async function () {
+  test('navigations go by the core\'s rule, frames stay under the origin, new windows are handled with none opened', async function () {
     await wait_log('the new window request', function (lines) { return lines.some(function (l) { return l.startsWith('new-window '); }); });
     var lines = log_lines();
     ['navigation https://example.com/ cancelled', 'navigation velunor://localhost.evil/ cancelled',
+     'navigation velunor://localhost?x=1 cancelled', 'navigation velunor://localhost/sub/page.html#top cancelled',
+     'navigation velunor://localhost/assets/function.js allowed',
      'frame http://127.0.0.1:9/ cancelled', 'new-window velunor://localhost/ handled'].forEach(function (line) {
       assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
     });
+    // The redirected ones start anew at the root, their query and fragment kept: the shell's own navigations.
+    await wait_log('the redirected navigations', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('navigate '); }).length >= 3;
+    });
+    assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('navigate '); }),
+                     ['navigate velunor://localhost/', 'navigate velunor://localhost/?x=1',
+                      'navigate velunor://localhost/#top']);
   });
 
   test('every message gets exactly one reply, under its id; other origins and shell: names refused', async function () {
