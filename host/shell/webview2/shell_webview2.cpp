@@ -47,8 +47,8 @@ using Microsoft::WRL::ComPtr;
 using nlohmann::json;
 using namespace velunor::win;
 
-// The application-private origin, a custom scheme registered as secure with an authority, so the page runs
-// in a secure context under velunor://localhost.
+// The application-private origin (the core's app_origin), a custom scheme registered as secure with an
+// authority, so the page runs in a secure context under velunor://localhost.
 constexpr wchar_t scheme[] = L"velunor";
 constexpr wchar_t served_requests[] = L"velunor://*";
 // The relay's message that carries dropped files rather than a request.
@@ -60,14 +60,13 @@ constexpr wchar_t oldest_runtime[] = L"110.0.1587.40";
 constexpr int icon_resource = 1;
 // Posted to the main window to show the next alert or confirm box outside WebView2's event handler.
 constexpr UINT show_script_dialog = WM_APP + 1;
+// Posted to the main window to start a navigation the core redirected.
+constexpr UINT navigate_later = WM_APP + 2;
 
 reply default_handler(std::string_view command, const json&)
 {
     return {outcome::error, "command " + std::string(command) + " not found"};
 }
-
-// Posted to the main window to go where a refused top-level navigation is redirected, outside the handler.
-constexpr UINT follow_redirect = WM_APP + 2;
 
 bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
 
@@ -152,6 +151,7 @@ private:
     HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
     HRESULT on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args);
     void show_next_dialog() noexcept;
+    void navigate_redirected() noexcept;
     HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     void report_drop(ICoreWebView2WebMessageReceivedEventArgs* args);
 
@@ -170,8 +170,8 @@ private:
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::deque<script_dialog> dialogs_;
+    std::optional<std::string> redirect_; // where the last redirected navigation goes
     bool dialog_shown_ = false;
-    std::wstring redirect_; // where a top-level navigation was sent instead
     int scripts_pending_ = 0;
     std::optional<std::string> error_;
 };
@@ -196,8 +196,8 @@ std::optional<run_error> application::run()
 
     if (auto failed = create_window()) return run_error{*failed};
 
-    const std::wstring origin = to_utf16(app_origin);
-    ComPtr<ICoreWebView2EnvironmentOptions> options = make_environment_options(scheme, origin.c_str(), oldest_runtime);
+    ComPtr<ICoreWebView2EnvironmentOptions> options =
+        make_environment_options(scheme, to_utf16(app_origin), oldest_runtime);
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
         [this](HRESULT result, ICoreWebView2Environment* environment) {
@@ -374,13 +374,13 @@ std::optional<std::string> application::set_up_view()
         [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             return on_resource_requested(args);
         });
-    // Top-level documents go where the origin's navigation rule says; frames stay under the origin.
+    // Top-level documents follow the core's navigation rule; frames stay under the origin.
     auto navigation_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
         IID_ICoreWebView2NavigationStartingEventHandler,
         [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             return on_navigation_starting(args);
         });
-    auto frame_navigation_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
+    auto frame_handler = make_handler<ICoreWebView2NavigationStartingEventHandler>(
         IID_ICoreWebView2NavigationStartingEventHandler,
         [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Uri(out); }));
@@ -399,12 +399,12 @@ std::optional<std::string> application::set_up_view()
     auto script_handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
         [this](HRESULT result, LPCWSTR) { return on_script_added(result); });
-    if (!serve_handler || !navigation_handler || !frame_navigation_handler || !new_window_handler || !dialog_handler || !message_handler ||
-        !script_handler)
+    if (!serve_handler || !navigation_handler || !frame_handler || !new_window_handler || !dialog_handler ||
+        !message_handler || !script_handler)
         return "out of memory";
     for (const HRESULT added : {view_->add_WebResourceRequested(serve_handler.Get(), &token),
                                 view_->add_NavigationStarting(navigation_handler.Get(), &token),
-                                view_->add_FrameNavigationStarting(frame_navigation_handler.Get(), &token),
+                                view_->add_FrameNavigationStarting(frame_handler.Get(), &token),
                                 view_->add_NewWindowRequested(new_window_handler.Get(), &token),
                                 view_->add_ScriptDialogOpening(dialog_handler.Get(), &token),
                                 view_->add_WebMessageReceived(message_handler.Get(), &token)})
@@ -478,9 +478,8 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
     case show_script_dialog:
         show_next_dialog();
         return 0;
-    case follow_redirect:
-        if (view_ && !redirect_.empty()) view_->Navigate(redirect_.c_str());
-        redirect_.clear();
+    case navigate_later:
+        navigate_redirected();
         return 0;
     case WM_DESTROY:
         // Closing the main window, the only one, ends the event loop.
@@ -542,23 +541,21 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
 
 // ---- navigation ----
 
-// Only documents of the application's origin ever load, so no remote page runs beside the bridge; an address
-// under the origin without an entry of its own goes to the root, as on every backend.
+// Only documents of the application's origin ever load, so no remote page runs beside the bridge. The core
+// decides as on Linux: an address of the origin with no path, or a path with no entry of its own, goes to the
+// root instead, so every document has the path the page's scripts are written for.
 HRESULT application::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args)
 {
-    try {
-        const std::optional<std::wstring> uri = read_string([&](LPWSTR* out) { return args->get_Uri(out); });
-        const navigation decided =
-            uri ? decide_navigation(app_.assets, to_utf8(*uri)) : navigation{verdict::refuse, {}};
-        if (decided.kind == verdict::allow) return S_OK;
-        if (decided.kind == verdict::redirect && window_) {
-            redirect_ = to_utf16(decided.address);
-            PostMessageW(window_.get(), follow_redirect, 0, 0);
-        }
-    } catch (...) {
-        // Only running out of memory gets here; the navigation is refused.
+    const std::optional<std::wstring> uri = read_string([&](LPWSTR* out) { return args->get_Uri(out); });
+    const navigation decided = decide_navigation(app_.assets, uri ? to_utf8(*uri) : std::string());
+    if (decided.kind == verdict::allow) return S_OK;
+    const HRESULT cancelled = args->put_Cancel(TRUE);
+    // Started from the message loop, not inside the event that the new navigation would cancel.
+    if (decided.kind == verdict::redirect && window_) {
+        redirect_ = decided.address;
+        PostMessageW(window_.get(), navigate_later, 0, 0);
     }
-    return args->put_Cancel(TRUE);
+    return cancelled;
 }
 
 // ---- alerts ----
@@ -601,6 +598,18 @@ void application::show_next_dialog() noexcept
     }
     next.deferral->Complete();
     if (!dialogs_.empty() && window_) PostMessageW(window_.get(), show_script_dialog, 0, 0);
+}
+
+void application::navigate_redirected() noexcept
+{
+    if (!redirect_ || !view_) return;
+    try {
+        const std::wstring address = to_utf16(*redirect_);
+        redirect_.reset();
+        view_->Navigate(address.c_str());
+    } catch (...) {
+        redirect_.reset(); // only running out of memory gets here; the view stays on its page
+    }
 }
 
 // ---- the bridge ----

@@ -26,8 +26,10 @@ var scenario = [
   'request velunor://127.0.0.1/',
   'navigate https://example.com/',
   'navigate velunor://localhost.evil/',
+  // The core's rule, as on Linux: no path, or a path with no entry, goes to the root; a file of the page loads.
   'navigate velunor://localhost?x=1',
   'navigate velunor://localhost/sub/page.html#top',
+  'navigate velunor://localhost/assets/function.js',
   'frame http://127.0.0.1:9/',
   'new-window velunor://localhost/',
   'message velunor://localhost/ ' + message(1, greet),
@@ -164,6 +166,34 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(visible(images['32x32']), visible(expected));
   });
 
+  test('a maximize request leaves the window as it is: no resizing border, no maximize button', async function () {
+    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'add,maximized_vert,maximized_horz'], env);
+    // The window manager takes requests in order: once the later one shows, the maximize has been handled.
+    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'add,above'], env);
+    await h.wait_for('the later request to show', async function () {
+      return /_NET_WM_STATE_ABOVE/.test(await h.xprop(env, window_id, '_NET_WM_STATE'));
+    });
+    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'remove,above'], env);
+    assert.doesNotMatch(await h.xprop(env, window_id, '_NET_WM_STATE'), /MAXIMIZED/);
+    var size = await h.geometry(env, window_id);
+    assert.deepEqual([size.width, size.height], [480, 260]);
+    // The frame as Windows sees it: caption, system menu and minimize box; no resizing border, no maximize
+    // box (whose button the title bar then shows disabled).
+    var frame = /^parent class=(\S+) style=(0x[0-9a-f]+) ex-style=(0x[0-9a-f]+)$/.exec(
+      log_lines().find(function (l) { return l.startsWith('parent class='); }));
+    assert.equal(frame[1], 'Velunor');
+    var style = Number(frame[2]);
+    var WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_MINIMIZEBOX = 0x00020000;
+    var WS_MAXIMIZEBOX = 0x00010000, WS_THICKFRAME = 0x00040000;
+    assert.equal(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    assert.equal(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    // What the window offers the window manager: moving, minimizing and closing, not resizing or maximizing.
+    var actions = await h.xprop(env, window_id, '_NET_WM_ALLOWED_ACTIONS');
+    assert.match(actions, /_NET_WM_ACTION_MINIMIZE/);
+    assert.match(actions, /_NET_WM_ACTION_CLOSE/);
+    assert.doesNotMatch(actions, /_NET_WM_ACTION_MAXIMIZE|_NET_WM_ACTION_RESIZE/);
+  });
+
   test('the web view is set up before the page loads: settings, the served scheme, both page scripts', async function () {
     await wait_log('the page to load', function (lines) { return lines.includes('navigation velunor://localhost/ allowed'); });
     var lines = log_lines();
@@ -200,22 +230,22 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     });
   });
 
-  test('navigations and frames away from the origin are cancelled, new windows handled with none opened', async function () {
+  test('navigations go by the core\'s rule, frames stay under the origin, new windows are handled with none opened', async function () {
     await wait_log('the new window request', function (lines) { return lines.some(function (l) { return l.startsWith('new-window '); }); });
     var lines = log_lines();
     ['navigation https://example.com/ cancelled', 'navigation velunor://localhost.evil/ cancelled',
+     'navigation velunor://localhost?x=1 cancelled', 'navigation velunor://localhost/sub/page.html#top cancelled',
+     'navigation velunor://localhost/assets/function.js allowed',
      'frame http://127.0.0.1:9/ cancelled', 'new-window velunor://localhost/ handled'].forEach(function (line) {
       assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
     });
-  });
-
-  test('the bare origin and a path with no entry are sent to the root, query and fragment kept', async function () {
-    await wait_log('the redirects', function (lines) { return lines.includes('navigate velunor://localhost/#top'); });
-    var lines = log_lines();
-    ['navigation velunor://localhost?x=1 cancelled', 'navigate velunor://localhost/?x=1',
-     'navigation velunor://localhost/sub/page.html#top cancelled', 'navigate velunor://localhost/#top'].forEach(function (line) {
-      assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
+    // The redirected ones start anew at the root, their query and fragment kept: the shell's own navigations.
+    await wait_log('the redirected navigations', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('navigate '); }).length >= 3;
     });
+    assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('navigate '); }),
+                     ['navigate velunor://localhost/', 'navigate velunor://localhost/?x=1',
+                      'navigate velunor://localhost/#top']);
   });
 
   test('every message gets exactly one reply, under its id; other origins and shell: names refused', async function () {

@@ -822,6 +822,14 @@ HRESULT STDMETHODCALLTYPE environment_create_controller(
         view_state.child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
                                            GetModuleHandleW(nullptr), nullptr);
         note(std::string("controller parent-visible=") + (IsWindowVisible(parent) ? "1" : "0"));
+        // The frame the shell gave its window, as Windows itself sees it.
+        wchar_t class_name[64] = L"";
+        GetClassNameW(parent, class_name, 64);
+        char styles[64];
+        std::snprintf(styles, sizeof styles, " style=0x%08lx ex-style=0x%08lx",
+                      static_cast<unsigned long>(GetWindowLongW(parent, GWL_STYLE)),
+                      static_cast<unsigned long>(GetWindowLongW(parent, GWL_EXSTYLE)));
+        note("parent class=" + utf8(class_name) + styles);
         handler->lpVtbl->Invoke(handler, S_OK, make_controller());
     });
     return S_OK;
