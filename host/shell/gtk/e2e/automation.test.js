@@ -23,18 +23,12 @@ function install_link_catcher(home) {
   return marker;
 }
 
-describe('the host driven through WebDriver', function () {
+// Bounded below CTest's limit, so that a step that never ends fails under its own name.
+describe('the host driven through WebDriver', { timeout: 110000 }, function () {
   var home, display, driver, base, session, marker;
 
-  async function wd(method, route, body) {
-    var response = await fetch(base + route, {
-      method: method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body)
-    });
-    var answer = await response.json();
-    if (!response.ok) throw new Error(route + ': ' + answer.value.error + ': ' + answer.value.message);
-    return answer.value;
+  function wd(method, route, body) {
+    return h.webdriver_request(base, method, route, body);
   }
 
   // Runs `body` in the page with `done` in scope; resolves with what it passes to done.
@@ -62,26 +56,28 @@ describe('the host driven through WebDriver', function () {
     home = h.temp_home();
     marker = install_link_catcher(home);
     display = await h.start_display(home);
-    var port = await h.free_port();
-    base = 'http://127.0.0.1:' + port;
-    driver = h.start('WebKitWebDriver', ['--port=' + port], { env: display.env, stdio: ['ignore', 'ignore', 'pipe'] });
-    await h.wait_for('WebKitWebDriver', async function () { return (await fetch(base + '/status')).ok; });
-    var created = await wd('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
-        binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } }
-    });
-    session = created.sessionId;
+    var started = await h.start_webdriver(display.env, { alwaysMatch: { 'webkitgtk:browserOptions': {
+      binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } });
+    driver = started.driver;
+    base = started.base;
+    session = started.session;
     await h.wait_for('the page to load', async function () {
       return (await in_page('done(document.readyState)')) === 'complete';
     });
   });
 
   after(async function () {
-    if (session) await wd('DELETE', '/session/' + session).catch(function () {});
-    await h.stop(driver);
-    await display.stop();
-    home.remove();
-  });
+    try {
+      if (session) await wd('DELETE', '/session/' + session).catch(function () {});
+      await h.stop(driver);
+    } finally {
+      try {
+        if (display) await display.stop();
+      } finally {
+        home.remove();
+      }
+    }
+  }, { timeout: 60000 });
 
   test('the page is served at the origin root and generates after a province is chosen', async function () {
     assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');

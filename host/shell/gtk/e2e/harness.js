@@ -13,13 +13,25 @@ function delay(ms) {
   return new Promise(function (resolve) { setTimeout(resolve, ms); });
 }
 
-// Polls `check` until it returns something truthy, which it then returns; fails after `timeout_ms`.
+// Settles like `promise` if it does within `ms`; otherwise fails with a message naming `what`. The timer is
+// cleared either way, so it never keeps the test process alive.
+function within(what, promise, ms) {
+  var timer;
+  var timeout = new Promise(function (resolve, reject) {
+    timer = setTimeout(function () { reject(new Error('timed out after ' + ms + ' ms: ' + what)); }, ms);
+  });
+  return Promise.race([promise, timeout]).finally(function () { clearTimeout(timer); });
+}
+
+// Polls `check` until it returns something truthy, which it then returns; fails after `timeout_ms`, also when
+// one call of `check` itself never settles.
 async function wait_for(what, check, timeout_ms) {
   var deadline = Date.now() + (timeout_ms || 15000);
   var last_error = null;
   for (;;) {
     try {
-      var value = await check();
+      var value = await within('waiting for ' + what, Promise.resolve().then(check),
+        Math.max(deadline - Date.now(), 1000));
       if (value) return value;
     } catch (e) {
       last_error = e;
@@ -47,29 +59,59 @@ function start(file, args, options) {
   return child;
 }
 
-function group_alive(pid) {
-  try { process.kill(-pid, 0); return true; } catch (e) { return false; }
+// Whether a process of group `pgid` is still running. Zombies do not count: a helper whose parent ended first is
+// reaped by whatever runs as init, and where that never reaps (PID 1 of a container or a fresh namespace) its
+// zombie would keep the group "alive" for ever.
+function group_alive(pgid) {
+  var entries;
+  try { entries = fs.readdirSync('/proc'); } catch (e) { entries = null; }
+  if (!entries) {
+    try { process.kill(-pgid, 0); return true; } catch (e) { return false; }
+  }
+  return entries.some(function (entry) {
+    if (!/^\d+$/.test(entry)) return false;
+    var stat;
+    try { stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8'); } catch (e) { return false; }
+    // pid (comm) state ppid pgrp ...; comm may hold spaces and parentheses, so read after its last ')'.
+    var fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[2]) === pgid && fields[0] !== 'Z' && fields[0] !== 'X';
+  });
 }
 
 // Ends the program and every process left in its group (a closed app's web view helpers may still be on
-// their way out), and waits until the group is gone.
+// their way out), and waits until the group is gone; each step is bounded, and the program's pipes are closed
+// at the end whatever happened, so that no process that left the group can keep the test process alive.
 async function stop(child) {
   if (!child || child.pid === undefined) return;
-  try { process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* the group is gone already */ }
-  var gone = await wait_for('process group ' + child.pid + ' to end', function () {
-    return !group_alive(child.pid);
-  }, 5000).catch(function () { return false; });
-  if (!gone) {
-    try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone meanwhile */ }
-    await wait_for('process group ' + child.pid + ' to be killed', function () { return !group_alive(child.pid); });
+  try {
+    try { process.kill(-child.pid, 'SIGTERM'); } catch (e) { /* the group is gone already */ }
+    var gone = await wait_for('process group ' + child.pid + ' to end', function () {
+      return !group_alive(child.pid);
+    }, 5000).catch(function () { return false; });
+    if (!gone) {
+      try { process.kill(-child.pid, 'SIGKILL'); } catch (e) { /* gone meanwhile */ }
+      await wait_for('process group ' + child.pid + ' to be killed', function () { return !group_alive(child.pid); },
+        5000);
+    }
+    await within('the exit of process ' + child.pid, child.exited.catch(function () {}), 5000);
+  } finally {
+    child.stdio.forEach(function (stream) { if (stream) stream.destroy(); });
   }
-  await child.exited.catch(function () {});
+}
+
+// Stops every child in turn, even when stopping one fails; then fails with the first error.
+async function stop_all(children) {
+  var first_error = null;
+  for (var child of children) {
+    try { await stop(child); } catch (e) { first_error = first_error || e; }
+  }
+  if (first_error) throw first_error;
 }
 
 // Runs a tool to its end (within `timeout_ms`, by default 10 s): {code, stdout, stderr}.
 function run(file, args, env, timeout_ms) {
   return new Promise(function (resolve) {
-    child_process.execFile(file, args, { env: env, timeout: timeout_ms || 10000 }, function (error, stdout, stderr) {
+    child_process.execFile(file, args, { env: env, timeout: timeout_ms || 10000, killSignal: 'SIGKILL' }, function (error, stdout, stderr) {
       resolve({ code: error ? (typeof error.code === 'number' ? error.code : -1) : 0, stdout: stdout, stderr: stderr });
     });
   });
@@ -113,28 +155,39 @@ async function start_xvfb() {
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   var number = '';
   xvfb.stdio[3].on('data', function (chunk) { number += chunk; });
-  await wait_for('Xvfb to report its display', function () {
-    if (xvfb.exitCode !== null) throw new Error('Xvfb exited: ' + xvfb.stderr_text);
-    return number.indexOf('\n') >= 0;
-  });
+  try {
+    await wait_for('Xvfb to report its display', function () {
+      if (xvfb.exitCode !== null) throw new Error('Xvfb exited: ' + xvfb.stderr_text);
+      return number.indexOf('\n') >= 0;
+    });
+  } catch (e) {
+    await stop(xvfb).catch(function () {});
+    throw e;
+  }
   return { process: xvfb, display: ':' + number.trim() };
 }
 
-// Xvfb with metacity managing its windows.
+// Xvfb with metacity managing its windows; whatever fails on the way stops what was started.
 async function start_display(home) {
   var started = await start_xvfb();
   var xvfb = started.process;
   var display = started.display;
   var env = home.env(display);
   var wm = start('metacity', [], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
-  await wait_for('the window manager', async function () {
-    var answer = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
-    return /window id # 0x/.test(answer.stdout);
-  });
+  try {
+    await wait_for('the window manager on ' + display, async function () {
+      if (wm.exitCode !== null) throw new Error('metacity exited: ' + wm.stderr_text);
+      var answer = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
+      return /window id # 0x/.test(answer.stdout);
+    });
+  } catch (e) {
+    await stop_all([wm, xvfb]).catch(function () {});
+    throw e;
+  }
   return {
     display: display,
     env: env,
-    stop: async function () { await stop(wm); await stop(xvfb); }
+    stop: function () { return stop_all([wm, xvfb]); }
   };
 }
 
@@ -148,6 +201,81 @@ function free_port() {
       server.close(function () { resolve(port); });
     });
   });
+}
+
+// Whether process `pid` holds the socket listening on 127.0.0.1:`port` (true where /proc cannot tell).
+function listens_on(pid, port) {
+  var inodes = [];
+  try {
+    var hex = port.toString(16).toUpperCase().padStart(4, '0');
+    ['/proc/net/tcp', '/proc/net/tcp6'].forEach(function (table) {
+      fs.readFileSync(table, 'utf8').split('\n').slice(1).forEach(function (line) {
+        var f = line.trim().split(/\s+/);
+        if (f.length > 9 && f[1].endsWith(':' + hex) && f[3] === '0A') inodes.push('socket:[' + f[9] + ']');
+      });
+    });
+    return fs.readdirSync('/proc/' + pid + '/fd').some(function (fd) {
+      try { return inodes.indexOf(fs.readlinkSync('/proc/' + pid + '/fd/' + fd)) >= 0; } catch (e) { return false; }
+    });
+  } catch (e) {
+    return true;
+  }
+}
+
+// One WebDriver request, answered within `timeout_ms` (by default 60 s, beyond the 30 s a script may take):
+// its value, or an error naming the route.
+async function webdriver_request(base, method, route, body, timeout_ms) {
+  var ms = timeout_ms || 60000;
+  var response, answer;
+  try {
+    response = await fetch(base + route, {
+      method: method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(ms)
+    });
+    answer = await response.json();
+  } catch (e) {
+    throw new Error(method + ' ' + route + ': ' + (e.name === 'TimeoutError' ? 'no answer within ' + ms + ' ms' : e.message));
+  }
+  if (!response.ok) throw new Error(route + ': ' + answer.value.error + ': ' + answer.value.message);
+  return answer.value;
+}
+
+// WebKitWebDriver with one session of `capabilities` on the display of `env`: {driver, base, session}.
+// The driver's port, and the port it hands the browser for its inspector server, are both found by binding
+// port 0 and letting go; another program can take either in between. The driver then exits, or the browser
+// runs on without the server while the driver waits for it without end; such a start is abandoned and tried
+// anew on fresh ports.
+async function start_webdriver(env, capabilities) {
+  var failures = [];
+  for (var attempt = 0; attempt < 3; attempt++) {
+    var port = await free_port();
+    var base = 'http://127.0.0.1:' + port;
+    var driver = start('WebKitWebDriver', ['--port=' + port], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
+    var fault = new Promise(function (resolve, reject) {
+      driver.exited.then(function (end) {
+        reject(new Error('WebKitWebDriver ended (' + (end.signal || end.code) + '): ' + driver.stderr_text.trim()));
+      }, reject);
+      driver.stderr.on('data', function () {
+        var failed = /Failed to start remote inspector server[^\n]*/.exec(driver.stderr_text);
+        if (failed) reject(new Error(failed[0]));
+      });
+    });
+    fault.catch(function () {});
+    try {
+      await Promise.race([fault, wait_for('WebKitWebDriver on port ' + port, async function () {
+        return (await fetch(base + '/status', { signal: AbortSignal.timeout(2000) })).ok && listens_on(driver.pid, port);
+      })]);
+      var created = await Promise.race([fault,
+        webdriver_request(base, 'POST', '/session', { capabilities: capabilities }, 30000)]);
+      return { driver: driver, base: base, session: created.sessionId };
+    } catch (e) {
+      failures.push(e.message);
+      await stop(driver);
+    }
+  }
+  throw new Error('no WebDriver session: ' + failures.join('; '));
 }
 
 // ---- X windows ----
@@ -190,14 +318,18 @@ async function transients_of(env, owner) {
 module.exports = {
   bin_dir: bin_dir,
   delay: delay,
+  within: within,
   wait_for: wait_for,
   start: start,
   stop: stop,
+  stop_all: stop_all,
   run: run,
   temp_home: temp_home,
   start_xvfb: start_xvfb,
   start_display: start_display,
   free_port: free_port,
+  webdriver_request: webdriver_request,
+  start_webdriver: start_webdriver,
   xprop: xprop,
   find_window: find_window,
   geometry: geometry,

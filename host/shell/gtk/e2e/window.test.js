@@ -13,7 +13,8 @@ var velunor = path.join(h.bin_dir, 'velunor');
 // page does nothing).
 var generate_button = { x: 272, y: 116 };
 
-describe('the main window of the shipped binary', function () {
+// Each suite is bounded below CTest's limit, so that a step that never ends fails under its own name.
+describe('the main window of the shipped binary', { timeout: 60000 }, function () {
   var home, display, app, window_id;
 
   before(async function () {
@@ -25,10 +26,16 @@ describe('the main window of the shipped binary', function () {
   });
 
   after(async function () {
-    await h.stop(app);
-    await display.stop();
-    home.remove();
-  });
+    try {
+      await h.stop(app);
+    } finally {
+      try {
+        if (display) await display.stop();
+      } finally {
+        home.remove();
+      }
+    }
+  }, { timeout: 25000 });
 
   test('opens titled Velunor with a 480 x 260 client area that cannot be resized', async function () {
     assert.match(await h.xprop(display.env, window_id, '_NET_WM_NAME'), /= "Velunor"$/m);
@@ -77,7 +84,7 @@ describe('the main window of the shipped binary', function () {
 
   test('closing the window ends the process with status 0 and leaves a private profile folder', async function () {
     await h.run('wmctrl', ['-i', '-c', String(window_id)], display.env);
-    var result = await Promise.race([app.exited, h.delay(10000).then(function () { return 'still running'; })]);
+    var result = await h.within('the process to end', app.exited, 10000).catch(function () { return 'still running'; });
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(app.stderr_text.split('\n').filter(function (line) { return /velunor:/.test(line); }).length, 0);
     // One folder, named by the reverse-domain application identifier, directly under the data folder.
@@ -90,7 +97,7 @@ describe('the main window of the shipped binary', function () {
   });
 });
 
-describe('start-up failures', function () {
+describe('start-up failures', { timeout: 60000 }, function () {
   var home, display;
 
   before(async function () {
@@ -99,13 +106,16 @@ describe('start-up failures', function () {
   });
 
   after(async function () {
-    await display.stop();
-    home.remove();
-  });
+    try {
+      if (display) await display.stop();
+    } finally {
+      home.remove();
+    }
+  }, { timeout: 25000 });
 
   async function failed_start(env) {
     var app = h.start(velunor, [], { cwd: home.empty, env: env, stdio: ['ignore', 'pipe', 'pipe'] });
-    var result = await Promise.race([app.exited, h.delay(10000).then(function () { return null; })]);
+    var result = await h.within('the process to end', app.exited, 10000).catch(function () { return null; });
     await h.stop(app);
     assert.ok(result, 'the process ends by itself');
     return { code: result.code, lines: app.stderr_text.split('\n').filter(Boolean) };
