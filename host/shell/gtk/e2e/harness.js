@@ -176,7 +176,9 @@ async function start_display(home) {
   var wm = start('metacity', [], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
   try {
     await wait_for('the window manager on ' + display, async function () {
-      if (wm.exitCode !== null) throw new Error('metacity exited: ' + wm.stderr_text);
+      if (wm.exitCode !== null) {
+        throw new Error('metacity exited: ' + wm.stderr_text.trim() + ' (Xvfb said: ' + xvfb.stderr_text.trim() + ')');
+      }
       var answer = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
       return /window id # 0x/.test(answer.stdout);
     });
