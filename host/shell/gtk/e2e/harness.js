@@ -30,7 +30,7 @@ async function wait_for(what, check, timeout_ms) {
   var last_error = null;
   for (;;) {
     try {
-      var value = await within('waiting for ' + what, Promise.resolve().then(check),
+      var value = await within('a check that did not settle', Promise.resolve().then(check),
         Math.max(deadline - Date.now(), 1000));
       if (value) return value;
     } catch (e) {
@@ -111,7 +111,8 @@ async function stop_all(children) {
 // Runs a tool to its end (within `timeout_ms`, by default 10 s): {code, stdout, stderr}.
 function run(file, args, env, timeout_ms) {
   return new Promise(function (resolve) {
-    child_process.execFile(file, args, { env: env, timeout: timeout_ms || 10000, killSignal: 'SIGKILL' }, function (error, stdout, stderr) {
+    var options = { env: env, timeout: timeout_ms || 10000, killSignal: 'SIGKILL' };
+    child_process.execFile(file, args, options, function (error, stdout, stderr) {
       resolve({ code: error ? (typeof error.code === 'number' ? error.code : -1) : 0, stdout: stdout, stderr: stderr });
     });
   });
@@ -238,7 +239,8 @@ async function webdriver_request(base, method, route, body, timeout_ms) {
     });
     answer = await response.json();
   } catch (e) {
-    throw new Error(method + ' ' + route + ': ' + (e.name === 'TimeoutError' ? 'no answer within ' + ms + ' ms' : e.message));
+    throw new Error(method + ' ' + route + ': ' +
+      (e.name === 'TimeoutError' ? 'no answer within ' + ms + ' ms' : e.message));
   }
   if (!response.ok) throw new Error(route + ': ' + answer.value.error + ': ' + answer.value.message);
   return answer.value;
@@ -267,7 +269,8 @@ async function start_webdriver(env, capabilities) {
     fault.catch(function () {});
     try {
       await Promise.race([fault, wait_for('WebKitWebDriver on port ' + port, async function () {
-        return (await fetch(base + '/status', { signal: AbortSignal.timeout(2000) })).ok && listens_on(driver.pid, port);
+        var status = await fetch(base + '/status', { signal: AbortSignal.timeout(2000) });
+        return status.ok && listens_on(driver.pid, port);
       })]);
       var created = await Promise.race([fault,
         webdriver_request(base, 'POST', '/session', { capabilities: capabilities }, 30000)]);
