@@ -23,8 +23,15 @@ function within(what, promise, ms) {
   return Promise.race([promise, timeout]).finally(function () { clearTimeout(timer); });
 }
 
+// An error that ends a wait_for at once: what it waits for can no longer come.
+function fatal(message) {
+  var error = new Error(message);
+  error.fatal = true;
+  return error;
+}
+
 // Polls `check` until it returns something truthy, which it then returns; fails after `timeout_ms`, also when
-// one call of `check` itself never settles.
+// one call of `check` itself never settles, and at once when `check` throws a fatal() error.
 async function wait_for(what, check, timeout_ms) {
   var deadline = Date.now() + (timeout_ms || 15000);
   var last_error = null;
@@ -34,6 +41,7 @@ async function wait_for(what, check, timeout_ms) {
         Math.max(deadline - Date.now(), 1000));
       if (value) return value;
     } catch (e) {
+      if (e.fatal) throw new Error('gave up waiting for ' + what + ': ' + e.message);
       last_error = e;
     }
     if (Date.now() > deadline) {
@@ -158,7 +166,7 @@ async function start_xvfb() {
   xvfb.stdio[3].on('data', function (chunk) { number += chunk; });
   try {
     await wait_for('Xvfb to report its display', function () {
-      if (xvfb.exitCode !== null) throw new Error('Xvfb exited: ' + xvfb.stderr_text);
+      if (xvfb.exitCode !== null) throw fatal('Xvfb exited: ' + xvfb.stderr_text);
       return number.indexOf('\n') >= 0;
     });
   } catch (e) {
@@ -168,30 +176,37 @@ async function start_xvfb() {
   return { process: xvfb, display: ':' + number.trim() };
 }
 
-// Xvfb with metacity managing its windows; whatever fails on the way stops what was started.
+// Xvfb with metacity managing its windows; whatever fails on the way stops what was started. Under many
+// servers starting and ending at once, metacity has been seen, rarely, unable to open the display a new Xvfb
+// had just reported; such a display is given up and a new one started, and the error of every attempt is kept.
 async function start_display(home) {
-  var started = await start_xvfb();
-  var xvfb = started.process;
-  var display = started.display;
-  var env = home.env(display);
-  var wm = start('metacity', [], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
-  try {
-    await wait_for('the window manager on ' + display, async function () {
-      if (wm.exitCode !== null) {
-        throw new Error('metacity exited: ' + wm.stderr_text.trim() + ' (Xvfb said: ' + xvfb.stderr_text.trim() + ')');
-      }
-      var answer = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
-      return /window id # 0x/.test(answer.stdout);
-    });
-  } catch (e) {
-    await stop_all([wm, xvfb]).catch(function () {});
-    throw e;
+  var failures = [];
+  for (var attempt = 0; attempt < 3; attempt++) {
+    var started = await start_xvfb();
+    var xvfb = started.process;
+    var display = started.display;
+    var env = home.env(display);
+    var wm = start('metacity', [], { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
+    try {
+      await wait_for('the window manager on ' + display, async function () {
+        if (wm.exitCode !== null) throw fatal('metacity exited: ' + wm.stderr_text.trim());
+        var answer = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
+        return /window id # 0x/.test(answer.stdout);
+      });
+      return {
+        display: display,
+        env: env,
+        stop: function () { return stop_all([wm, xvfb]); }
+      };
+    } catch (e) {
+      var wm_ended = wm.exitCode !== null || wm.signalCode !== null;
+      await stop_all([wm, xvfb]).catch(function () {});
+      // What Xvfb said, up to its end.
+      failures.push(e.message + ' (Xvfb: ' + xvfb.stderr_text.trim() + ')');
+      if (!wm_ended) break; // metacity ran but never managed the display: a new one would not help
+    }
   }
-  return {
-    display: display,
-    env: env,
-    stop: function () { return stop_all([wm, xvfb]); }
-  };
+  throw new Error('no display with a window manager: ' + failures.join('; '));
 }
 
 // A TCP port that was free a moment ago.
@@ -324,6 +339,7 @@ module.exports = {
   bin_dir: bin_dir,
   delay: delay,
   within: within,
+  fatal: fatal,
   wait_for: wait_for,
   start: start,
   stop: stop,
