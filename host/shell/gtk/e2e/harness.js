@@ -313,6 +313,17 @@ async function find_window(env, title) {
   });
 }
 
+// Asks the window manager to maximize window `id` and waits until it has handled the request: it takes
+// requests in order, so once a later one shows, the maximize has been dealt with, granted or not.
+async function request_maximize(env, id) {
+  await run('wmctrl', ['-i', '-r', String(id), '-b', 'add,maximized_vert,maximized_horz'], env);
+  await run('wmctrl', ['-i', '-r', String(id), '-b', 'add,above'], env);
+  await wait_for('the later request to show', async function () {
+    return /_NET_WM_STATE_ABOVE/.test(await xprop(env, id, '_NET_WM_STATE'));
+  });
+  await run('wmctrl', ['-i', '-r', String(id), '-b', 'remove,above'], env);
+}
+
 async function geometry(env, id) {
   var info = (await run('xwininfo', ['-id', String(id)], env)).stdout;
   return {
@@ -353,6 +364,7 @@ module.exports = {
   start_webdriver: start_webdriver,
   xprop: xprop,
   find_window: find_window,
+  request_maximize: request_maximize,
   geometry: geometry,
   transients_of: transients_of
 };

@@ -48,13 +48,7 @@ describe('the main window of the shipped binary', { timeout: 60000 }, function (
 
   test('a maximize request leaves the size unchanged', async function () {
     var env = display.env;
-    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'add,maximized_vert,maximized_horz'], env);
-    // The window manager takes requests in order: once the later one shows, the maximize has been handled.
-    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'add,above'], env);
-    await h.wait_for('the later request to show', async function () {
-      return /_NET_WM_STATE_ABOVE/.test(await h.xprop(env, window_id, '_NET_WM_STATE'));
-    });
-    await h.run('wmctrl', ['-i', '-r', String(window_id), '-b', 'remove,above'], env);
+    await h.request_maximize(env, window_id);
     assert.doesNotMatch(await h.xprop(env, window_id, '_NET_WM_STATE'), /MAXIMIZED/);
     var size = await h.geometry(env, window_id);
     assert.deepEqual([size.width, size.height], [480, 260]);
