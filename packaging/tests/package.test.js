@@ -151,10 +151,12 @@ describe('the .deb', function () {
       display = await h.start_display(home);
     });
 
-    after(async function () {
-      await h.stop(app);
-      if (display) await display.stop();
-      if (home) home.remove();
+    after(function () {
+      return h.clean_up([
+        function () { return h.stop(app); },
+        function () { if (display) return display.stop(); },
+        function () { if (home) home.remove(); }
+      ]);
     });
 
     // The class part of the window's WM_CLASS, which launchers match against StartupWMClass.

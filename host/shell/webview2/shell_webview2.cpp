@@ -63,11 +63,6 @@ constexpr UINT show_script_dialog = WM_APP + 1;
 // Posted to the main window to start a navigation the core redirected.
 constexpr UINT navigate_later = WM_APP + 2;
 
-reply default_handler(std::string_view command, const json&)
-{
-    return {outcome::error, "command " + std::string(command) + " not found"};
-}
-
 bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
 
 // The frame of the window record: a fixed size takes away the resizing border and with it maximizing.
@@ -717,7 +712,7 @@ std::optional<run_error> builder::run(const context& app)
         if (FAILED(apartment.result())) {
             failed = run_error{"COM cannot be initialised: " + describe_error(apartment.result())};
         } else {
-            application shell(app, handler_ != nullptr ? handler_ : default_handler);
+            application shell(app, handler_);
             failed = shell.run();
         }
     }

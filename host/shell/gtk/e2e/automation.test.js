@@ -66,17 +66,13 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     });
   });
 
-  after(async function () {
-    try {
-      if (session) await wd('DELETE', '/session/' + session).catch(function () {});
-      await h.stop(driver);
-    } finally {
-      try {
-        if (display) await display.stop();
-      } finally {
-        home.remove();
-      }
-    }
+  after(function () {
+    return h.clean_up([
+      function () { if (session) return wd('DELETE', '/session/' + session).catch(function () {}); },
+      function () { return h.stop(driver); },
+      function () { if (display) return display.stop(); },
+      function () { home.remove(); }
+    ]);
   }, { timeout: 60000 });
 
   test('the page is served at the origin root and generates after a province is chosen', async function () {

@@ -107,13 +107,19 @@ async function stop(child) {
   }
 }
 
-// Stops every child in turn, even when stopping one fails; then fails with the first error.
-async function stop_all(children) {
+// Runs every cleanup step (a function, async or not) in turn, even when one fails; then fails with the first
+// error. A suite's `after` hook hands it its children, display and home, so one failure leaves nothing behind.
+async function clean_up(steps) {
   var first_error = null;
-  for (var child of children) {
-    try { await stop(child); } catch (e) { first_error = first_error || e; }
+  for (var step of steps) {
+    try { await step(); } catch (e) { first_error = first_error || e; }
   }
   if (first_error) throw first_error;
+}
+
+// Stops every child in turn, even when stopping one fails; then fails with the first error.
+function stop_all(children) {
+  return clean_up(children.map(function (child) { return function () { return stop(child); }; }));
 }
 
 // Runs a tool to its end (within `timeout_ms`, by default 10 s): {code, stdout, stderr}.
@@ -355,6 +361,7 @@ module.exports = {
   start: start,
   stop: stop,
   stop_all: stop_all,
+  clean_up: clean_up,
   run: run,
   temp_home: temp_home,
   start_xvfb: start_xvfb,

@@ -25,16 +25,12 @@ describe('the main window of the shipped binary', { timeout: 60000 }, function (
     window_id = await h.find_window(display.env, 'Velunor');
   });
 
-  after(async function () {
-    try {
-      await h.stop(app);
-    } finally {
-      try {
-        if (display) await display.stop();
-      } finally {
-        home.remove();
-      }
-    }
+  after(function () {
+    return h.clean_up([
+      function () { return h.stop(app); },
+      function () { if (display) return display.stop(); },
+      function () { home.remove(); }
+    ]);
   }, { timeout: 25000 });
 
   test('opens titled Velunor with a 480 x 260 client area that cannot be resized', async function () {

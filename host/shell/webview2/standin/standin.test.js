@@ -108,6 +108,21 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     }, 20000);
   }
 
+  // Starts the shipped exe beside the stand-in, which plays the scenario lines `lines` and logs the shell's
+  // answers to C:\standin\NAME.log.
+  function start_standin(name, lines) {
+    var dir = path.join(session.drive_c, 'standin');
+    fs.writeFileSync(path.join(dir, name + '.txt'), lines.join('\n') + '\n');
+    log_path = path.join(dir, name + '.log');
+    return session.start('C:\\standin\\velunor.exe', {
+      cwd: home.empty,
+      env: Object.assign({}, env, {
+        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\' + name + '.txt',
+        VELUNOR_STANDIN_LOG: 'C:\\standin\\' + name + '.log'
+      })
+    });
+  }
+
   before(async function () {
     home = h.temp_home('velunor-standin-');
     // A window manager, so that closing the window and the box goes the way a user's click goes.
@@ -118,24 +133,18 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     fs.mkdirSync(dir, { recursive: true });
     fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
     fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
-    fs.writeFileSync(path.join(dir, 'scenario.txt'), scenario.join('\n') + '\n');
-    log_path = path.join(dir, 'standin.log');
-    app = session.start('C:\\standin\\velunor.exe', {
-      cwd: home.empty,
-      env: Object.assign({}, env, {
-        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scenario.txt',
-        VELUNOR_STANDIN_LOG: 'C:\\standin\\standin.log'
-      })
-    });
+    app = start_standin('scenario', scenario);
     window_id = await h.find_window(env, 'Velunor');
   });
 
-  after(async function () {
-    if (app) await h.stop(app);
-    if (scaled_app) await h.stop(scaled_app);
-    if (session) await session.stop();
-    if (display) await display.stop();
-    if (home) home.remove();
+  after(function () {
+    return h.clean_up([
+      function () { if (app) return h.stop(app); },
+      function () { if (scaled_app) return h.stop(scaled_app); },
+      function () { if (session) return session.stop(); },
+      function () { if (display) return display.stop(); },
+      function () { if (home) home.remove(); }
+    ]);
   });
 
   test('the environment gets the profile folder and the velunor scheme, secure, with an authority', async function () {
@@ -309,17 +318,8 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     var set = await h.run(process.env.WINE64 || 'wine64', ['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels',
                                                   '/t', 'REG_DWORD', '/d', '144', '/f'], env, 60000);
     assert.equal(set.code, 0, set.stderr);
-    var dir = path.join(session.drive_c, 'standin');
-    fs.writeFileSync(path.join(dir, 'scaled.txt'),
-                     'message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:window_state' })) + '\n');
-    log_path = path.join(dir, 'scaled.log');
-    scaled_app = session.start('C:\\standin\\velunor.exe', {
-      cwd: home.empty,
-      env: Object.assign({}, env, {
-        VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\scaled.txt',
-        VELUNOR_STANDIN_LOG: 'C:\\standin\\scaled.log'
-      })
-    });
+    scaled_app = start_standin('scaled',
+                               ['message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:window_state' }))]);
     var id = await h.find_window(env, 'Velunor');
     var size = await h.geometry(env, id);
     assert.deepEqual([size.width, size.height], [720, 390]);

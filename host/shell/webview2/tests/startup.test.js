@@ -60,10 +60,12 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
     local_app_data = session.local_app_data;
   });
 
-  after(async function () {
-    if (session) await session.stop();
-    if (xvfb) await h.stop(xvfb.process);
-    if (home) home.remove();
+  after(function () {
+    return h.clean_up([
+      function () { if (session) return session.stop(); },
+      function () { if (xvfb) return h.stop(xvfb.process); },
+      function () { if (home) home.remove(); }
+    ]);
   });
 
   test('the window check sees a Wine program\'s window', async function () {
