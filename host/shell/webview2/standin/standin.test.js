@@ -11,7 +11,6 @@ var wine = require('../tests/wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
-var prefix = process.env.VELUNOR_WINE_PREFIX;
 var source_dir = path.resolve(__dirname, '../../../..');
 
 var greet = JSON.stringify({ command: 'greet', args: { name: 'Ana' } });
@@ -127,7 +126,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     home = h.temp_home('velunor-standin-');
     // A window manager, so that closing the window and the box goes the way a user's click goes.
     display = await h.start_display(home);
-    session = await wine.start_session(prefix, display.env);
+    session = await wine.start_session(home, display.env);
     env = session.env;
     var dir = path.join(session.drive_c, 'standin');
     fs.mkdirSync(dir, { recursive: true });

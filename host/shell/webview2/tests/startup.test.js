@@ -10,14 +10,13 @@ var h = require('../../gtk/e2e/harness');
 var wine = require('./wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
-var prefix = process.env.VELUNOR_WINE_PREFIX;
 
 // A Windows program writes its text streams with CRLF line ends.
 var failure_line = /^velunor: running the application failed: \S[^\r\n]*\r?\n$/;
 
 // A folder of the prefix's C: drive, filled with the given files of the shipped folder.
-function install(name, files) {
-  var dir = path.join(prefix, 'drive_c', 'velunor', name);
+function install(session, name, files) {
+  var dir = path.join(session.drive_c, 'velunor', name);
   fs.mkdirSync(dir, { recursive: true });
   files.forEach(function (file) { fs.copyFileSync(path.join(dist_dir, file), path.join(dir, file)); });
   return dir;
@@ -55,7 +54,7 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
   before(async function () {
     home = h.temp_home('velunor-wine-');
     xvfb = await h.start_xvfb();
-    session = await wine.start_session(prefix, home.env(xvfb.display));
+    session = await wine.start_session(home, home.env(xvfb.display));
     env = session.env;
     local_app_data = session.local_app_data;
   });
@@ -78,7 +77,7 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
   });
 
   test('with the loader beside it and no runtime: one line, exit 1, the profile folder made', async function () {
-    var dir = install('shipped', ['velunor.exe', 'WebView2Loader.dll', 'WebView2Loader.LICENSE.txt']);
+    var dir = install(session, 'shipped', ['velunor.exe', 'WebView2Loader.dll', 'WebView2Loader.LICENSE.txt']);
     var profile = path.join(local_app_data, 'io.velunor.app');
     fs.rmSync(profile, { recursive: true, force: true });
     await assert_failed_start(await run_exe(path.join(dir, 'velunor.exe'), { cwd: home.empty }), /WebView2 runtime/i);
@@ -86,9 +85,9 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
   });
 
   test('without the loader beside it (one in the current folder and on PATH): one line, exit 1', async function () {
-    var dir = install('no-loader', ['velunor.exe']);
+    var dir = install(session, 'no-loader', ['velunor.exe']);
     // A loader anywhere but the exe's own folder is not taken.
-    var elsewhere = install('loader-elsewhere', ['WebView2Loader.dll']);
+    var elsewhere = install(session, 'loader-elsewhere', ['WebView2Loader.dll']);
     var result = await run_exe(path.join(dir, 'velunor.exe'), {
       cwd: elsewhere,
       env: Object.assign({}, env, { WINEPATH: 'C:\\velunor\\loader-elsewhere' })
@@ -99,7 +98,7 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
   });
 
   test('with a file where the profile folder belongs: one line, exit 1, the file untouched', async function () {
-    var dir = install('shipped', ['velunor.exe', 'WebView2Loader.dll']);
+    var dir = install(session, 'shipped', ['velunor.exe', 'WebView2Loader.dll']);
     var profile = path.join(local_app_data, 'io.velunor.app');
     fs.rmSync(profile, { recursive: true, force: true });
     fs.writeFileSync(profile, 'in the way\n');

@@ -17,10 +17,11 @@ function ended_within(child, ms) {
   return Promise.race([child.exited, late]).finally(function () { clearTimeout(timer); });
 }
 
-// Makes the prefix anew and starts its session on the display of `display_env` (the harness's env of a home).
-// Returns {env, drive_c, local_app_data, start(file, options), stop()}.
-async function start_session(prefix, display_env) {
-  fs.rmSync(prefix, { recursive: true, force: true });
+// Makes a new prefix inside the test's temporary home `home` (so it goes when the home is removed) and starts
+// its session on the display of `display_env` (the harness's env of that home).
+// Returns {env, prefix, drive_c, local_app_data, start(file, options), stop()}.
+async function start_session(home, display_env) {
+  var prefix = path.join(home.root, 'wine-prefix');
   var env = Object.assign({}, display_env, {
     WINEPREFIX: prefix,
     // A new prefix would otherwise offer to install Mono and Gecko.
@@ -34,6 +35,7 @@ async function start_session(prefix, display_env) {
   var server = h.start(wineserver, ['--foreground', '--persistent'], { env: env, stdio: 'ignore' });
   var session = {
     env: env,
+    prefix: prefix,
     drive_c: path.join(prefix, 'drive_c'),
     // A Windows program of the prefix, started like the harness starts a program.
     start: function (file, options) {
