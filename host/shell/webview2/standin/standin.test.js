@@ -11,15 +11,67 @@ var wine = require('../tests/wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var link_recorder = process.env.VELUNOR_LINK_RECORDER;
+var wine64 = process.env.WINE64 || 'wine64';
 var source_dir = path.resolve(__dirname, '../../../..');
 
 var greet = JSON.stringify({ command: 'greet', args: { name: 'Ana' } });
 function message(id, request) { return JSON.stringify({ id: id, request: request }); }
+// A call as the bridge sends it: velunor.invoke(command, args), no args meaning {}.
+function call(id, command, args) {
+  return message(id, JSON.stringify({ command: command, args: args === undefined ? {} : args }));
+}
+
+// The command channel's answers, as the page's calls get them: [command, args, ok, text].
+var missing = 'invalid args `name` for command `greet`: command greet missing required key name';
+function mistyped(found) {
+  return 'invalid args `name` for command `greet`: invalid type: ' + found + ', expected a borrowed string';
+}
+var greet_table = [
+  ['greet', { name: 'Ana' }, true, "Hello, Ana! You've been greeted from C++!"],
+  ['greet', { name: '' }, true, "Hello, ! You've been greeted from C++!"],
+  ['greet', { name: ' 张三 "\\ ' }, true, 'Hello,  张三 "\\ ! You\'ve been greeted from C++!'],
+  ['greet', { name: 'Ana', extra: 1 }, true, "Hello, Ana! You've been greeted from C++!"],
+  ['greet', undefined, false, missing],
+  ['greet', [], false, missing],
+  ['greet', null, false, missing],
+  ['greet', 'Ana', false, missing],
+  ['greet', { Name: 'Ana' }, false, missing],
+  ['greet', { name: null }, false, mistyped('null')],
+  ['greet', { name: true }, false, mistyped('boolean `true`')],
+  ['greet', { name: 5 }, false, mistyped('integer `5`')],
+  ['greet', { name: -7 }, false, mistyped('integer `-7`')],
+  ['greet', { name: 1.5 }, false, mistyped('floating point `1.5`')],
+  ['greet', { name: ['Ana'] }, false, mistyped('sequence')],
+  ['greet', { name: { first: 'Ana' } }, false, mistyped('map')],
+  ['Greet', { name: 'Ana' }, false, 'command Greet not found'],
+  ['greet ', { name: 'Ana' }, false, 'command greet  not found'],
+  ['', { name: 'Ana' }, false, 'command  not found'],
+  ['hello', { name: 'Ana' }, false, 'command hello not found']
+];
+var greet_first_id = 100;
+
+// Links the page asks the shell to open: [link, opened]. Only those the open-link pattern allows, with no
+// control character, reach the system's handler.
+var link_table = [
+  ['https://example.com/a?b=1&c=2#d', true],
+  ['http://example.com/', true],
+  ['mailto:someone@example.com', true],
+  ['tel:12345', true],
+  ['https://x', false],
+  ['javascript:alert(1)', false],
+  ['file:///C:/windows/notepad.exe', false],
+  ['https://example.com/\tsplit', false]
+];
+var link_first_id = 200;
 
 // What the stand-in plays once the shell has navigated, one line at a time; each dialog holds the page (and
 // the lines after it) until its box is answered.
 var scenario = [
   'request velunor://localhost/assets/function.js',
+  'request velunor://localhost/assets/citys.js',
+  'request velunor://localhost/assets/citys.js?v=2',
+  'request velunor://localhost/?lang=zh',
   'request velunor://localhost/no/such/file.css?x=1',
   'request velunor://localhost.evil/',
   'request velunor://127.0.0.1/',
@@ -39,12 +91,21 @@ var scenario = [
   // JSON.stringify writes a lone surrogate as the escape \ud800, which the host's strict JSON reader refuses.
   'message velunor://localhost/ ' + message(6, '{"command": "greet", "args": "\\ud800"}'),
   'message velunor://localhost/ not json at all',
+  // Neither a page of another origin nor a request the host cannot read reaches a command.
+  'message https://example.com/ ' + call(7, 'shell:open_link', { url: 'https://example.com/foreign' }),
+  'message velunor://localhost/ ' + message(8, '{"command": "shell:open_link", "args": {"url": "https://example.com/cut"}'),
   'drop velunor://localhost/ C:\\tmp\\drop me.txt|C:\\tmp\\你".txt',
-  'drop https://example.com/ C:\\tmp\\secret.txt',
+  'drop https://example.com/ C:\\tmp\\secret.txt'
+].concat(greet_table.map(function (row, i) {
+  return 'message velunor://localhost/ ' + call(greet_first_id + i, row[0], row[1]);
+}), link_table.map(function (row, i) {
+  return 'message velunor://localhost/ ' + call(link_first_id + i, 'shell:open_link', { url: row[0] });
+}), [
   'confirm Keep going?',
   'confirm Really?',
+  'confirm Sure?',
   'alert Pick a province first.'
-];
+]);
 
 describe('velunor.exe under Wine with a stand-in runtime', function () {
   var home, display, session, env, app, scaled_app, log_path, window_id;
@@ -96,8 +157,14 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     return images;
   }
 
-  async function press_return_in(box) {
-    await h.run('xdotool', ['windowactivate', '--sync', String(box), 'key', '--clearmodifiers', 'Return'], env);
+  async function press_key_in(box, key) {
+    await h.run('xdotool', ['windowactivate', '--sync', String(box), 'key', '--clearmodifiers', key], env);
+  }
+
+  // The links the system's handler was asked to open, in order.
+  function opened_links() {
+    var file = path.join(session.drive_c, 'standin', 'links.txt');
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
   }
 
   async function dialog_box() {
@@ -132,6 +199,14 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     fs.mkdirSync(dir, { recursive: true });
     fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
     fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
+    // The recorder is the prefix's default handler of every scheme the open-link pattern names (Wine reads
+    // the classes of the machine, not the user's own).
+    fs.copyFileSync(link_recorder, path.join(dir, 'link_recorder.exe'));
+    for (var scheme of ['http', 'https', 'mailto', 'tel']) {
+      var set = await h.run(wine64, ['reg', 'add', 'HKCR\\' + scheme + '\\shell\\open\\command',
+                                     '/ve', '/d', '"C:\\standin\\link_recorder.exe" "%1"', '/f'], env, 60000);
+      assert.equal(set.code, 0, set.stderr);
+    }
     app = start_standin('scenario', scenario);
     window_id = await h.find_window(env, 'Velunor');
   });
@@ -214,10 +289,15 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   test('the page is served from the bundle under velunor://localhost only, each request answered once', async function () {
     await wait_log('the scenario to reach the messages', function (lines) { return lines.some(function (l) { return l.startsWith('reply '); }); });
     var index = fs.readFileSync(path.join(source_dir, 'src/index.html'));
+    var citys = fs.readFileSync(path.join(source_dir, 'src/assets/citys.js'));
     var cases = [
       { uri: 'velunor://localhost/', status: 200, type: 'text/html', body: index },
       { uri: 'velunor://localhost/assets/function.js', status: 200, type: 'text/javascript',
         body: fs.readFileSync(path.join(source_dir, 'src/assets/function.js')) },
+      { uri: 'velunor://localhost/assets/citys.js', status: 200, type: 'text/javascript', body: citys },
+      // A query string changes nothing.
+      { uri: 'velunor://localhost/assets/citys.js?v=2', status: 200, type: 'text/javascript', body: citys },
+      { uri: 'velunor://localhost/?lang=zh', status: 200, type: 'text/html', body: index },
       // A path with no entry gets the entry document, as on Linux.
       { uri: 'velunor://localhost/no/such/file.css?x=1', status: 200, type: 'text/html', body: index },
       { uri: 'velunor://localhost.evil/', status: 403 },
@@ -251,13 +331,13 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   });
 
   test('every message gets exactly one reply, under its id; other origins and shell: names refused', async function () {
+    // Each request one reply; the drop reports are no request and get none.
+    var expected = scenario.filter(function (l) { return /^(message|drop) /.test(l); })
+      .map(function (l) { return l.startsWith('drop ') ? 'replies 0' : 'replies 1'; });
     await wait_log('the last message', function (lines) {
-      return lines.filter(function (l) { return /^replies \d+$/.test(l); }).length >= 9;
+      return lines.filter(function (l) { return /^replies \d+$/.test(l); }).length >= expected.length;
     });
-    var counts = log_lines().filter(function (l) { return /^replies \d+$/.test(l); });
-    // Seven requests, then the two drop reports, which are no request and get no reply.
-    assert.deepEqual(counts, ['replies 1', 'replies 1', 'replies 1', 'replies 1', 'replies 1', 'replies 1',
-                              'replies 1', 'replies 0', 'replies 0']);
+    assert.deepEqual(log_lines().filter(function (l) { return /^replies \d+$/.test(l); }), expected);
     assert.deepEqual(replies_to(1), [{ id: 1, ok: true, value: "Hello, Ana! You've been greeted from C++!" }]);
     var refused = replies_to(2);
     assert.equal(refused.length, 1);
@@ -272,6 +352,36 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.equal(unreadable.length, 1, 'a request the JSON reader refuses still settles its call');
     assert.equal(unreadable[0].ok, false);
     assert.equal(replies_to(null).length, 1, 'a message with no id gets its one reply too');
+    // A call to open a link from another origin's page, or one the host cannot read, reaches no command.
+    assert.deepEqual(replies_to(7).map(function (r) { return r.ok; }), [false]);
+    assert.match(replies_to(7)[0].value, /application's page/);
+    assert.deepEqual(replies_to(8).map(function (r) { return r.ok; }), [false]);
+    assert.match(replies_to(8)[0].value, /^malformed request: /);
+    assert.doesNotMatch(opened_links().join('\n'), /foreign|cut/);
+  });
+
+  test('greet answers the page\'s calls with the channel\'s exact texts, each exactly once', async function () {
+    greet_table.forEach(function (row, i) {
+      assert.deepEqual(replies_to(greet_first_id + i), [{ id: greet_first_id + i, ok: row[2], value: row[3] }],
+                       JSON.stringify(row[0]) + ' ' + JSON.stringify(row[1]));
+    });
+  });
+
+  test('shell:open_link hands an allowed link to the system\'s handler as it is, and no other', async function () {
+    var allowed = link_table.filter(function (row) { return row[1]; }).map(function (row) { return row[0]; });
+    await h.wait_for('the handler to record the allowed links', function () {
+      return opened_links().length >= allowed.length;
+    }, 30000).catch(function (error) {
+      throw new Error(error.message + '\nrecorded: ' + JSON.stringify(opened_links()) + '\nreplies:\n' +
+                      log_lines().filter(function (l) { return /^reply \{"id":2\d\d,/.test(l); }).join('\n'));
+    });
+    link_table.forEach(function (row, i) {
+      var replies = replies_to(link_first_id + i);
+      assert.equal(replies.length, 1, row[0]);
+      assert.equal(replies[0].ok, row[1], row[0] + ': ' + JSON.stringify(replies[0]));
+    });
+    // Every allowed link once, in the order asked; none of the refused ones, nor any from the calls above.
+    assert.deepEqual(opened_links(), allowed);
   });
 
   test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {
@@ -289,21 +399,38 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     // Modal: the main window is disabled while the box is up (Wine does not say so to the X side).
     await wait_log('the owner\'s state', function (lines) { return lines.some(function (l) { return l.startsWith('dialog owner-enabled='); }); });
     assert.ok(log_lines().includes('dialog owner-enabled=0'));
+    // Owned by the main window, with the page's text.
+    assert.ok(log_lines().includes('dialog box owner=main title=Velunor text=Keep going?'), log_lines().join('\n'));
     // The lines after the box wait for it.
     assert.ok(!log_lines().includes('done'));
-    await press_return_in(box);
+    await press_key_in(box, 'Return');
     await wait_log('the first answer', function (lines) { return lines.includes('dialog completed accepted=1'); });
 
+    // Cancel, by its key.
+    box = await dialog_box();
+    await press_key_in(box, 'Escape');
+    await wait_log('the second answer', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('dialog completed'); }).length >= 2;
+    });
+
+    // Closed from its title bar, which is no OK either.
     box = await dialog_box();
     await h.run('wmctrl', ['-i', '-c', String(box)], env);
-    await wait_log('the second answer', function (lines) { return lines.includes('dialog completed accepted=0'); });
+    await wait_log('the third answer', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('dialog completed'); }).length >= 3;
+    });
 
+    // The alert: a key press dismisses it, and the page goes on.
     box = await dialog_box();
-    await press_return_in(box);
+    assert.ok(log_lines().includes('dialog kind=alert'), 'the fourth box is the alert');
+    await wait_log('the alert box', function (lines) {
+      return lines.includes('dialog box owner=main title=Velunor text=Pick a province first.');
+    });
+    await press_key_in(box, 'Return');
     await wait_log('the scenario to end', function (lines) { return lines.includes('done'); });
     var answers = log_lines().filter(function (l) { return l.startsWith('dialog completed'); });
     assert.deepEqual(answers, ['dialog completed accepted=1', 'dialog completed accepted=0',
-                               'dialog completed accepted=0']);
+                               'dialog completed accepted=0', 'dialog completed accepted=0']);
   });
 
   test('closing the window ends the process with status 0 and no diagnostic', async function () {
@@ -311,10 +438,12 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(await wine.ended_within(app, 20000), { code: 0, signal: null });
     assert.doesNotMatch(app.stderr_text, /velunor:/);
     assert.ok(log_lines().includes('controller closed'));
+    // The profile folder the shell made before the web view started is still there.
+    assert.ok(fs.statSync(path.join(session.local_app_data, 'io.velunor.app')).isDirectory());
   });
 
   test('at 144 DPI the client area is 480 x 260 logical pixels scaled by 1.5, with icons of that scale', async function () {
-    var set = await h.run(process.env.WINE64 || 'wine64', ['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels',
+    var set = await h.run(wine64, ['reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels',
                                                   '/t', 'REG_DWORD', '/d', '144', '/f'], env, 60000);
     assert.equal(set.code, 0, set.stderr);
     scaled_app = start_standin('scaled',
@@ -329,5 +458,12 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(Object.keys(await icons_of(id)).sort(), ['24x24', '48x48']);
     await h.run('wmctrl', ['-i', '-c', String(id)], env);
     assert.deepEqual(await wine.ended_within(scaled_app, 20000), { code: 0, signal: null });
+  });
+
+  test('the shell called nothing of the runtime that the stand-in does not implement', function () {
+    ['scenario', 'scaled'].forEach(function (name) {
+      var lines = fs.readFileSync(path.join(session.drive_c, 'standin', name + '.log'), 'utf8').split('\n');
+      assert.deepEqual(lines.filter(function (l) { return /^(unimplemented|no-interface) /.test(l); }), [], name);
+    });
   });
 });

@@ -24,9 +24,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,18 +82,39 @@ void note(const std::string& line)
     std::fflush(log_file());
 }
 
-HRESULT STDMETHODCALLTYPE not_implemented() { return E_NOTIMPL; }
+// The name of a type as the compiler spells it, for the log.
+template <class T>
+std::string type_name()
+{
+    const std::string signature = __PRETTY_FUNCTION__;
+    const std::size_t start = signature.find("T = ") + 4;
+    return signature.substr(start, signature.find_first_of(";]", start) - start);
+}
 
-// A vtable whose every slot answers E_NOTIMPL until set; the x64 calling convention lets one function with no
-// parameters stand for any method.
-template <class Vtbl>
-Vtbl unimplemented()
+// A slot of a vtable that the shell was not expected to call: it answers E_NOTIMPL and says which slot of
+// which interface was called, so the test fails naming it. The x64 calling convention lets one function
+// with no parameters stand for any method.
+template <class Vtbl, std::size_t Slot>
+HRESULT STDMETHODCALLTYPE not_implemented()
+{
+    note("unimplemented " + type_name<Vtbl>() + " slot " + std::to_string(Slot));
+    return E_NOTIMPL;
+}
+
+template <class Vtbl, std::size_t... Slots>
+Vtbl unimplemented(std::index_sequence<Slots...>)
 {
     Vtbl table;
     void** slots = reinterpret_cast<void**>(&table);
-    for (std::size_t i = 0; i < sizeof(Vtbl) / sizeof(void*); ++i)
-        slots[i] = reinterpret_cast<void*>(&not_implemented);
+    ((slots[Slots] = reinterpret_cast<void*>(&not_implemented<Vtbl, Slots>)), ...);
     return table;
+}
+
+// A vtable whose every slot answers E_NOTIMPL until set.
+template <class Vtbl>
+Vtbl unimplemented()
+{
+    return unimplemented<Vtbl>(std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
 // IUnknown of an object of the stand-in: the first member is the interface (its vtable pointer), the IIDs it
@@ -116,6 +139,10 @@ HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** ou
             *out = self;
             return S_OK;
         }
+    // Logged, so that an interface the shell asks for and the stand-in lacks is seen, not silently absent.
+    wchar_t text[40] = L"";
+    StringFromGUID2(iid, text, 40);
+    note("no-interface " + type_name<Interface>() + " " + utf8(text));
     return E_NOINTERFACE;
 }
 
@@ -150,15 +177,47 @@ bool scenario_started = false;
 void note(const std::string& line);
 HWND dialog_owner();
 
+std::string window_text(HWND window)
+{
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    return utf8(text);
+}
+
+// Once the box the shell opened on this thread is up: whether it holds the main window disabled, and its
+// owner, title and the texts of its labels. False while there is no box yet.
+bool note_dialog_box()
+{
+    HWND box = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) {
+            wchar_t name[16] = L"";
+            GetClassNameW(window, name, 16);
+            if (std::wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) return false;
+    note(std::string("dialog owner-enabled=") + (IsWindowEnabled(dialog_owner()) ? "1" : "0"));
+    std::string labels;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = L"";
+        GetClassNameW(child, name, 16);
+        const std::string text = window_text(child);
+        if (std::wcscmp(name, L"Static") == 0 && !text.empty()) labels += (labels.empty() ? "" : "|") + text;
+    }
+    note(std::string("dialog box owner=") + (GetWindow(box, GW_OWNER) == dialog_owner() ? "main" : "other") +
+        " title=" + window_text(box) + " text=" + labels);
+    return true;
+}
+
 void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
 {
-    // Timers still tick inside a message box's own loop: the first tick there tells whether the box holds
-    // its owner, the main window, disabled.
+    // Timers still tick inside a message box's own loop, where the box can be looked at.
     static bool owner_noted = false;
-    if (waiting_for_dialog && !owner_noted) {
-        owner_noted = true;
-        note(std::string("dialog owner-enabled=") + (IsWindowEnabled(dialog_owner()) ? "1" : "0"));
-    }
+    if (waiting_for_dialog && !owner_noted) owner_noted = note_dialog_box();
     if (!waiting_for_dialog) owner_noted = false;
     if (tasks.empty() || waiting_for_dialog) return;
     std::function<void()> task = std::move(tasks.front());
@@ -528,6 +587,7 @@ void open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& messa
         return t;
     }();
     auto* args = new dialog_args_object{{{&vtable}, {&IID_ICoreWebView2ScriptDialogOpeningEventArgs}}, kind, message};
+    note(std::string("dialog kind=") + (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT ? "alert" : "confirm"));
     if (view_state.on_dialog == nullptr) return;
     view_state.on_dialog->lpVtbl->Invoke(view_state.on_dialog, the_view, &args->face);
     if (args->deferral != nullptr && args->deferral->completed) {
