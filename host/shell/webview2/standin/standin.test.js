@@ -1,6 +1,7 @@
 // velunor.exe under Wine with a stand-in for the WebView2 runtime (Wine has none): the main window as the
 // system shows it, and the shell's answers to the page events the stand-in plays: serving, the navigation lock,
-// one reply per message, dropped files, alert and confirm.
+// one reply per message and the greet table, links opened by the system's handler, dropped files, alert and
+// confirm.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');

@@ -12,8 +12,9 @@
 //   alert TEXT | confirm TEXT       a script dialog; the scenario waits until its deferral completes
 // VELUNOR_STANDIN_LOG names the file the log goes to, one event a line, "done" after the last line.
 //
-// Interfaces are used in their C form (CINTERFACE): each object fills its vtable's slots by name, and slots
-// the shell never calls answer E_NOTIMPL. Objects live until the process ends.
+// Interfaces are used in their C form (CINTERFACE): each object fills its vtable's slots by name; any other
+// slot answers E_NOTIMPL and logs "unimplemented", and an interface asked for and lacking logs
+// "no-interface", which the tests count as failures. Objects live until the process ends.
 #define CINTERFACE
 #define COBJMACROS
 
