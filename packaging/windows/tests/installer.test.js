@@ -277,6 +277,69 @@ describe('the Windows installer under Wine', function () {
       }
     });
 
+  // The visible window titled Velunor, and the Windows command line of the process that shows it.
+  async function velunor_window() {
+    var id = await h.find_window(env, 'Velunor');
+    var pid = Number(/= (\d+)$/m.exec(await h.xprop(env, id, '_NET_WM_PID'))[1]);
+    return { id: id, pid: pid, command: fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').replace(/\0+$/, '') };
+  }
+
+  test('the Start-menu shortcut starts the installed Velunor; installing or uninstalling while it runs changes ' +
+       'nothing', async function () {
+    await uninstalled();
+    await silent_install();
+    // The stand-in plays the runtime (Wine has none) from the installed loader's place.
+    fs.copyFileSync(standin_dll, path.join(install_dir, 'WebView2Loader.dll'));
+    var standin_log = path.join(home.root, 'standin.log');
+    var opened = await run('start', [windows_path(shortcut)], { VELUNOR_STANDIN_LOG: standin_log });
+    assert.equal(opened.code, 0, 'start: ' + opened.stderr);
+    var window = await velunor_window();
+    try {
+      assert.equal(window.command.toLowerCase(), windows_path(path.join(install_dir, 'velunor.exe')).toLowerCase());
+      await h.wait_for('the stand-in\'s environment', function () {
+        return fs.existsSync(standin_log) &&
+          fs.readFileSync(standin_log, 'utf8').indexOf('profile=' + windows_path(profile) + '\n') >= 0;
+      }, 30000);
+
+      // The running exe and its loader cannot be replaced: the install fails and says why.
+      var again = await run(setup, ['/S']);
+      assert.equal(again.code, 2, 'a silent install over the running Velunor');
+      assert.deepEqual(install_log().slice(1), ['Velunor could not be installed: files in ' + windows_path(install_dir) +
+        ' are in use (is Velunor running?). Close Velunor and run the installer again.']);
+      // The uninstaller in its own folder (_?=) rather than from its copy in the temporary folder, to see its end.
+      var removing = await run(path.join(install_dir, 'uninstall.exe'), ['/S', '_?=' + windows_path(install_dir)]);
+      assert.equal(removing.code, 2, 'a silent uninstall of the running Velunor');
+      assert.ok(fs.existsSync(shortcut), 'the shortcut stays');
+      assert.ok(await reg_values(entry_key), 'the uninstall entry stays');
+      assert.ok(fs.existsSync(path.join(install_dir, 'uninstall.exe')), 'the uninstaller stays');
+    } finally {
+      await h.run('wmctrl', ['-i', '-c', String(window.id)], env);
+      await h.wait_for('Velunor to end', function () { return !fs.existsSync('/proc/' + window.pid); }, 30000);
+    }
+    await silent_install();
+    await assert_installed(install_dir);
+  });
+
+  test('the silent uninstall removes every file, the shortcut, the entry and the folder, and keeps the profile',
+    async function () {
+      await uninstalled();
+      await silent_install();
+      fs.mkdirSync(profile, { recursive: true });
+      fs.writeFileSync(path.join(profile, 'kept.txt'), 'the user\'s\n');
+      // As Settings runs it: the entry's own command line.
+      var command = /^"([^"]+)" (.*)$/.exec((await reg_values(entry_key)).QuietUninstallString.data);
+      var result = await run(command[1], command[2].split(' '));
+      assert.equal(result.code, 0, 'uninstall: ' + result.stderr);
+      // The uninstaller works from a copy of itself in the temporary folder and returns at once; the folder is
+      // the last thing it removes.
+      await h.wait_for('the install folder to go', function () { return !fs.existsSync(install_dir); }, 60000);
+      assert.ok(!fs.existsSync(shortcut), 'the shortcut is gone');
+      assert.equal(await reg_values(entry_key), null, 'the uninstall entry is gone');
+      assert.ok(fs.existsSync(path.dirname(install_dir)), 'the user\'s Programs folder stays');
+      assert.equal(fs.readFileSync(path.join(profile, 'kept.txt'), 'utf8'), 'the user\'s\n');
+      fs.rmSync(profile, { recursive: true, force: true });
+    });
+
   test('a second install over the first puts back what was changed, where the first one went', async function () {
     await uninstalled();
     var elsewhere = path.join(session.drive_c, 'Apps', 'Velunor');
