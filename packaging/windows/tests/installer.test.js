@@ -15,6 +15,7 @@ var standin_dll = process.env.VELUNOR_STANDIN_DLL;
 var version = process.env.VELUNOR_VERSION;
 var source_dir = path.resolve(__dirname, '../../..');
 var wine64 = process.env.WINE64 || 'wine64';
+var python3 = process.env.PYTHON3 || 'python3';
 
 // Every file the installer puts in the install folder but its own, and where it comes from.
 var shipped = {
@@ -339,6 +340,76 @@ describe('the Windows installer under Wine', function () {
       assert.equal(fs.readFileSync(path.join(profile, 'kept.txt'), 'utf8'), 'the user\'s\n');
       fs.rmSync(profile, { recursive: true, force: true });
     });
+
+  // A digest of what the screen shows inside window `id`, to see a page of the installer give way to the next.
+  async function picture(id) {
+    var box = await h.geometry(env, id);
+    var grab = await h.run(python3, ['-c', 'import hashlib, sys\nfrom PIL import ImageGrab\n' +
+      'image = ImageGrab.grab(bbox=tuple(int(n) for n in sys.argv[1:5]), xdisplay=sys.argv[5])\n' +
+      'print(hashlib.sha256(image.tobytes()).hexdigest())',
+      String(box.x), String(box.y), String(box.x + box.width), String(box.y + box.height), env.DISPLAY], env);
+    assert.equal(grab.code, 0, 'grabbing the screen: ' + grab.stderr);
+    return grab.stdout.trim();
+  }
+
+  async function press_return(id) {
+    await h.run('xdotool', ['windowactivate', '--sync', String(id), 'key', '--clearmodifiers', 'Return'], env);
+  }
+
+  // Through the pages with the Return key, as a user takes the defaults: welcome, folder, install, finish. With
+  // no runtime, the install stops at a message box over the installer until it is answered.
+  async function interactive_install(expect_box) {
+    var installer = h.start(wine64, [setup], { env: env, cwd: home.empty, stdio: 'ignore' });
+    try {
+      var id = await h.find_window(env, 'Velunor Setup');
+      var welcome = await picture(id);
+      await press_return(id);
+      await h.wait_for('the folder page', async function () { return (await picture(id)) !== welcome; }, 30000);
+      await press_return(id);
+      var log = path.join(install_dir, 'install.log');
+      var done = 'Velunor ' + version + ' is installed.';
+      if (expect_box) {
+        var box = await h.wait_for('the message box over the installer', async function () {
+          var boxes = await h.transients_of(env, id);
+          return boxes.length === 1 ? boxes[0] : null;
+        }, 30000);
+        assert.match(await h.xprop(env, box, '_NET_WM_NAME'), /= "Velunor Setup"$/m);
+        // The install waits for the answer: the log is not finished yet.
+        assert.ok(install_log().indexOf(done) < 0, 'the install went on past the box');
+        await press_return(box);
+      }
+      // With a runtime nothing holds the install, so its log ends without a key pressed.
+      await h.wait_for('the install to finish', function () {
+        return fs.existsSync(log) && install_log().indexOf(done) >= 0;
+      }, 30000);
+      // Return on the finish page ends the installer (a press that comes while the last page is still on its
+      // way only moves it there).
+      var ended = await h.wait_for('the installer to end', async function () {
+        var end = await wine.ended_within(installer, 1000);
+        if (!end) await press_return(id).catch(function () {});
+        return end;
+      }, 30000);
+      assert.equal(ended.code, 0);
+    } finally {
+      await h.stop(installer);
+    }
+  }
+
+  test('an interactive install: a message box when the runtime is missing, none when it is there', async function () {
+    await uninstalled();
+    await interactive_install(true);
+    await assert_installed(install_dir);
+    assert.ok(install_log().indexOf(runtime_missing.en) >= 0);
+
+    await uninstalled();
+    try {
+      await set_runtime('machine', '120.0.2210.91');
+      await interactive_install(false);
+    } finally {
+      await set_runtime('machine', undefined);
+    }
+    await assert_installed(install_dir);
+  });
 
   test('a second install over the first puts back what was changed, where the first one went', async function () {
     await uninstalled();
