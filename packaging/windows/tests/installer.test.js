@@ -61,12 +61,16 @@ function read_shortcut(file) {
   var link = {};
   if (flags & 0x2) {
     var info = data.subarray(at, at + data.readUInt32LE(at));
-    var header_size = info.readUInt32LE(4);
-    var base_at = header_size >= 0x24 && info.readUInt32LE(0x1c) ? info.readUInt32LE(0x1c) : info.readUInt32LE(0x10);
-    var wide = header_size >= 0x24 && info.readUInt32LE(0x1c);
-    var end = wide ? base_at : info.indexOf(0, base_at);
-    if (wide) while (info.readUInt16LE(end) !== 0) end += 2;
-    link.target = info.subarray(base_at, end).toString(wide ? 'utf16le' : 'latin1');
+    // A header of 0x24 bytes or more may add a UTF-16 copy of the path; the ANSI one is always there.
+    var wide_at = info.readUInt32LE(4) >= 0x24 ? info.readUInt32LE(0x1c) : 0;
+    if (wide_at) {
+      var end = wide_at;
+      while (info.readUInt16LE(end) !== 0) end += 2;
+      link.target = info.subarray(wide_at, end).toString('utf16le');
+    } else {
+      var base_at = info.readUInt32LE(0x10);
+      link.target = info.subarray(base_at, info.indexOf(0, base_at)).toString('latin1');
+    }
     at += info.length;
   }
   var unicode = flags & 0x80;
@@ -409,6 +413,7 @@ describe('the Windows installer under Wine', function () {
       await set_runtime('machine', undefined);
     }
     await assert_installed(install_dir);
+    assert.ok(install_log().indexOf(runtime_found.en.machine.replace('VERSION', '120.0.2210.91')) >= 0);
   });
 
   test('a second install over the first puts back what was changed, where the first one went', async function () {
