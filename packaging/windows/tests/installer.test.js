@@ -1,0 +1,436 @@
+// The Windows installer under Wine on Xvfb, in a Wine prefix of its own: the silent install's files, shortcut and
+// uninstall entry, the runtime check, installing again, the Start-menu shortcut starting Velunor, and the
+// silent uninstall that takes it all away but the user's profile folder.
+'use strict';
+var assert = require('node:assert/strict');
+var fs = require('fs');
+var path = require('path');
+var { describe, test, before, after } = require('node:test');
+var h = require('../../../host/shell/gtk/e2e/harness');
+var wine = require('../../../host/shell/webview2/tests/wine');
+
+var setup = process.env.VELUNOR_SETUP;
+var dist_dir = process.env.VELUNOR_DIST_DIR;
+var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var version = process.env.VELUNOR_VERSION;
+var source_dir = path.resolve(__dirname, '../../..');
+var wine64 = process.env.WINE64 || 'wine64';
+var python3 = process.env.PYTHON3 || 'python3';
+
+// Every file the installer puts in the install folder but its own, and where it comes from.
+var shipped = {
+  'velunor.exe': path.join(dist_dir, 'velunor.exe'),
+  'WebView2Loader.dll': path.join(dist_dir, 'WebView2Loader.dll'),
+  'WebView2Loader.LICENSE.txt': path.join(dist_dir, 'WebView2Loader.LICENSE.txt'),
+  'LICENSE': path.join(source_dir, 'LICENSE')
+};
+
+var entry_key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\io.velunor.app';
+// The Evergreen runtime's client key as its (32-bit) updater writes it: per machine in the 32-bit view, which
+// a 64-bit program sees under WOW6432Node; per user in the user's Software.
+var runtime_client = 'Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+var runtime_keys = {
+  machine: { key: 'HKLM\\SOFTWARE\\' + runtime_client, view: '/reg:32' },
+  user: { key: 'HKCU\\Software\\' + runtime_client, view: '/reg:64' }
+};
+var runtime_url = 'https://developer.microsoft.com/microsoft-edge/webview2/';
+var runtime_missing = {
+  en: 'Velunor needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. Windows 11 and ' +
+      'current Windows 10 already have it. Microsoft offers it (the Evergreen Bootstrapper) at ' + runtime_url,
+  zh: 'Velunor 需要 Microsoft Edge WebView2 运行时，但这台电脑上没有安装它。Windows 11 和较新的 Windows 10 ' +
+      '已经自带该运行时。可在 Microsoft 的网站获取（Evergreen Bootstrapper）：' + runtime_url
+};
+var runtime_found = {
+  en: { machine: 'Microsoft Edge WebView2 Runtime VERSION found (installed for all users).',
+        user: 'Microsoft Edge WebView2 Runtime VERSION found (installed for this user).' },
+  zh: { machine: '已找到 Microsoft Edge WebView2 运行时 VERSION（为所有用户安装）。',
+        user: '已找到 Microsoft Edge WebView2 运行时 VERSION（为当前用户安装）。' }
+};
+
+// A Windows program writes its text streams with CRLF line ends.
+var failure_line = /^velunor: running the application failed: \S[^\r\n]*\r?\n$/;
+
+// The link target, working folder and icon of a shell link (.lnk) file: its LinkInfo's local base path and its
+// string data, as the shell link format lays them out.
+function read_shortcut(file) {
+  var data = fs.readFileSync(file);
+  assert.equal(data.readUInt32LE(0), 0x4c, 'a shell link header');
+  var flags = data.readUInt32LE(0x14);
+  var at = 0x4c;
+  if (flags & 0x1) at += 2 + data.readUInt16LE(at); // the item ID list
+  var link = {};
+  if (flags & 0x2) {
+    var info = data.subarray(at, at + data.readUInt32LE(at));
+    // A header of 0x24 bytes or more may add a UTF-16 copy of the path; the ANSI one is always there.
+    var wide_at = info.readUInt32LE(4) >= 0x24 ? info.readUInt32LE(0x1c) : 0;
+    if (wide_at) {
+      var end = wide_at;
+      while (info.readUInt16LE(end) !== 0) end += 2;
+      link.target = info.subarray(wide_at, end).toString('utf16le');
+    } else {
+      var base_at = info.readUInt32LE(0x10);
+      link.target = info.subarray(base_at, info.indexOf(0, base_at)).toString('latin1');
+    }
+    at += info.length;
+  }
+  var unicode = flags & 0x80;
+  [[0x4, 'name'], [0x8, 'relative_path'], [0x10, 'working_dir'], [0x20, 'arguments'], [0x40, 'icon']]
+    .forEach(function (field) {
+      if (!(flags & field[0])) return;
+      var count = data.readUInt16LE(at);
+      var bytes = count * (unicode ? 2 : 1);
+      // Wine counts a terminating NUL into the length, which Windows leaves out.
+      link[field[1]] = data.subarray(at + 2, at + 2 + bytes).toString(unicode ? 'utf16le' : 'latin1')
+        .replace(/\0$/, '');
+      at += 2 + bytes;
+    });
+  return link;
+}
+
+// The images of an .ico file, each as its bytes.
+function icon_images(file) {
+  var data = fs.readFileSync(file);
+  var images = [];
+  for (var i = 0; i < data.readUInt16LE(4); i++) {
+    var size = data.readUInt32LE(6 + 16 * i + 8);
+    var offset = data.readUInt32LE(6 + 16 * i + 12);
+    images.push(data.subarray(offset, offset + size));
+  }
+  return images;
+}
+
+describe('the Windows installer under Wine', function () {
+  var home, display, session, env, locale_dir;
+  var install_dir, shortcut, profile;
+
+  // The Windows name of a path in the prefix's C: drive.
+  function windows_path(file) {
+    return 'C:\\' + path.relative(session.drive_c, file).split(path.sep).join('\\');
+  }
+
+  // A Windows program (a file of this machine or of the prefix) with arguments, run to its end within a
+  // minute: {code, stderr}.
+  async function run(file, args, extra_env) {
+    var program = h.start(wine64, [file].concat(args || []), {
+      env: Object.assign({}, env, extra_env), cwd: home.empty, stdio: ['ignore', 'pipe', 'pipe']
+    });
+    var result = await wine.ended_within(program, 60000);
+    if (!result) {
+      await h.stop(program);
+      assert.fail(file + ' ' + (args || []).join(' ') + ' did not end within a minute');
+    }
+    return { code: result.code, stderr: program.stderr_text };
+  }
+
+  async function reg(args) {
+    var result = await h.run(wine64, ['reg'].concat(args), env, 60000);
+    assert.equal(result.code, 0, 'reg ' + args.join(' ') + ': ' + result.stdout + result.stderr);
+  }
+
+  // The values of a registry key, {name: {type, data}}, or null when there is no such key.
+  async function reg_values(key) {
+    var result = await h.run(wine64, ['reg', 'query', key], env, 60000);
+    if (result.code !== 0) return null;
+    var values = {};
+    result.stdout.split(/\r?\n/).forEach(function (line) {
+      var match = /^ {4}(\S+) {4}(REG_\w+) {4}(.*)$/.exec(line);
+      if (match) values[match[1]] = { type: match[2], data: match[3] };
+    });
+    return values;
+  }
+
+  function install_log(dir) {
+    var text = fs.readFileSync(path.join(dir || install_dir, 'install.log')).toString('utf16le');
+    assert.equal(text[0], '\ufeff', 'install.log opens with a byte-order mark');
+    return text.slice(1).split('\r\n').filter(Boolean);
+  }
+
+  async function silent_install(args, extra_env) {
+    var result = await run(setup, ['/S'].concat(args || []), extra_env);
+    assert.equal(result.code, 0, 'the silent install failed: ' + result.stderr);
+  }
+
+  // No install folder, shortcut or uninstall entry, whatever an earlier test left.
+  async function uninstalled() {
+    fs.rmSync(install_dir, { recursive: true, force: true });
+    fs.rmSync(shortcut, { force: true });
+    await h.run(wine64, ['reg', 'delete', entry_key, '/f'], env, 60000);
+  }
+
+  // Every file, the shortcut and the uninstall entry in place, for an install into `dir`.
+  async function assert_installed(dir) {
+    var dir_name = windows_path(dir);
+    assert.deepEqual(fs.readdirSync(dir).sort(),
+      Object.keys(shipped).concat(['install.log', 'uninstall.exe']).sort());
+    Object.keys(shipped).forEach(function (name) {
+      assert.ok(fs.readFileSync(path.join(dir, name)).equals(fs.readFileSync(shipped[name])), name + ' as shipped');
+    });
+    var uninstaller = fs.readFileSync(path.join(dir, 'uninstall.exe'));
+    assert.equal(uninstaller.subarray(0, 2).toString(), 'MZ');
+    icon_images(path.join(source_dir, 'host', 'icons', 'icon.ico')).forEach(function (image, i) {
+      assert.ok(uninstaller.indexOf(image) >= 0, 'the uninstaller carries image ' + i + ' of icon.ico');
+    });
+
+    var link = read_shortcut(shortcut);
+    assert.equal(link.target, dir_name + '\\velunor.exe', 'the shortcut\'s target');
+    assert.equal(link.working_dir, dir_name, 'the shortcut\'s working folder');
+    assert.equal(link.icon, dir_name + '\\velunor.exe', 'the shortcut\'s icon');
+    assert.equal(link.arguments || '', '', 'the shortcut\'s arguments');
+
+    var values = await reg_values(entry_key);
+    assert.ok(values, 'no uninstall entry ' + entry_key);
+    var size = values.EstimatedSize;
+    delete values.EstimatedSize;
+    assert.deepEqual(values, {
+      DisplayName: { type: 'REG_SZ', data: 'Velunor' },
+      DisplayVersion: { type: 'REG_SZ', data: version },
+      Publisher: { type: 'REG_SZ', data: 'The Velunor authors' },
+      DisplayIcon: { type: 'REG_SZ', data: dir_name + '\\velunor.exe' },
+      InstallLocation: { type: 'REG_SZ', data: dir_name },
+      UninstallString: { type: 'REG_SZ', data: '"' + dir_name + '\\uninstall.exe"' },
+      QuietUninstallString: { type: 'REG_SZ', data: '"' + dir_name + '\\uninstall.exe" /S' },
+      NoModify: { type: 'REG_DWORD', data: '0x1' },
+      NoRepair: { type: 'REG_DWORD', data: '0x1' }
+    });
+    assert.equal(size.type, 'REG_DWORD');
+    var bytes = fs.readdirSync(dir).reduce(function (sum, name) { return sum + fs.statSync(path.join(dir, name)).size; }, 0);
+    // In KiB; the log is still being written when the size is taken.
+    assert.ok(Math.abs(Number(size.data) - bytes / 1024) < 4, 'EstimatedSize ' + size.data + ' for ' + bytes + ' bytes');
+
+    var log = install_log(dir);
+    assert.equal(log[0], 'Installing Velunor ' + version + ' into ' + dir_name);
+    assert.equal(log[log.length - 1], 'Velunor ' + version + ' is installed.');
+  }
+
+  async function set_runtime(where, pv) {
+    var key = runtime_keys[where];
+    if (pv === undefined) {
+      await h.run(wine64, ['reg', 'delete', key.key, '/f', key.view], env, 60000);
+    } else {
+      await reg(['add', key.key, '/v', 'pv', '/t', 'REG_SZ', '/d', pv, '/f', key.view]);
+    }
+  }
+
+  before(async function () {
+    home = h.temp_home('velunor-installer-');
+    display = await h.start_display(home);
+    session = await wine.start_session(home, display.env);
+    env = session.env;
+    install_dir = path.join(session.local_app_data, 'Programs', 'Velunor');
+    var roaming = path.join(path.dirname(session.local_app_data), 'Roaming');
+    shortcut = path.join(roaming, 'Microsoft', 'Windows', 'Start Menu', 'Programs', 'Velunor.lnk');
+    profile = path.join(session.local_app_data, 'io.velunor.app');
+    // A Chinese system: Wine takes its language from the C library's locale, made here for the test alone.
+    locale_dir = path.join(home.root, 'locale');
+    fs.mkdirSync(locale_dir);
+    var made = await h.run('localedef', ['-i', 'zh_CN', '-f', 'UTF-8', path.join(locale_dir, 'zh_CN.UTF-8')],
+                           env, 120000);
+    assert.ok(fs.existsSync(path.join(locale_dir, 'zh_CN.UTF-8')), 'localedef: ' + made.stderr);
+  });
+
+  after(function () {
+    return h.clean_up([
+      function () { if (session) return session.stop(); },
+      function () { if (display) return display.stop(); },
+      function () { if (home) home.remove(); }
+    ]);
+  });
+
+  test('a silent install puts every file, the shortcut and the uninstall entry in place', async function () {
+    await uninstalled();
+    await silent_install();
+    await assert_installed(install_dir);
+  });
+
+  test('the installed velunor.exe with the real loader and no runtime: one line, exit 1', async function () {
+    await uninstalled();
+    await silent_install();
+    var result = await run(windows_path(path.join(install_dir, 'velunor.exe')));
+    assert.match(result.stderr, failure_line, 'standard error: ' + JSON.stringify(result.stderr));
+    assert.match(result.stderr, /WebView2 runtime/i);
+    assert.equal(result.code, 1);
+  });
+
+  test('the runtime check: the found runtime and its version in the log, or the note that it is missing',
+    async function () {
+      var chinese = { LANG: 'zh_CN.UTF-8', LOCPATH: locale_dir };
+      var cases = [
+        { name: 'none', expect: runtime_missing.en },
+        { name: 'none, on a Chinese system', lang: chinese, expect: runtime_missing.zh },
+        { name: 'per machine', machine: '120.0.2210.91', expect: runtime_found.en.machine.replace('VERSION', '120.0.2210.91') },
+        { name: 'per user', user: '121.0.2277.83', expect: runtime_found.en.user.replace('VERSION', '121.0.2277.83') },
+        { name: 'both', machine: '120.0.2210.91', user: '121.0.2277.83',
+          expect: runtime_found.en.machine.replace('VERSION', '120.0.2210.91') },
+        { name: 'per machine 0.0.0.0', machine: '0.0.0.0', expect: runtime_missing.en },
+        { name: 'per user 0.0.0.0, per machine empty', machine: '', user: '0.0.0.0', expect: runtime_missing.en },
+        { name: 'per machine 0.0.0.0, per user', machine: '0.0.0.0', user: '121.0.2277.83',
+          expect: runtime_found.en.user.replace('VERSION', '121.0.2277.83') },
+        { name: 'per user, on a Chinese system', user: '121.0.2277.83', lang: chinese,
+          expect: runtime_found.zh.user.replace('VERSION', '121.0.2277.83') }
+      ];
+      var runtime_line = /WebView2/;
+      try {
+        for (var c of cases) {
+          await set_runtime('machine', c.machine);
+          await set_runtime('user', c.user);
+          await silent_install([], c.lang);
+          assert.deepEqual(install_log().filter(function (line) { return runtime_line.test(line); }), [c.expect], c.name);
+        }
+      } finally {
+        await set_runtime('machine', undefined);
+        await set_runtime('user', undefined);
+      }
+    });
+
+  // The visible window titled Velunor, and the Windows command line of the process that shows it.
+  async function velunor_window() {
+    var id = await h.find_window(env, 'Velunor');
+    var pid = Number(/= (\d+)$/m.exec(await h.xprop(env, id, '_NET_WM_PID'))[1]);
+    return { id: id, pid: pid, command: fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').replace(/\0+$/, '') };
+  }
+
+  test('the Start-menu shortcut starts the installed Velunor; installing or uninstalling while it runs changes ' +
+       'nothing', async function () {
+    await uninstalled();
+    await silent_install();
+    // The stand-in plays the runtime (Wine has none) from the installed loader's place.
+    fs.copyFileSync(standin_dll, path.join(install_dir, 'WebView2Loader.dll'));
+    var standin_log = path.join(home.root, 'standin.log');
+    var opened = await run('start', [windows_path(shortcut)], { VELUNOR_STANDIN_LOG: standin_log });
+    assert.equal(opened.code, 0, 'start: ' + opened.stderr);
+    var window = await velunor_window();
+    try {
+      assert.equal(window.command.toLowerCase(), windows_path(path.join(install_dir, 'velunor.exe')).toLowerCase());
+      await h.wait_for('the stand-in\'s environment', function () {
+        return fs.existsSync(standin_log) &&
+          fs.readFileSync(standin_log, 'utf8').indexOf('profile=' + windows_path(profile) + '\n') >= 0;
+      }, 30000);
+
+      // The running exe and its loader cannot be replaced: the install fails and says why.
+      var again = await run(setup, ['/S']);
+      assert.equal(again.code, 2, 'a silent install over the running Velunor');
+      assert.deepEqual(install_log().slice(1), ['Velunor could not be installed: files in ' + windows_path(install_dir) +
+        ' are in use (is Velunor running?). Close Velunor and run the installer again.']);
+      // The uninstaller in its own folder (_?=) rather than from its copy in the temporary folder, to see its end.
+      var removing = await run(path.join(install_dir, 'uninstall.exe'), ['/S', '_?=' + windows_path(install_dir)]);
+      assert.equal(removing.code, 2, 'a silent uninstall of the running Velunor');
+      assert.ok(fs.existsSync(shortcut), 'the shortcut stays');
+      assert.ok(await reg_values(entry_key), 'the uninstall entry stays');
+      assert.ok(fs.existsSync(path.join(install_dir, 'uninstall.exe')), 'the uninstaller stays');
+    } finally {
+      await h.run('wmctrl', ['-i', '-c', String(window.id)], env);
+      await h.wait_for('Velunor to end', function () { return !fs.existsSync('/proc/' + window.pid); }, 30000);
+    }
+    await silent_install();
+    await assert_installed(install_dir);
+  });
+
+  test('the silent uninstall removes every file, the shortcut, the entry and the folder, and keeps the profile',
+    async function () {
+      await uninstalled();
+      await silent_install();
+      fs.mkdirSync(profile, { recursive: true });
+      fs.writeFileSync(path.join(profile, 'kept.txt'), 'the user\'s\n');
+      // As Settings runs it: the entry's own command line.
+      var command = /^"([^"]+)" (.*)$/.exec((await reg_values(entry_key)).QuietUninstallString.data);
+      var result = await run(command[1], command[2].split(' '));
+      assert.equal(result.code, 0, 'uninstall: ' + result.stderr);
+      // The uninstaller works from a copy of itself in the temporary folder and returns at once; the folder is
+      // the last thing it removes.
+      await h.wait_for('the install folder to go', function () { return !fs.existsSync(install_dir); }, 60000);
+      assert.ok(!fs.existsSync(shortcut), 'the shortcut is gone');
+      assert.equal(await reg_values(entry_key), null, 'the uninstall entry is gone');
+      assert.ok(fs.existsSync(path.dirname(install_dir)), 'the user\'s Programs folder stays');
+      assert.equal(fs.readFileSync(path.join(profile, 'kept.txt'), 'utf8'), 'the user\'s\n');
+      fs.rmSync(profile, { recursive: true, force: true });
+    });
+
+  // A digest of what the screen shows inside window `id`, to see a page of the installer give way to the next.
+  async function picture(id) {
+    var box = await h.geometry(env, id);
+    var grab = await h.run(python3, ['-c', 'import hashlib, sys\nfrom PIL import ImageGrab\n' +
+      'image = ImageGrab.grab(bbox=tuple(int(n) for n in sys.argv[1:5]), xdisplay=sys.argv[5])\n' +
+      'print(hashlib.sha256(image.tobytes()).hexdigest())',
+      String(box.x), String(box.y), String(box.x + box.width), String(box.y + box.height), env.DISPLAY], env);
+    assert.equal(grab.code, 0, 'grabbing the screen: ' + grab.stderr);
+    return grab.stdout.trim();
+  }
+
+  async function press_return(id) {
+    await h.run('xdotool', ['windowactivate', '--sync', String(id), 'key', '--clearmodifiers', 'Return'], env);
+  }
+
+  // Through the pages with the Return key, as a user takes the defaults: welcome, folder, install, finish. With
+  // no runtime, the install stops at a message box over the installer until it is answered.
+  async function interactive_install(expect_box) {
+    var installer = h.start(wine64, [setup], { env: env, cwd: home.empty, stdio: 'ignore' });
+    try {
+      var id = await h.find_window(env, 'Velunor Setup');
+      var welcome = await picture(id);
+      await press_return(id);
+      await h.wait_for('the folder page', async function () { return (await picture(id)) !== welcome; }, 30000);
+      await press_return(id);
+      var log = path.join(install_dir, 'install.log');
+      var done = 'Velunor ' + version + ' is installed.';
+      if (expect_box) {
+        var box = await h.wait_for('the message box over the installer', async function () {
+          var boxes = await h.transients_of(env, id);
+          return boxes.length === 1 ? boxes[0] : null;
+        }, 30000);
+        assert.match(await h.xprop(env, box, '_NET_WM_NAME'), /= "Velunor Setup"$/m);
+        // The install waits for the answer: the log is not finished yet.
+        assert.ok(install_log().indexOf(done) < 0, 'the install went on past the box');
+        await press_return(box);
+      }
+      // With a runtime nothing holds the install, so its log ends without a key pressed.
+      await h.wait_for('the install to finish', function () {
+        return fs.existsSync(log) && install_log().indexOf(done) >= 0;
+      }, 30000);
+      // Return on the finish page ends the installer (a press that comes while the last page is still on its
+      // way only moves it there).
+      var ended = await h.wait_for('the installer to end', async function () {
+        var end = await wine.ended_within(installer, 1000);
+        if (!end) await press_return(id).catch(function () {});
+        return end;
+      }, 30000);
+      assert.equal(ended.code, 0);
+    } finally {
+      await h.stop(installer);
+    }
+  }
+
+  test('an interactive install: a message box when the runtime is missing, none when it is there', async function () {
+    await uninstalled();
+    await interactive_install(true);
+    await assert_installed(install_dir);
+    assert.ok(install_log().indexOf(runtime_missing.en) >= 0);
+
+    await uninstalled();
+    try {
+      await set_runtime('machine', '120.0.2210.91');
+      await interactive_install(false);
+    } finally {
+      await set_runtime('machine', undefined);
+    }
+    await assert_installed(install_dir);
+    assert.ok(install_log().indexOf(runtime_found.en.machine.replace('VERSION', '120.0.2210.91')) >= 0);
+  });
+
+  test('a second install over the first puts back what was changed, where the first one went', async function () {
+    await uninstalled();
+    var elsewhere = path.join(session.drive_c, 'Apps', 'Velunor');
+    fs.rmSync(elsewhere, { recursive: true, force: true });
+    // /D= is the folder picked on the directory page.
+    await silent_install(['/D=' + windows_path(elsewhere)]);
+    await assert_installed(elsewhere);
+
+    fs.writeFileSync(path.join(elsewhere, 'velunor.exe'), 'damaged\n');
+    fs.rmSync(path.join(elsewhere, 'LICENSE'));
+    fs.rmSync(shortcut);
+    await reg(['delete', entry_key, '/v', 'DisplayVersion', '/f']);
+    await silent_install();
+    await assert_installed(elsewhere);
+    assert.ok(!fs.existsSync(install_dir), 'nothing in the default folder');
+    fs.rmSync(elsewhere, { recursive: true, force: true });
+  });
+});

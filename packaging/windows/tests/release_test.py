@@ -1,0 +1,120 @@
+"""What build/windows/release holds, read back: the portable zip's files, and the installer's image, icon,
+version block and manifest."""
+import os
+import struct
+import unittest
+import zipfile
+import xml.etree.ElementTree as ElementTree
+
+import pefile
+
+SETUP = os.environ["VELUNOR_SETUP"]
+ZIP = os.environ["VELUNOR_ZIP"]
+DIST_DIR = os.environ["VELUNOR_DIST_DIR"]
+SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
+VERSION = os.environ["VELUNOR_VERSION"]
+
+RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
+RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
+
+# Every file a Windows user gets, and where it comes from.
+SHIPPED = {
+    "velunor.exe": os.path.join(DIST_DIR, "velunor.exe"),
+    "WebView2Loader.dll": os.path.join(DIST_DIR, "WebView2Loader.dll"),
+    "WebView2Loader.LICENSE.txt": os.path.join(DIST_DIR, "WebView2Loader.LICENSE.txt"),
+    "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
+}
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def ico_images(data):
+    """The image bytes of each image of an .ico file."""
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    assert kind == 1, "not an icon file"
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        images.append(data[offset:offset + size])
+    return images
+
+
+class zip_test(unittest.TestCase):
+    def test_the_four_files_in_one_folder_as_shipped(self):
+        self.assertEqual(os.path.basename(ZIP), f"velunor-{VERSION}-windows-x64.zip")
+        with zipfile.ZipFile(ZIP) as archive:
+            self.assertIsNone(archive.testzip())
+            files = {info.filename: info for info in archive.infolist() if not info.is_dir()}
+            folders = [info.filename for info in archive.infolist() if info.is_dir()]
+            self.assertEqual(folders, ["Velunor/"])
+            self.assertEqual(sorted(files), sorted("Velunor/" + name for name in SHIPPED))
+            for name, source in SHIPPED.items():
+                with self.subTest(file=name):
+                    self.assertEqual(archive.read("Velunor/" + name), read(source))
+
+
+class setup_test(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(SETUP)
+
+    def resources(self, type_id):
+        """[(name id, language, bytes)] of one resource type."""
+        found = []
+        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if kind.id != type_id:
+                continue
+            for name in kind.directory.entries:
+                for language in name.directory.entries:
+                    entry = language.data.struct
+                    found.append((name.id, language.id, self.pe.get_data(entry.OffsetToData, entry.Size)))
+        return found
+
+    def test_a_64_bit_gui_program_named_after_the_version(self):
+        self.assertEqual(os.path.basename(SETUP), f"velunor-{VERSION}-setup.exe")
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+
+    def test_the_icon_is_the_apps_icon(self):
+        groups = self.resources(RT_GROUP_ICON)
+        self.assertEqual(len(groups), 1, "one icon group")
+        group = groups[0][2]
+        _, kind, count = struct.unpack_from("<HHH", group, 0)
+        icons = {name: data for name, _, data in self.resources(RT_ICON)}
+        members = [icons[struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]] for i in range(count)]
+        expected = ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))
+        self.assertEqual(len(expected), 6, "icon.ico itself")
+        self.assertEqual(sorted(members), sorted(expected))
+
+    def test_the_version_block(self):
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        for ms, ls in ((fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS, fixed.ProductVersionLS)):
+            self.assertEqual((ms, ls), (major << 16 | minor, patch << 16))
+        infos = {info.Key: info for info in self.pe.FileInfo[0]}
+        tables = infos[b"StringFileInfo"].StringTable
+        self.assertEqual([table.LangID for table in tables], [b"040904b0"])
+        version = VERSION.encode()
+        self.assertEqual(tables[0].entries, {
+            b"ProductName": b"Velunor",
+            b"ProductVersion": version,
+            b"FileVersion": version,
+            b"FileDescription": b"Velunor " + version + b" Setup",
+            b"CompanyName": b"The Velunor authors",
+            b"LegalCopyright": next(line for line in read(SHIPPED["LICENSE"]).splitlines()
+                                    if line.startswith(b"Copyright (c) ")),
+        })
+
+    def test_runs_without_administrator_rights(self):
+        (manifest,) = [data for _, _, data in self.resources(RT_MANIFEST)]
+        levels = [element.get("level") for element in ElementTree.fromstring(manifest).iter()
+                  if element.tag.endswith("}requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
