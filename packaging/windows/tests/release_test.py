@@ -2,11 +2,16 @@
 version block and manifest."""
 import os
 import struct
+import sys
 import unittest
 import zipfile
 import xml.etree.ElementTree as ElementTree
 
 import pefile
+
+# The reading helpers of the exe's own tests.
+sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "host", "shell", "webview2", "tests"))
+from pe_resources import ico_images, read, resources  # noqa: E402
 
 SETUP = os.environ["VELUNOR_SETUP"]
 ZIP = os.environ["VELUNOR_ZIP"]
@@ -25,22 +30,6 @@ SHIPPED = {
     "WebView2Loader.LICENSE.txt": os.path.join(DIST_DIR, "WebView2Loader.LICENSE.txt"),
     "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
 }
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def ico_images(data):
-    """The image bytes of each image of an .ico file."""
-    _, kind, count = struct.unpack_from("<HHH", data, 0)
-    assert kind == 1, "not an icon file"
-    images = []
-    for i in range(count):
-        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
-        images.append(data[offset:offset + size])
-    return images
 
 
 class zip_test(unittest.TestCase):
@@ -64,15 +53,8 @@ class setup_test(unittest.TestCase):
 
     def resources(self, type_id):
         """[(name id, language, bytes)] of one resource type."""
-        found = []
-        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
-            if kind.id != type_id:
-                continue
-            for name in kind.directory.entries:
-                for language in name.directory.entries:
-                    entry = language.data.struct
-                    found.append((name.id, language.id, self.pe.get_data(entry.OffsetToData, entry.Size)))
-        return found
+        return [(name, language, data) for name, entries in resources(self.pe, type_id).items()
+                for language, data in entries]
 
     def test_a_64_bit_gui_program_named_after_the_version(self):
         self.assertEqual(os.path.basename(SETUP), f"velunor-{VERSION}-setup.exe")
@@ -86,7 +68,8 @@ class setup_test(unittest.TestCase):
         _, kind, count = struct.unpack_from("<HHH", group, 0)
         icons = {name: data for name, _, data in self.resources(RT_ICON)}
         members = [icons[struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]] for i in range(count)]
-        expected = ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))
+        icon_file = read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico"))
+        expected = [image[-1] for image in ico_images(icon_file)]
         self.assertEqual(len(expected), 6, "icon.ico itself")
         self.assertEqual(sorted(members), sorted(expected))
 

@@ -10,6 +10,8 @@ import unittest
 import pefile
 from PIL import Image
 
+from pe_resources import ico_images, read, resources
+
 EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
 ICONS = os.path.join(SOURCE_DIR, "host", "icons")
@@ -43,25 +45,9 @@ SYSTEM_DLLS = {
 }
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def core_description():
     """The package description the build handed the core's configuration (and the version block)."""
     return os.environ["VELUNOR_DESCRIPTION"].encode("utf-8")
-
-
-def ico_images(data):
-    """(width, height, colour count, planes, bit count, image bytes) of each image of an .ico file, in order."""
-    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    assert (reserved, kind) == (0, 1), "not an icon file"
-    images = []
-    for i in range(count):
-        w, h, colours, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((w, h, colours, planes, bits, data[offset:offset + size]))
-    return images
 
 
 def png_header(data):
@@ -77,18 +63,7 @@ class exe_test(unittest.TestCase):
         cls.pe = pefile.PE(EXE)
 
     def resources(self, type_id):
-        """{name id: [(language, bytes)]} for one resource type."""
-        found = {}
-        for kind in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
-            if kind.id != type_id:
-                continue
-            for name in kind.directory.entries:
-                for language in name.directory.entries:
-                    entry = language.data.struct
-                    data = self.pe.get_data(entry.OffsetToData, entry.Size)
-                    found.setdefault(name.id if name.id is not None else str(name.name), []).append(
-                        (language.id, data))
-        return found
+        return resources(self.pe, type_id)
 
     def single(self, type_id):
         found = self.resources(type_id)
