@@ -108,18 +108,9 @@ describe('the Windows installer under Wine', function () {
     return 'C:\\' + path.relative(session.drive_c, file).split(path.sep).join('\\');
   }
 
-  // A Windows program (a file of this machine or of the prefix) with arguments, run to its end within a
-  // minute: {code, stderr}.
-  async function run(file, args, extra_env) {
-    var program = h.start(wine64, [file].concat(args || []), {
-      env: Object.assign({}, env, extra_env), cwd: home.empty, stdio: ['ignore', 'pipe', 'pipe']
-    });
-    var result = await wine.ended_within(program, 60000);
-    if (!result) {
-      await h.stop(program);
-      assert.fail(file + ' ' + (args || []).join(' ') + ' did not end within a minute');
-    }
-    return { code: result.code, stderr: program.stderr_text };
+  // A Windows program with arguments, run to its end from an empty folder: {code, stderr}.
+  function run(file, args, extra_env) {
+    return session.run(file, args, { env: Object.assign({}, env, extra_env), cwd: home.empty });
   }
 
   async function reg(args) {

@@ -16,7 +16,6 @@ var link_recorder = process.env.VELUNOR_LINK_RECORDER;
 var wine64 = process.env.WINE64 || 'wine64';
 var source_dir = path.resolve(__dirname, '../../../..');
 
-var greet = JSON.stringify({ command: 'greet', args: { name: 'Ana' } });
 function message(id, request) { return JSON.stringify({ id: id, request: request }); }
 // A call as the bridge sends it: velunor.invoke(command, args), no args meaning {}.
 function call(id, command, args) {
@@ -84,8 +83,8 @@ var scenario = [
   'navigate velunor://localhost/assets/function.js',
   'frame http://127.0.0.1:9/',
   'new-window velunor://localhost/',
-  'message velunor://localhost/ ' + message(1, greet),
-  'message https://example.com/ ' + message(2, greet),
+  'message velunor://localhost/ ' + call(1, 'greet', { name: 'Ana' }),
+  'message https://example.com/ ' + call(2, 'greet', { name: 'Ana' }),
   'message velunor://localhost/ ' + message(3, JSON.stringify({ command: 'shell:app_version' })),
   'message velunor://localhost/ ' + message(4, JSON.stringify({ command: 'shell:window_state' })),
   'message velunor://localhost/ ' + message(5, JSON.stringify({ command: 'shell:close' })),

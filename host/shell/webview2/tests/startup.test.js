@@ -25,16 +25,7 @@ function install(session, name, files) {
 describe('velunor.exe under Wine with no WebView2 runtime', function () {
   var home, xvfb, session, env, local_app_data;
 
-  // Runs a Windows program of the prefix to its end (or fails the test after a minute): {code, stderr}.
-  async function run_exe(file, options) {
-    var app = session.start(file, options);
-    var result = await wine.ended_within(app, 60000);
-    if (!result) {
-      await h.stop(app);
-      assert.fail(file + ' did not end within a minute; stderr: ' + app.stderr_text);
-    }
-    return { code: result.code, stderr: app.stderr_text };
-  }
+  function run_exe(file, options) { return session.run(file, [], options); }
 
   // Every viewable window, named or not, but the root window (which the search also matches).
   async function visible_windows() {

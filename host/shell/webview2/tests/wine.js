@@ -19,7 +19,7 @@ function ended_within(child, ms) {
 
 // Makes a new prefix inside the test's temporary home `home` (so it goes when the home is removed) and starts
 // its session on the display of `display_env` (the harness's env of that home).
-// Returns {env, prefix, drive_c, local_app_data, start(file, options), stop()}.
+// Returns {env, prefix, drive_c, local_app_data, start(file, options), run(file, args, options), stop()}.
 async function start_session(home, display_env) {
   var prefix = path.join(home.root, 'wine-prefix');
   var env = Object.assign({}, display_env, {
@@ -40,6 +40,19 @@ async function start_session(home, display_env) {
     // A Windows program of the prefix, started like the harness starts a program.
     start: function (file, options) {
       return h.start(wine64, [file], Object.assign({ env: env, stdio: ['ignore', 'pipe', 'pipe'] }, options));
+    },
+    // Runs a Windows program (a file of the prefix or of this machine) with arguments to its end, or fails the
+    // test after a minute: {code, stderr}.
+    run: async function (file, args, options) {
+      var program = h.start(wine64, [file].concat(args || []),
+                            Object.assign({ env: env, stdio: ['ignore', 'pipe', 'pipe'] }, options));
+      var result = await ended_within(program, 60000);
+      if (!result) {
+        await h.stop(program);
+        assert.fail([file].concat(args || []).join(' ') + ' did not end within a minute; stderr: ' +
+                    program.stderr_text);
+      }
+      return { code: result.code, stderr: program.stderr_text };
     },
     // Ends this prefix's processes only, then its server.
     stop: async function () {
