@@ -304,6 +304,43 @@ async function start_webdriver(env, capabilities) {
   throw new Error('no WebDriver session: ' + failures.join('; '));
 }
 
+// WebKitWebDriver for a browser that is already running with its inspector server on `target` (host:port):
+// the driver starts nothing, and a new session can be made on the same browser after one was lost.
+async function start_webdriver_on(env, target) {
+  var port = await free_port();
+  var base = 'http://127.0.0.1:' + port;
+  var driver = start('WebKitWebDriver', ['--port=' + port, '--target=' + target],
+    { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
+  try {
+    await wait_for('WebKitWebDriver on port ' + port, async function () {
+      if (driver.exitCode !== null) throw fatal('WebKitWebDriver exited: ' + driver.stderr_text.trim());
+      var status = await fetch(base + '/status', { signal: AbortSignal.timeout(2000) });
+      return status.ok && listens_on(driver.pid, port);
+    });
+  } catch (e) {
+    await stop(driver);
+    throw e;
+  }
+  return { driver: driver, base: base };
+}
+
+// The running processes whose parent is `pid` and whose command name begins with `name` (the kernel keeps 15
+// characters of it).
+function children_of(pid, name) {
+  var found = [];
+  for (var entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    var stat;
+    try { stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8'); } catch (e) { continue; }
+    var comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    var fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[1]) === pid && fields[0] !== 'Z' && fields[0] !== 'X' && comm === name.slice(0, 15)) {
+      found.push(Number(entry));
+    }
+  }
+  return found;
+}
+
 // ---- X windows ----
 
 async function xprop(env, id, property) {
@@ -369,6 +406,8 @@ module.exports = {
   free_port: free_port,
   webdriver_request: webdriver_request,
   start_webdriver: start_webdriver,
+  start_webdriver_on: start_webdriver_on,
+  children_of: children_of,
   xprop: xprop,
   find_window: find_window,
   request_maximize: request_maximize,
