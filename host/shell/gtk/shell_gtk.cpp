@@ -373,23 +373,30 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 // Each menu the window shows is written to standard error as it appears, its items' labels in order and "-"
-// for a separator, so the tests read the menu the user would see.
-gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
+// for a separator, and again when it goes; so the tests read the menu the user would see.
+gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer shown) noexcept
 {
     auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
     if (!GTK_IS_MENU(widget)) return TRUE;
-    std::string line = "velunor-automation: menu:";
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child != nullptr; child = child->next) {
-        if (!gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
-        const char* label = GTK_IS_SEPARATOR_MENU_ITEM(child->data)
-                                ? "-"
-                                : gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
-        line += ' ';
-        line += label != nullptr ? label : "?";
+    if (shown == nullptr) {
+        std::fputs("velunor-automation: menu closed\n", stderr);
+        return TRUE;
     }
-    g_list_free(children);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    const owned<GList, g_list_free> children{gtk_container_get_children(GTK_CONTAINER(widget))};
+    try {
+        std::string line = "velunor-automation: menu:";
+        for (GList* child = children.get(); child != nullptr; child = child->next) {
+            if (!gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
+            const char* label = GTK_IS_SEPARATOR_MENU_ITEM(child->data)
+                                    ? "-"
+                                    : gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
+            line += ' ';
+            line += label != nullptr ? label : "?";
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    } catch (...) {
+        std::fputs("velunor-automation: menu: (out of memory)\n", stderr);
+    }
     return TRUE;
 }
 #endif
@@ -597,7 +604,8 @@ std::optional<run_error> builder::run(const context& app)
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 #endif
 #ifdef VELUNOR_AUTOMATION
-    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, &state, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);
 #endif
     gtk_container_add(GTK_CONTAINER(window.get()), view);
 
