@@ -1,4 +1,5 @@
-// The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge and alerts.
+// The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge, alerts, the
+// context menu, and a new web process when one ends.
 #include "shell.hpp"
 
 #include "channel.hpp"
@@ -48,7 +49,7 @@ struct application {
     WebKitWebView* view = nullptr;  // owned by the window
     dropped_files dropped{};        // the paths of the drag over the view
     std::string page{};             // the address the view starts at, and starts at again after its process ends
-    std::vector<gint64> process_ends{}; // when the view's web process last ended, monotonic microseconds
+    std::vector<gint64> process_ends{}; // when its web process ended lately, in monotonic microseconds
     std::optional<std::string> failure{}; // why the event loop was ended early
 };
 
@@ -298,9 +299,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
         std::erase_if(state.process_ends, [now](gint64 end) { return now - end >= process_end_window; });
         state.process_ends.push_back(now);
         if (state.process_ends.size() > process_ends_allowed) {
-            state.failure = "the web view's process " + std::string(termination_text(reason)) + ", " +
-                            std::to_string(state.process_ends.size()) + " times within " +
-                            std::to_string(process_end_window / G_USEC_PER_SEC) + " seconds";
+            state.failure = "the web view's process ended " + std::to_string(state.process_ends.size()) +
+                            " times within " + std::to_string(process_end_window / G_USEC_PER_SEC) +
+                            " seconds; the last time it " + termination_text(reason);
             gtk_main_quit();
             return;
         }
@@ -374,14 +375,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 // Each menu the window shows is written to standard error as it appears, its items' labels in order and "-"
 // for a separator, and again when it goes; so the tests read the menu the user would see.
-gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* values, gpointer shown) noexcept
+gboolean on_widget_shown(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
 {
     auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
     if (!GTK_IS_MENU(widget)) return TRUE;
-    if (shown == nullptr) {
-        std::fputs("velunor-automation: menu closed\n", stderr);
-        return TRUE;
-    }
     const owned<GList, g_list_free> children{gtk_container_get_children(GTK_CONTAINER(widget))};
     try {
         std::string line = "velunor-automation: menu:";
@@ -397,6 +394,12 @@ gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* values, g
     } catch (...) {
         std::fputs("velunor-automation: menu: (out of memory)\n", stderr);
     }
+    return TRUE;
+}
+
+gboolean on_widget_hidden(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
+{
+    if (GTK_IS_MENU(g_value_get_object(&values[0]))) std::fputs("velunor-automation: menu closed\n", stderr);
     return TRUE;
 }
 #endif
@@ -604,8 +607,8 @@ std::optional<run_error> builder::run(const context& app)
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 #endif
 #ifdef VELUNOR_AUTOMATION
-    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, &state, nullptr);
-    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_shown, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_widget_hidden, nullptr, nullptr);
 #endif
     gtk_container_add(GTK_CONTAINER(window.get()), view);
 

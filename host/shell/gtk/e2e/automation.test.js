@@ -1,5 +1,5 @@
 // The host driven through WebDriver (velunor-automation under WebKitWebDriver): the served page, the bridge's
-// replies, the built-in operations and the navigation fence.
+// replies, the built-in operations, the context menu and the navigation fence.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');

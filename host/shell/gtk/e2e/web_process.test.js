@@ -72,7 +72,6 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
 
   test('after kill -9 of the web process the page loads again and velunor.invoke answers', async function () {
     assert.deepEqual(await greet(), { resolved: "Hello, Ana! You've been greeted from C++!" });
-    // The page works as after a start: a province chosen and a number drawn.
     var before_kill = h.children_of(app.pid, web_process);
     assert.equal(before_kill.length, 1, 'one web process: ' + before_kill.join(' '));
     process.kill(before_kill[0], 'SIGKILL');
@@ -84,6 +83,7 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
       10000);
     assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
     assert.deepEqual(await greet(), { resolved: "Hello, Ana! You've been greeted from C++!" });
+    // The page works as after a start: a province chosen and a number drawn.
     var drawn = await in_page('var p = document.getElementById("province"); p.selectedIndex = 1; showselect();' +
       'showID(); done(document.querySelectorAll("#showID .box").length);');
     assert.equal(drawn, 1);
@@ -131,8 +131,8 @@ describe('a web process that ends on every load', { timeout: 60000 }, function (
       }, 40000);
       assert.deepEqual(result, { code: 1, signal: null }, app.stderr_text);
       var lines = app.stderr_text.split('\n').filter(Boolean);
-      assert.deepEqual(lines, ["velunor: running the application failed: the web view's process crashed, 3 times " +
-        'within 30 seconds']);
+      assert.deepEqual(lines, ["velunor: running the application failed: the web view's process ended 3 times " +
+        'within 30 seconds; the last time it crashed']);
       assert.equal(killed.size, 3);
     } finally {
       await h.stop(app);
