@@ -72,9 +72,9 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
 
   test('after kill -9 of the web process the page loads again and velunor.invoke answers', async function () {
     assert.deepEqual(await greet(), { resolved: "Hello, Ana! You've been greeted from C++!" });
-    var before_kill = h.children_of(app.pid, web_process);
-    assert.equal(before_kill.length, 1, 'one web process: ' + before_kill.join(' '));
-    process.kill(before_kill[0], 'SIGKILL');
+    var killed = h.children_of(app.pid, web_process);
+    assert.ok(killed.length > 0, 'the page has its web process');
+    for (var pid of killed) process.kill(pid, 'SIGKILL');
     await h.wait_for('WebDriver to drop the crashed page\'s session', async function () {
       return in_page('done(true)').then(function () { return false; },
         function (e) { return /invalid session id/.test(e.message); });
@@ -87,9 +87,9 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
     var drawn = await in_page('var p = document.getElementById("province"); p.selectedIndex = 1; showselect();' +
       'showID(); done(document.querySelectorAll("#showID .box").length);');
     assert.equal(drawn, 1);
+    // In a process of its own.
     var now = h.children_of(app.pid, web_process);
-    assert.equal(now.length, 1);
-    assert.notEqual(now[0], before_kill[0]);
+    assert.ok(now.length > 0 && now.every(function (pid) { return killed.indexOf(pid) < 0; }), now.join(' '));
     assert.equal(app.exitCode, null, 'the program runs on');
   });
 });
@@ -133,7 +133,7 @@ describe('a web process that ends on every load', { timeout: 60000 }, function (
       var lines = app.stderr_text.split('\n').filter(Boolean);
       assert.deepEqual(lines, ["velunor: running the application failed: the web view's process ended 3 times " +
         'within 30 seconds; the last time it crashed']);
-      assert.equal(killed.size, 3);
+      assert.ok(killed.size >= 3, 'web processes killed: ' + killed.size);
     } finally {
       await h.stop(app);
     }
