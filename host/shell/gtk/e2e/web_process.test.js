@@ -79,8 +79,11 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
       return in_page('done(true)').then(function () { return false; },
         function (e) { return /invalid session id/.test(e.message); });
     }, 10000);
-    await h.wait_for('a session on the page loaded again', async function () { await new_session(); return true; },
-      10000);
+    await h.wait_for('a session on the page loaded again', async function () {
+      if (app.exitCode !== null || app.signalCode !== null) throw h.fatal('the program ended: ' + app.stderr_text.trim());
+      await new_session();
+      return true;
+    }, 10000);
     assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
     assert.deepEqual(await greet(), { resolved: "Hello, Ana! You've been greeted from C++!" });
     // The page works as after a start: a province chosen and a number drawn.
