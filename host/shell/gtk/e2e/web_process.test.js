@@ -38,27 +38,29 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
       'function (e) { done({ rejected: e }); });');
   }
 
+  function page_loaded() {
+    return h.wait_for('the page to load', async function () {
+      return (await in_page('done(document.readyState)')) === 'complete';
+    });
+  }
+
   // A session on the running program; WebDriver drops a session whose page crashed, so each life of the
   // page gets one of its own.
   async function new_session() {
     session = (await wd('POST', '/session', { capabilities: {} })).sessionId;
-    await h.wait_for('the page to load', async function () {
-      return (await in_page('done(document.readyState)')) === 'complete';
-    });
+    await page_loaded();
   }
 
   before(async function () {
     home = h.temp_home();
     display = await h.start_display(home);
     // The automation variant, started here and not by the driver, so that it outlives a session.
-    var inspector = '127.0.0.1:' + await h.free_port();
-    app = h.start(path.join(h.bin_dir, 'velunor-automation'), [], { cwd: home.empty,
-      env: Object.assign({}, display.env, { WEBKIT_INSPECTOR_SERVER: inspector }), stdio: ['ignore', 'pipe', 'pipe'] });
-    await h.find_window(display.env, 'Velunor');
-    var started = await h.start_webdriver_on(display.env, inspector);
+    var started = await h.start_inspected(path.join(h.bin_dir, 'velunor-automation'), display.env, home.empty);
+    app = started.app;
     driver = started.driver;
     base = started.base;
-    await new_session();
+    session = started.session;
+    await page_loaded();
   });
 
   after(function () {
@@ -80,7 +82,9 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
         function (e) { return /invalid session id/.test(e.message); });
     }, 10000);
     await h.wait_for('a session on the page loaded again', async function () {
-      if (app.exitCode !== null || app.signalCode !== null) throw h.fatal('the program ended: ' + app.stderr_text.trim());
+      if (app.exitCode !== null || app.signalCode !== null) {
+        throw h.fatal('the program ended: ' + app.stderr_text.trim());
+      }
       await new_session();
       return true;
     }, 10000);
