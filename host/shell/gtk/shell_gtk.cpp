@@ -1,4 +1,5 @@
-// The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge and alerts.
+// The shell on GTK 3 and WebKitGTK 4.1: the main window, its web view, page serving, the bridge, alerts, the
+// context menu, and a new web process when one ends.
 #include "shell.hpp"
 
 #include "channel.hpp"
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +48,9 @@ struct application {
     GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
     dropped_files dropped{};        // the paths of the drag over the view
+    std::string page{};             // the address the view starts at, and starts at again after its process ends
+    std::vector<gint64> process_ends{}; // when its web process ended lately, in monotonic microseconds
+    std::optional<std::string> failure{}; // why the event loop was ended early
 };
 
 reply failure(std::string text) { return {outcome::error, std::move(text)}; }
@@ -266,6 +271,86 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return TRUE;
 }
 
+// ---- the web process ----
+
+// How often the web process may end before the program gives up: the third end within 30 seconds means the
+// page cannot be shown (it dies as it loads, or every load exhausts the memory limit), and a loop of reloads
+// would only hide that.
+constexpr std::size_t process_ends_allowed = 2;
+constexpr gint64 process_end_window = 30 * G_USEC_PER_SEC;
+
+const char* termination_text(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    default: return "was ended";
+    }
+}
+
+// The page and everything of its document went with the process (a crash, or the system ending it for its
+// memory); the view keeps its last picture and answers nothing. The page is loaded again from its start,
+// in a new process, so the window works as after a start; one that keeps ending ends the program instead.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) noexcept
+{
+    auto& state = *static_cast<application*>(data);
+    try {
+        const gint64 now = g_get_monotonic_time();
+        std::erase_if(state.process_ends, [now](gint64 end) { return now - end >= process_end_window; });
+        state.process_ends.push_back(now);
+        if (state.process_ends.size() > process_ends_allowed) {
+            state.failure = "the web view's process ended " + std::to_string(state.process_ends.size()) +
+                            " times within " + std::to_string(process_end_window / G_USEC_PER_SEC) +
+                            " seconds; the last time it " + termination_text(reason);
+            gtk_main_quit();
+            return;
+        }
+    } catch (...) {
+        // Only running out of memory gets here; the page is still loaded again.
+    }
+    webkit_web_view_load_uri(view, state.page.c_str());
+}
+
+// ---- the context menu ----
+
+// What the user may do from the page's context menu: copy the numbers, and edit a field. Everything else a
+// browser offers (reload, back, save, print, inspect, open in a new window, input methods) has no place in
+// the tool.
+bool is_editing_action(WebKitContextMenuAction action)
+{
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return true;
+    default: return false;
+    }
+}
+
+// Keeps the editing items in their order, with a separator only where one stood between two of them; a menu
+// left empty is not shown.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) noexcept
+{
+    gint position = 0;      // where the next item kept stands
+    bool separated = false; // a separator was dropped since the last item kept
+    GList* node = webkit_context_menu_get_items(menu);
+    while (node != nullptr) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
+        node = node->next; // removing the item frees its own node only
+        if (webkit_context_menu_item_is_separator(item)) {
+            separated = position > 0;
+            webkit_context_menu_remove(menu, item);
+        } else if (!is_editing_action(webkit_context_menu_item_get_stock_action(item))) {
+            webkit_context_menu_remove(menu, item);
+        } else {
+            if (separated) webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position++);
+            separated = false;
+            ++position;
+        }
+    }
+    return position == 0 ? TRUE : FALSE;
+}
+
 // ---- the variants built for tests and benchmarks ----
 
 #ifdef VELUNOR_AUTOMATION
@@ -286,6 +371,36 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
+// Each menu the window shows is written to standard error as it appears, its items' labels in order and "-"
+// for a separator, and again when it goes; so the tests read the menu the user would see.
+gboolean on_widget_shown(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
+{
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (!GTK_IS_MENU(widget)) return TRUE;
+    const owned<GList, g_list_free> children{gtk_container_get_children(GTK_CONTAINER(widget))};
+    try {
+        std::string line = "velunor-automation: menu:";
+        for (GList* child = children.get(); child != nullptr; child = child->next) {
+            if (!gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
+            const char* label = GTK_IS_SEPARATOR_MENU_ITEM(child->data)
+                                    ? "-"
+                                    : gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
+            line += ' ';
+            line += label != nullptr ? label : "?";
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    } catch (...) {
+        std::fputs("velunor-automation: menu: (out of memory)\n", stderr);
+    }
+    return TRUE;
+}
+
+gboolean on_widget_hidden(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
+{
+    if (GTK_IS_MENU(g_value_get_object(&values[0]))) std::fputs("velunor-automation: menu closed\n", stderr);
+    return TRUE;
 }
 #endif
 
@@ -482,6 +597,8 @@ std::optional<run_error> builder::run(const context& app)
     }
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), &state);
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     if (record.file_drop) {
         g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), &state);
         g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), &state);
@@ -489,15 +606,21 @@ std::optional<run_error> builder::run(const context& app)
 #ifdef VELUNOR_REPORT_LOAD
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 #endif
+#ifdef VELUNOR_AUTOMATION
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_shown, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, on_widget_hidden, nullptr, nullptr);
+#endif
     gtk_container_add(GTK_CONTAINER(window.get()), view);
 
-    webkit_web_view_load_uri(state.view, address_of_page(record.address).c_str());
+    state.page = address_of_page(record.address);
+    webkit_web_view_load_uri(state.view, state.page.c_str());
     apply_window_functions(window.get(), record);
     if (record.visible) {
         gtk_widget_show_all(window.get());
         if (record.focused) gtk_window_present(GTK_WINDOW(window.get()));
     }
     gtk_main();
+    if (state.failure) return run_error{*state.failure};
     return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The host driven through WebDriver (velunor-automation under WebKitWebDriver): the served page, the bridge's
-// replies, the built-in operations and the navigation fence.
+// replies, the built-in operations, the context menu and the navigation fence.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -9,7 +9,8 @@ var { describe, test, before, after } = require('node:test');
 var h = require('./harness');
 
 // A stand-in default handler for https and mailto links, writing each link it is given to a marker file, or
-// a line saying how many arguments it got when that is not one.
+// a line saying how many arguments it got when that is not one. It asks for startup notification, as a
+// browser's entry does, so the launch goes the whole way through the toolkit.
 function install_link_catcher(home) {
   var marker = path.join(home.root, 'opened-links');
   var catcher = path.join(home.root, 'catch-link');
@@ -19,7 +20,7 @@ function install_link_catcher(home) {
   fs.mkdirSync(applications, { recursive: true });
   fs.writeFileSync(path.join(applications, 'velunor-link-catcher.desktop'),
     '[Desktop Entry]\nType=Application\nName=Link catcher\nExec=' + catcher + ' %u\n' +
-    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n');
+    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\nStartupNotify=true\n');
   fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
     '[Default Applications]\nx-scheme-handler/https=velunor-link-catcher.desktop\n' +
     'x-scheme-handler/mailto=velunor-link-catcher.desktop\n');
@@ -53,6 +54,12 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     var found = await wd('POST', '/session/' + session + (from ? '/element/' + from : '') + '/element',
       { using: 'css selector', value: css });
     return found['element-6066-11e4-a52e-4f735466cecf'];
+  }
+
+  // Every window titled exactly `title`, mapped or not.
+  async function windows_titled(title) {
+    var answer = await h.run('xdotool', ['search', '--name', '^' + title + '$'], display.env);
+    return answer.stdout.split('\n').filter(Boolean).map(Number).sort();
   }
 
   before(async function () {
@@ -165,11 +172,15 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     }
     assert.deepEqual(await invoke('shell:open_link', {}),
       { rejected: 'invalid args for command shell:open_link: expected a string url' });
+    var windows = await windows_titled('Velunor');
     assert.deepEqual(await invoke('shell:open_link', { url: 'https://example.com/velunor?a=1' }), { resolved: null });
     var opened = await h.wait_for('the default handler to run', function () {
       return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
     });
     assert.equal(opened, 'https://example.com/velunor?a=1\n');
+    // The launch leaves no window of ours behind, shown or not (GTK names a window with no title of its own
+    // after the application).
+    assert.deepEqual(await windows_titled('Velunor'), windows);
   });
 
   test('open_link hands the handler an allowed link in its safe form: what a URI never holds literally, encoded', async function () {
@@ -197,6 +208,68 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       'window.dispatchEvent(new CustomEvent("velunor:request", { detail: JSON.stringify({ id: -4, request: "{not json" }) }));');
     assert.equal(reply.id, -4);
     assert.match(reply.value, /^malformed request: parse error/);
+  });
+
+  test('the context menu offers only Copy, Select All, and Cut and Paste in a field', async function () {
+    var env = display.env;
+    var window_id = await h.find_window(env, 'Velunor');
+    var prefix = 'velunor-automation: menu';
+    var seen = driver.stderr_text.length;
+    function menu_lines() {
+      return driver.stderr_text.slice(seen).split('\n').filter(function (l) { return l.startsWith(prefix); });
+    }
+    function right_click(x, y) {
+      return h.run('xdotool', ['mousemove', '--window', String(window_id), String(Math.round(x)), String(Math.round(y)),
+                               'click', '3'], env);
+    }
+    // The first menu the window shows from here, by its labels (mnemonics kept), once a right click at (x, y)
+    // has opened one; it is then closed with Escape. A click can go to closing a popup the page left open (a
+    // list's), so it is tried again until a menu shows.
+    async function menu_on(x, y) {
+      await h.wait_for('a menu to show', async function () {
+        await right_click(x, y);
+        return h.wait_for('the menu of this click', function () { return menu_lines().length > 0; }, 2000);
+      }, 20000);
+      await h.run('xdotool', ['key', 'Escape'], env);
+      await h.wait_for('the menu to close', function () { return menu_lines().length > 1; }, 10000);
+      var lines = menu_lines();
+      assert.equal(lines[1], prefix + ' closed');
+      seen = driver.stderr_text.length;
+      return lines[0].slice((prefix + ':').length).trim();
+    }
+    // A number drawn, and a text field, as the page may have one; each gets its text selected as a user does,
+    // by a triple click.
+    var spots = await in_page(
+      'var p = document.getElementById("province"); p.selectedIndex = 1; showselect(); showID();' +
+      'var number = document.querySelector("#showID .box").lastChild;' +
+      'var field = document.createElement("input"); field.value = "110101";' +
+      'field.style.cssText = "position: fixed; left: 10px; top: 200px; width: 120px";' +
+      'document.body.appendChild(field);' +
+      'function centre(r) { return [r.x + r.width / 2, r.y + r.height / 2]; }' +
+      'var range = document.createRange(); range.selectNodeContents(number);' +
+      'done({ number: centre(range.getBoundingClientRect()), field: centre(field.getBoundingClientRect()) });');
+    async function select_at(spot) {
+      await h.run('xdotool', ['mousemove', '--window', String(window_id), String(Math.round(spot[0])),
+                              String(Math.round(spot[1])), 'click', '--repeat', '3', '--delay', '80', '1'], env);
+      await h.wait_for('the text to be selected', async function () {
+        return in_page('var f = document.activeElement; done(f && f.tagName === "INPUT" ? ' +
+          'f.selectionEnd > f.selectionStart : window.getSelection().toString().length > 0);');
+      }, 10000);
+    }
+    try {
+      await select_at(spots.number);
+      assert.equal(await menu_on(spots.number[0], spots.number[1]), '_Copy');
+      // With nothing selected there is nothing to copy, and no menu at all (no Back, Reload, Save as, Print or
+      // Inspect): with no popup open any more, this click reaches the page, and the first menu that shows is
+      // the next one's.
+      await in_page('window.getSelection().removeAllRanges(); done(true);');
+      await right_click(spots.number[0], spots.number[1]);
+      await select_at(spots.field);
+      assert.equal(await menu_on(spots.field[0], spots.field[1]), 'Cu_t _Copy _Paste - Select _All');
+    } finally {
+      await in_page('var f = document.querySelector("input:not([type])"); if (f) f.remove();' +
+        'window.getSelection().removeAllRanges(); done(true);');
+    }
   });
 
   // Drags from the helper window onto ours with real pointer events; a drag the toolkit did not pick up

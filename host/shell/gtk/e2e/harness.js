@@ -304,6 +304,55 @@ async function start_webdriver(env, capabilities) {
   throw new Error('no WebDriver session: ' + failures.join('; '));
 }
 
+// `file` started by the test with its inspector server on, and WebKitWebDriver joined to it with a first
+// session: {app, driver, base, session}. The driver starts nothing itself, so the program outlives a session
+// and a new one can be made on it after one was lost. Both ports are found by binding port 0 and letting go,
+// so a start that lost one to another program is abandoned and tried anew, as in start_webdriver.
+async function start_inspected(file, env, cwd) {
+  var failures = [];
+  for (var attempt = 0; attempt < 3; attempt++) {
+    var inspector = await free_port();
+    var target = '127.0.0.1:' + inspector;
+    var app = start(file, [], { cwd: cwd, env: Object.assign({}, env, { WEBKIT_INSPECTOR_SERVER: target }),
+      stdio: ['ignore', 'pipe', 'pipe'] });
+    var port = await free_port();
+    var base = 'http://127.0.0.1:' + port;
+    var driver = start('WebKitWebDriver', ['--port=' + port, '--target=' + target],
+      { env: env, stdio: ['ignore', 'ignore', 'pipe'] });
+    try {
+      await wait_for('WebKitWebDriver on port ' + port + ' and the inspector on ' + inspector, async function () {
+        if (driver.exitCode !== null) throw fatal('WebKitWebDriver exited: ' + driver.stderr_text.trim());
+        if (app.exitCode !== null) throw fatal(file + ' exited: ' + app.stderr_text.trim());
+        var status = await fetch(base + '/status', { signal: AbortSignal.timeout(2000) });
+        return status.ok && listens_on(driver.pid, port) && listens_on(app.pid, inspector);
+      });
+      var created = await webdriver_request(base, 'POST', '/session', { capabilities: {} }, 30000);
+      return { app: app, driver: driver, base: base, session: created.sessionId };
+    } catch (e) {
+      failures.push(e.message + (app.stderr_text ? ' (' + app.stderr_text.trim() + ')' : ''));
+      await stop_all([driver, app]);
+    }
+  }
+  throw new Error('no WebDriver session on a running ' + file + ': ' + failures.join('; '));
+}
+
+// The running processes whose parent is `pid` and whose command name begins with `name` (the kernel keeps 15
+// characters of it).
+function children_of(pid, name) {
+  var found = [];
+  for (var entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    var stat;
+    try { stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8'); } catch (e) { continue; }
+    var comm = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    var fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[1]) === pid && fields[0] !== 'Z' && fields[0] !== 'X' && comm === name.slice(0, 15)) {
+      found.push(Number(entry));
+    }
+  }
+  return found;
+}
+
 // ---- X windows ----
 
 async function xprop(env, id, property) {
@@ -369,6 +418,8 @@ module.exports = {
   free_port: free_port,
   webdriver_request: webdriver_request,
   start_webdriver: start_webdriver,
+  start_inspected: start_inspected,
+  children_of: children_of,
   xprop: xprop,
   find_window: find_window,
   request_maximize: request_maximize,
