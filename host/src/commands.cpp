@@ -1,7 +1,7 @@
 // The command handler: `greet` and the error replies for every other request.
 #include "commands.hpp"
+#include "commands_decimal.hpp"
 
-#include <charconv>
 #include <string>
 
 namespace velunor {
@@ -12,11 +12,9 @@ using json = nlohmann::json;
 
 // A floating-point number in the shortest decimal form that reads back as the same value, with ".0"
 // added to a whole number so that it does not read as an integer.
-std::string shortest_decimal(double value)
+std::string float_text(double value)
 {
-    char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    std::string text(digits, error == std::errc{} ? end : digits);
+    std::string text = shortest_decimal(value);
     if (text.find_first_of(".en") == std::string::npos)
         text += ".0";
     return text;
@@ -31,7 +29,7 @@ std::string description_of(const json& value)
     case json::value_t::number_integer: return "integer `" + std::to_string(value.get<json::number_integer_t>()) + "`";
     case json::value_t::number_unsigned:
         return "integer `" + std::to_string(value.get<json::number_unsigned_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + shortest_decimal(value.get<double>()) + "`";
+    case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     case json::value_t::binary: return "byte array";

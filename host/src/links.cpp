@@ -1,11 +1,17 @@
-// The open-link policy: the pattern compiled once and searched from the link's start.
+// The open-link policy: the configured pattern matched by hand, and the percent-encoded form that is launched.
 #include "links.hpp"
+
+#include <array>
+#include <stdexcept>
+#include <string>
 
 namespace velunor {
 
 link_policy::link_policy(std::string_view pattern)
-    : pattern_(pattern.begin(), pattern.end(), std::regex::ECMAScript)
 {
+    if (pattern != implemented_pattern)
+        throw std::invalid_argument("the open-link pattern \"" + std::string(pattern) +
+                                    "\" is not the one the link policy implements");
 }
 
 namespace {
@@ -24,17 +30,61 @@ bool has_control_character(std::string_view link) noexcept
     return false;
 }
 
+// "\w" of the ECMAScript grammar over bytes in the classic locale.
+bool is_word(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool is_hex(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool is_never_literal(char c) noexcept
+{
+    switch (c) {
+    case ' ': case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}': return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
-bool link_policy::allows(std::string_view link) const
+bool matches_open_link_pattern(std::string_view link) noexcept
 {
-    if (link.size() > max_link_length || has_control_character(link))
-        return false;
-    try {
-        return std::regex_search(link.begin(), link.end(), pattern_, std::regex_constants::match_continuous);
-    } catch (const std::regex_error&) {
-        return false; // too complex or too deep for the matcher
+    // "\w+" followed by ".+" matches exactly when the first word character is followed by any character but
+    // a line break: a longer run of word characters only means that the second one is itself a word character.
+    constexpr std::array<std::string_view, 4> prefixes{"mailto:", "tel:", "http://", "https://"};
+    for (const std::string_view prefix : prefixes) {
+        if (!link.starts_with(prefix))
+            continue;
+        const std::string_view rest = link.substr(prefix.size());
+        return rest.size() >= 2 && is_word(rest[0]) && rest[1] != '\n' && rest[1] != '\r';
     }
+    return false;
+}
+
+bool link_policy::allows(std::string_view link) const noexcept
+{
+    return !has_control_character(link) && matches_open_link_pattern(link);
+}
+
+std::string launch_form(std::string_view link)
+{
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    std::string form;
+    form.reserve(link.size());
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        const char c = link[i];
+        const bool stray_percent = c == '%' && !(i + 2 < link.size() && is_hex(link[i + 1]) && is_hex(link[i + 2]));
+        if (is_never_literal(c) || stray_percent) {
+            const auto byte = static_cast<unsigned char>(c);
+            form += '%';
+            form += hex_digits[byte >> 4];
+            form += hex_digits[byte & 0xf];
+        } else {
+            form += c;
+        }
+    }
+    return form;
 }
 
 } // namespace velunor

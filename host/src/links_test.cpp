@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 using namespace velunor;
 
 TEST(links_test, configured_pattern_accepts_and_refuses)
@@ -74,18 +80,98 @@ TEST(links_test, link_with_a_control_character_is_refused_wherever_it_stands)
         EXPECT_EQ(links.allows(link), allowed) << link;
 }
 
-TEST(links_test, link_longer_than_the_bound_is_refused_without_crashing)
+TEST(links_test, link_of_any_length_is_judged_without_a_bound)
 {
     const link_policy links(app_config().security.open_link_pattern);
-    const std::string prefix = "https://example.com/";
-    const std::string longest = prefix + std::string(link_policy::max_link_length - prefix.size(), 'x');
-    EXPECT_TRUE(links.allows(longest));
-    EXPECT_FALSE(links.allows(longest + "x"));
-    // Long enough to overflow the stack were the matcher to run over it.
-    EXPECT_FALSE(links.allows(prefix + std::string(1'000'000, 'x')));
+    const std::string long_tail(1'000'000, 'x');
+    EXPECT_TRUE(links.allows("https://example.com/" + long_tail));
+    EXPECT_FALSE(links.allows("https://example.com/" + long_tail + '\0'));
+    EXPECT_FALSE(links.allows("ftp://example.com/" + long_tail));
 }
 
-TEST(links_test, pattern_that_does_not_compile_throws)
+TEST(links_test, policy_is_built_only_with_the_pattern_its_matcher_implements)
 {
-    EXPECT_THROW(link_policy("(unclosed"), std::regex_error);
+    EXPECT_NO_THROW(link_policy(app_config().security.open_link_pattern));
+    for (const std::string_view other : {"", "(unclosed", "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+))",
+                                         "^((mailto:\\w+)|(tel:\\w+)|(https://\\w+)).+",
+                                         "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+ "})
+        EXPECT_THROW(link_policy{other}, std::invalid_argument) << other;
+}
+
+// The pattern's own engine, the reference for the matcher: searched from the link's start only.
+bool regex_matches(const std::regex& pattern, std::string_view link)
+{
+    return std::regex_search(link.begin(), link.end(), pattern, std::regex_constants::match_continuous);
+}
+
+TEST(links_test, matcher_agrees_with_the_regular_expression_on_every_two_characters_after_each_prefix)
+{
+    const std::regex pattern(std::string(app_config().security.open_link_pattern), std::regex::ECMAScript);
+    std::size_t differing = 0;
+    for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://", "https:/", "http:", "mailto",
+                                          "Mailto:", "tel;", "htps://", ""}) {
+        for (int first = 0; first < 256; ++first) {
+            const std::string one = std::string(prefix) + static_cast<char>(first);
+            if (matches_open_link_pattern(one) != regex_matches(pattern, one) && ++differing <= 20)
+                ADD_FAILURE() << testing::PrintToString(one);
+            for (int second = 0; second < 256; ++second) {
+                const std::string two = one + static_cast<char>(second);
+                for (const std::string& link : {two, two + "x", two + "\n"})
+                    if (matches_open_link_pattern(link) != regex_matches(pattern, link) && ++differing <= 20)
+                        ADD_FAILURE() << testing::PrintToString(link);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(links_test, matcher_agrees_with_the_regular_expression_on_generated_links)
+{
+    // Links pieced together from parts of the schemes, word and other characters, line breaks, NUL and bytes
+    // of UTF-8, so that most come close to the pattern's edge.
+    const std::regex pattern(std::string(app_config().security.open_link_pattern), std::regex::ECMAScript);
+    const std::string_view pieces[] = {"mailto:", "tel:", "http://", "https://", "http", "https", "mailto", "tel",
+                                       ":", "/", "//", "s", "a", "Z", "0", "9", "_", "-", ".", " ", "\n", "\r",
+                                       std::string_view("\0", 1), "\t", "\x7f", "\xC2\x85", "\xE4\xBD\x9C", "\xFF",
+                                       "%", "%2", "\"", "\\", "@", "?", "#", "+", "MAILTO:", "HTTP://"};
+    std::mt19937 random(16);
+    std::size_t allowed = 0, differing = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        std::string link;
+        for (auto count = random() % 6; count-- > 0;) link += pieces[random() % std::size(pieces)];
+        const bool matched = matches_open_link_pattern(link);
+        allowed += matched ? 1 : 0;
+        if (matched != regex_matches(pattern, link) && ++differing <= 20)
+            ADD_FAILURE() << testing::PrintToString(link) << " matched: " << matched;
+    }
+    EXPECT_EQ(differing, 0u);
+    // Both answers are common, so the agreement says something about each.
+    EXPECT_GT(allowed, 2'000u);
+    EXPECT_LT(allowed, 198'000u);
+}
+
+TEST(links_test, launched_form_encodes_what_a_uri_never_holds_literally)
+{
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        // A handler's command line cannot be split at a quote or a space, nor a path smuggled in.
+        {R"(mailto:a@example.com" /a "C:\secret.txt)", "mailto:a@example.com%22%20/a%20%22C:%5Csecret.txt"},
+        {"https://example.com/a b", "https://example.com/a%20b"},
+        {"https://example.com/<>\\^`{|}", "https://example.com/%3C%3E%5C%5E%60%7B%7C%7D"},
+        // A percent sign that starts an escape stays; any other is itself escaped.
+        {"https://example.com/%20%7e%C3%A9", "https://example.com/%20%7e%C3%A9"},
+        {"https://example.com/100%", "https://example.com/100%25"},
+        {"https://example.com/%2", "https://example.com/%252"},
+        {"https://example.com/%zz%2g", "https://example.com/%25zz%252g"},
+        {"https://example.com/%%41", "https://example.com/%25%41"},
+        // What a URI holds already is launched as it is, bytes of UTF-8 too.
+        {"https://example.com/a?b=1&c=[2]#d!$'()*+,;=~", "https://example.com/a?b=1&c=[2]#d!$'()*+,;=~"},
+        {"mailto:someone@example.com?subject=Hi", "mailto:someone@example.com?subject=Hi"},
+        {"tel:+86-10-1234", "tel:+86-10-1234"},
+        {"https://example.com/\xE4\xBD\x9C", "https://example.com/\xE4\xBD\x9C"},
+    };
+    const link_policy links(app_config().security.open_link_pattern);
+    for (const auto& [link, form] : rows) {
+        EXPECT_EQ(launch_form(link), form) << link;
+        EXPECT_EQ(links.allows(launch_form(link)), links.allows(link)) << link;
+    }
 }

@@ -232,7 +232,7 @@ reply open_link(const application& state, const std::string& link)
     gobject<GdkAppLaunchContext> launch{gdk_display_get_app_launch_context(gtk_widget_get_display(state.window))};
     state.engine.withhold_from(G_APP_LAUNCH_CONTEXT(launch.get()));
     GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(link.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &raw)) {
+    if (!g_app_info_launch_default_for_uri(launch_form(link).c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &raw)) {
         gerror error{raw};
         return failure("cannot open " + link + ": " + error->message);
     }

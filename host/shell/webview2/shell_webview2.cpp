@@ -663,7 +663,7 @@ void application::report_drop(ICoreWebView2WebMessageReceivedEventArgs* args)
 // Opens a link the channel's policy allowed with the user's default handler; no error box of the shell's own.
 reply application::open_link(const std::string& link)
 {
-    const std::wstring target = to_utf16(link);
+    const std::wstring target = to_utf16(launch_form(link));
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
     execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

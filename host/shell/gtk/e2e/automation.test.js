@@ -8,18 +8,21 @@ var path = require('path');
 var { describe, test, before, after } = require('node:test');
 var h = require('./harness');
 
-// A stand-in default handler for https links, writing each link it is given to a marker file.
+// A stand-in default handler for https and mailto links, writing each link it is given to a marker file, or
+// a line saying how many arguments it got when that is not one.
 function install_link_catcher(home) {
   var marker = path.join(home.root, 'opened-links');
   var catcher = path.join(home.root, 'catch-link');
-  fs.writeFileSync(catcher, '#!/bin/sh\nprintf "%s\\n" "$1" >> "' + marker + '"\n', { mode: 0o755 });
+  fs.writeFileSync(catcher, '#!/bin/sh\nif [ $# -eq 1 ]; then printf "%s\\n" "$1"; ' +
+    'else printf "started with %s arguments: %s\\n" "$#" "$*"; fi >> "' + marker + '"\n', { mode: 0o755 });
   var applications = path.join(home.data, 'applications');
   fs.mkdirSync(applications, { recursive: true });
   fs.writeFileSync(path.join(applications, 'velunor-link-catcher.desktop'),
     '[Desktop Entry]\nType=Application\nName=Link catcher\nExec=' + catcher + ' %u\n' +
-    'MimeType=x-scheme-handler/https;\nNoDisplay=true\n');
+    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n');
   fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=velunor-link-catcher.desktop\n');
+    '[Default Applications]\nx-scheme-handler/https=velunor-link-catcher.desktop\n' +
+    'x-scheme-handler/mailto=velunor-link-catcher.desktop\n');
   return marker;
 }
 
@@ -167,6 +170,16 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
     });
     assert.equal(opened, 'https://example.com/velunor?a=1\n');
+  });
+
+  test('open_link hands the handler an allowed link in its safe form: what a URI never holds literally, encoded', async function () {
+    var link = 'mailto:a@example.com" /a "C:\\secret.txt';
+    assert.deepEqual(await invoke('shell:open_link', { url: link }), { resolved: null });
+    var opened = await h.wait_for('the mailto handler to run', function () {
+      var lines = fs.existsSync(marker) ? fs.readFileSync(marker, 'utf8').split('\n') : [];
+      return lines.find(function (line) { return /^(mailto:|started with)/.test(line); });
+    });
+    assert.equal(opened, 'mailto:a@example.com%22%20/a%20%22C:%5Csecret.txt');
   });
 
   test('page scripts reach the host only through the bridge, and every request gets one reply', async function () {

@@ -1,6 +1,7 @@
 // A stand-in for the system's default handler of links, for the tests under Wine only: registered in the
 // test's prefix for the schemes the shell may open, it appends the link it was started with to links.txt
-// beside itself, one line a link.
+// beside itself, one line a link. Started with any other number of arguments than one (a link whose command
+// line came apart), it records them all in one line that no link matches, and fails.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,17 +14,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> args{CommandLineToArgvW(GetCommandLineW(), &count),
                                                              &LocalFree};
-    if (!args || count != 2) return 2;
+    if (!args) return 2;
+    std::wstring line;
+    if (count == 2) {
+        line = args.get()[1];
+    } else {
+        line = L"started with " + std::to_wstring(count - 1) + L" arguments:";
+        for (int i = 1; i < count; ++i) line += L" [" + std::wstring(args.get()[i]) + L"]";
+    }
     std::wstring path(MAX_PATH, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
     path = path.substr(0, path.find_last_of(L'\\') + 1) + L"links.txt";
 
-    const wchar_t* link = args.get()[1];
-    const int size = WideCharToMultiByte(CP_UTF8, 0, link, -1, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, link, -1, text.data(), size, nullptr, nullptr);
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, text.data(), size, nullptr, nullptr);
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{_wfopen(path.c_str(), L"ab"), &std::fclose};
     if (!file) return 1;
     std::fprintf(file.get(), "%s\n", text.c_str());
-    return 0;
+    return count == 2 ? 0 : 3;
 }

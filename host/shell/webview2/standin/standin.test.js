@@ -51,13 +51,16 @@ var greet_table = [
 ];
 var greet_first_id = 100;
 
-// Links the page asks the shell to open: [link, opened]. Only those the open-link pattern allows, with no
-// control character, reach the system's handler.
+// Links the page asks the shell to open: [link, opened, the form the handler gets when it is not the link].
+// Only those the open-link pattern allows, with no control character, reach the system's handler, each as one
+// argument: what a URI never holds literally is percent-encoded, so no quote can end the argument.
 var link_table = [
   ['https://example.com/a?b=1&c=2#d', true],
   ['http://example.com/', true],
   ['mailto:someone@example.com', true],
   ['tel:12345', true],
+  ['mailto:a@example.com" /a "C:\\secret.txt', true, 'mailto:a@example.com%22%20/a%20%22C:%5Csecret.txt'],
+  ['https://example.com/100% {done}', true, 'https://example.com/100%25%20%7Bdone%7D'],
   ['https://x', false],
   ['javascript:alert(1)', false],
   ['file:///C:/windows/notepad.exe', false],
@@ -367,8 +370,8 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     });
   });
 
-  test('shell:open_link hands an allowed link to the system\'s handler as it is, and no other', async function () {
-    var allowed = link_table.filter(function (row) { return row[1]; }).map(function (row) { return row[0]; });
+  test('shell:open_link hands an allowed link to the system\'s handler, in its safe form, and no other', async function () {
+    var allowed = link_table.filter(function (row) { return row[1]; }).map(function (row) { return row[2] || row[0]; });
     await h.wait_for('the handler to record the allowed links', function () {
       return opened_links().length >= allowed.length;
     }, 30000).catch(function (error) {
@@ -380,8 +383,9 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
       assert.equal(replies.length, 1, row[0]);
       assert.equal(replies[0].ok, row[1], row[0] + ': ' + JSON.stringify(replies[0]));
     });
-    // Every allowed link once, in the order asked; none of the refused ones, nor any from the calls above.
-    assert.deepEqual(opened_links(), allowed);
+    // Every allowed link once; none of the refused ones, nor any from the calls above. The handlers run side by
+    // side, so they may write in another order than the one asked.
+    assert.deepEqual(opened_links().slice().sort(), allowed.slice().sort());
   });
 
   test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {
