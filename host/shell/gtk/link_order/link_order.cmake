@@ -4,7 +4,10 @@
 # order, one library after another, until one defines it. WebKit's dependencies make millions of such steps,
 # most of them for symbols of a few libraries (a speech voice binding to itself above all). A probe program
 # linked like the executable is run with LD_DEBUG=bindings; the libraries it binds to most go first on the
-# executable's link line, the most bound first, so most lookups end within a few steps.
+# executable's link line, the most bound first, so most lookups end within a few steps. Only the libraries that
+# take at least 1% of the bindings (about a dozen, nine in ten bindings): further ones gain nothing measurable,
+# and each library named on the link line lets the linker export the program's own copies of the symbols that
+# library refers to (C++ type information, say), which would then bind to the program instead.
 #
 # Where two libraries define the same symbol, the earlier one wins: so the order is checked by linking a
 # second probe in it and comparing every binding (all resolved at once, LD_BIND_NOW) with the first probe's;
@@ -90,7 +93,7 @@ function(velunor_link_order out targets)
   velunor_link_order_probe("${dir}/probe_natural" "${libraries}" "")
   velunor_link_order_log("${dir}/probe_natural" "${dir}/natural.log" lazy)
   velunor_link_order_log("${dir}/probe_natural" "${dir}/natural_now.log" now)
-  execute_process(COMMAND "${dir}/link_order" rank "${dir}/natural.log" "${dir}/probe_natural"
+  execute_process(COMMAND "${dir}/link_order" rank "${dir}/natural.log" "${dir}/probe_natural" 1
                   OUTPUT_FILE "${dir}/order.txt" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "ranking the probe's bindings failed (${status})")

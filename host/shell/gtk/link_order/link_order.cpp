@@ -1,7 +1,8 @@
 // Reads the dynamic linker's LD_DEBUG=bindings log: ranks libraries by the lookups they answer, and compares two logs.
 //
-//   link_order rank LOG PROGRAM
-//       the libraries that bindings resolved to, one path a line, the most bound first
+//   link_order rank LOG PROGRAM [PERCENT]
+//       the libraries that bindings resolved to, one path a line, the most bound first; only those that took at
+//       least PERCENT of all bindings, when given
 //   link_order compare LOG_A PROGRAM_A LOG_B PROGRAM_B [ORDER]
 //       exit 0 when every reference binds to the same object in both runs; otherwise each difference goes to
 //       standard error and, given the ORDER that B was linked in (one path a line), an order that puts each
@@ -9,6 +10,7 @@
 //
 // A program is named by the path it was run as; both programs of a comparison count as one object.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -77,7 +79,7 @@ bool linkable(const std::string& object)
     return object.starts_with('/') && object.find("/ld-linux") == std::string::npos;
 }
 
-int rank(const char* log, const std::string& program)
+int rank(const char* log, const std::string& program, double percent)
 {
     std::vector<binding> bindings;
     if (!read_log(log, program, bindings)) return 2;
@@ -90,7 +92,9 @@ int rank(const char* log, const std::string& program)
         ++counts[at->second].second;
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& [path, count] : counts) std::printf("%s\n", path.c_str());
+    const double least = percent / 100.0 * static_cast<double>(bindings.size());
+    for (const auto& [path, count] : counts)
+        if (static_cast<double>(count) >= least) std::printf("%s\n", path.c_str());
     return 0;
 }
 
@@ -168,9 +172,9 @@ int compare(const char* log_a, const std::string& program_a, const char* log_b, 
 int main(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
-    if (command == "rank" && argc == 4) return rank(argv[2], argv[3]);
+    if (command == "rank" && (argc == 4 || argc == 5)) return rank(argv[2], argv[3], argc == 5 ? std::atof(argv[4]) : 0.0);
     if (command == "compare" && (argc == 6 || argc == 7))
         return compare(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
-    std::fprintf(stderr, "usage: link_order rank LOG PROGRAM | compare LOG_A PROGRAM_A LOG_B PROGRAM_B [ORDER]\n");
+    std::fprintf(stderr, "usage: link_order rank LOG PROGRAM [PERCENT] | compare LOG_A PROGRAM_A LOG_B PROGRAM_B [ORDER]\n");
     return 2;
 }
