@@ -5,7 +5,7 @@
 # most of them for symbols of a few libraries (a speech voice binding to itself above all). A probe program
 # linked like the executable is run with LD_DEBUG=bindings; the libraries it binds to most go first on the
 # executable's link line, the most bound first, so most lookups end within a few steps. Only the libraries that
-# take at least 1% of the bindings (about a dozen, nine in ten bindings): further ones gain nothing measurable,
+# take at least 1% of the bindings (about a dozen, eight in ten bindings): further ones gain nothing measurable,
 # and each library named on the link line lets the linker export the program's own copies of the symbols that
 # library refers to (C++ type information, say), which would then bind to the program instead.
 #
@@ -62,7 +62,7 @@ function(velunor_link_order_log program log mode)
 endfunction()
 
 # Sets `out` to the library paths to link first, in order, for a program linked with the imported `targets`;
-# the result is kept in the cache while the libraries' link line stays the same.
+# the result is kept in the cache while the link line and the files it names stay the same.
 function(velunor_link_order out targets)
   # The targets' libraries and options as the link line has them.
   set(libraries)
@@ -76,6 +76,14 @@ function(velunor_link_order out targets)
     endforeach()
   endforeach()
   set(key "${CMAKE_CXX_COMPILER};${libraries}")
+  # An upgraded library is another file, or the same one written anew.
+  foreach(library IN LISTS libraries)
+    if(IS_ABSOLUTE "${library}" AND EXISTS "${library}")
+      file(REAL_PATH "${library}" file)
+      file(TIMESTAMP "${file}" written "%s" UTC)
+      string(APPEND key ";${file}@${written}")
+    endif()
+  endforeach()
   if(DEFINED CACHE{VELUNOR_LINK_ORDER} AND "$CACHE{VELUNOR_LINK_ORDER_KEY}" STREQUAL "${key}")
     set(${out} "$CACHE{VELUNOR_LINK_ORDER}" PARENT_SCOPE)
     return()
