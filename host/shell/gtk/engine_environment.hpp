@@ -15,7 +15,7 @@ struct engine_variable {
     const char* value;
 };
 
-// GTK's GL probe loads the whole GL driver in every process for nothing: the window draws no GL of its own.
+// GTK's GL probe makes a GL context in every process for nothing: the window draws no GL of its own.
 // Compositing is off for the whole process, as the view's settings have it, which also spares WebKit its own
 // GL check of GTK (and the warning it prints when that fails). The page's script is small: JavaScriptCore
 // runs it without a JIT, in less memory and with less to attack.
