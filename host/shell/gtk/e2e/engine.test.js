@@ -1,4 +1,5 @@
-// The engine's start-up settings as the shipped binary's web process gets them, and the page they paint.
+// The engine's start-up settings as the shipped binary's web process gets them, the page they paint, and what a
+// program opened for a link is spared.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -108,5 +109,70 @@ describe('the engine settings of the shipped binary', { timeout: 90000 }, functi
   test('the page paints pixel for pixel as with GL, compositing and the JIT left to the engine', function () {
     assert.ok(defaults && own, 'both starts above ran');
     assert.equal(defaults.picture.digest, own.picture.digest);
+  });
+});
+
+// A stand-in default handler for https links that writes the environment it was started with to a file.
+function install_environment_catcher(home) {
+  var marker = path.join(home.root, 'link-environment');
+  var catcher = path.join(home.root, 'catch-environment');
+  fs.writeFileSync(catcher, '#!/bin/sh\nenv > "' + marker + '.part" && mv "' + marker + '.part" "' + marker + '"\n',
+    { mode: 0o755 });
+  var applications = path.join(home.data, 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(path.join(applications, 'velunor-environment-catcher.desktop'),
+    '[Desktop Entry]\nType=Application\nName=Environment catcher\nExec=' + catcher + ' %u\n' +
+    'MimeType=x-scheme-handler/https;\nNoDisplay=true\n');
+  fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=velunor-environment-catcher.desktop\n');
+  return marker;
+}
+
+describe('a program opened for a link', { timeout: 90000 }, function () {
+  var home, display, driver, base, session, marker;
+
+  before(async function () {
+    home = h.temp_home();
+    marker = install_environment_catcher(home);
+    display = await h.start_display(home);
+    // The user has set GDK_GL (to nothing); the other two are the host's own.
+    var env = Object.assign({}, display.env, { GDK_GL: '' });
+    var started = await h.start_webdriver(env, { alwaysMatch: { 'webkitgtk:browserOptions': {
+      binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } });
+    driver = started.driver;
+    base = started.base;
+    session = started.session;
+  });
+
+  after(function () {
+    return h.clean_up([
+      function () {
+        if (session) return h.webdriver_request(base, 'DELETE', '/session/' + session).catch(function () {});
+      },
+      function () { return h.stop(driver); },
+      function () { if (display) return display.stop(); },
+      function () { home.remove(); }
+    ]);
+  }, { timeout: 60000 });
+
+  test('gets the user\'s environment without the engine settings the host set', async function () {
+    var outcome = await h.webdriver_request(base, 'POST', '/session/' + session + '/execute/async', {
+      script: 'var done = arguments[arguments.length - 1];\n' +
+        'velunor.invoke("shell:open_link", {url: "https://example.com/velunor"})' +
+        '.then(function (v) { done({resolved: v}); }, function (e) { done({rejected: e}); });',
+      args: []
+    });
+    assert.deepEqual(outcome, { resolved: null });
+    var text = await h.wait_for('the default handler to run', function () {
+      return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
+    });
+    var seen = {};
+    text.split('\n').forEach(function (line) {
+      var equals = line.indexOf('=');
+      if (equals > 0 && Object.prototype.hasOwnProperty.call(ours, line.slice(0, equals))) {
+        seen[line.slice(0, equals)] = line.slice(equals + 1);
+      }
+    });
+    assert.deepEqual(seen, { GDK_GL: '' });
   });
 });
