@@ -1,20 +1,25 @@
-// Start-up benchmark: runs two programs alternately under Xvfb and prints exec-to-"loaded" times and RSS.
+// Start-up benchmark: runs two programs alternately under Xvfb and prints exec-to-"loaded" times, RSS and PSS.
 //
 //   node bench/startup.js [--pairs N] "VELUNOR_COMMAND" "BARE_COMMAND"
 //
 // Each command is a program path with optional arguments separated by spaces. Both programs print one
 // line "loaded" once the page has finished loading. Every run gets a fresh HOME and XDG folders, so the
-// web view starts with an empty profile each time. The summed RSS of the program and all its descendants
-// is read from /proc the moment "loaded" arrives, with the program's process group stopped meanwhile so that
-// a program quitting right after "loaded" is read whole; then its exit is awaited.
+// web view starts with an empty profile each time; the session's bus (DBUS_SESSION_BUS_ADDRESS, as under
+// dbus-run-session) is passed through, as a desktop has one. The summed RSS and PSS of the program and all
+// its descendants are read from /proc the moment "loaded" arrives, with the program's process group stopped
+// meanwhile so that a program quitting right after "loaded" is read whole; then its exit is awaited. The
+// goals are printed beside the medians of the paired ratios.
 'use strict';
 var child_process = require('child_process');
 var fs = require('fs');
+var os = require('os');
 var path = require('path');
 // The end-to-end tests' display and fresh homes serve the benchmark too.
 var harness = require('../host/shell/gtk/e2e/harness.js');
 
 var pairs = 20;
+// Velunor against the bare program: exec to "loaded" and summed RSS, as medians of the paired ratios.
+var goals = { time: 0.85, rss: 0.95 };
 var commands = [];
 var argv = process.argv.slice(2);
 for (var i = 0; i < argv.length; i++) {
@@ -39,8 +44,9 @@ function parents() {
   return result;
 }
 
-// Summed VmRSS in KiB of `root` and all its descendants, and how many processes that was.
-function tree_rss(root) {
+// Summed VmRSS and Pss in KiB of `root` and all its descendants, and how many processes that was. PSS shares
+// each page among the processes that map it, so the libraries all three processes load count once in sum.
+function tree_memory(root) {
   var parent_of = parents();
   var tree = [String(root)];
   for (var grew = true; grew;) {
@@ -50,19 +56,22 @@ function tree_rss(root) {
     }
   }
   var kib = 0;
+  var pss = 0;
   var counted = 0;
   tree.forEach(function (pid) {
     try {
       var match = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync('/proc/' + pid + '/status', 'utf8'));
-      if (match) { kib += parseInt(match[1], 10); counted++; }
+      var rollup = /Pss:\s+(\d+) kB/.exec(fs.readFileSync('/proc/' + pid + '/smaps_rollup', 'utf8'));
+      if (match && rollup) { kib += parseInt(match[1], 10); pss += parseInt(rollup[1], 10); counted++; }
     } catch (e) { /* the process ended meanwhile */ }
   });
-  return { kib: kib, processes: counted };
+  return { kib: kib, pss: pss, processes: counted };
 }
 
 function run_once(command, display) {
   var home = harness.temp_home('velunor-startup-');
   var env = home.env(display);
+  if (process.env.DBUS_SESSION_BUS_ADDRESS) env.DBUS_SESSION_BUS_ADDRESS = process.env.DBUS_SESSION_BUS_ADDRESS;
 
   return new Promise(function (resolve, reject) {
     var started = process.hrtime.bigint();
@@ -84,9 +93,9 @@ function run_once(command, display) {
       // Freeze the whole group while reading it: the program quits right after "loaded" and would
       // otherwise be tearing its web processes down under the reading.
       process.kill(-child.pid, 'SIGSTOP');
-      var rss = tree_rss(child.pid);
+      var memory = tree_memory(child.pid);
       process.kill(-child.pid, 'SIGCONT');
-      sample = { ms: ms, mib: rss.kib / 1024, processes: rss.processes };
+      sample = { ms: ms, mib: memory.kib / 1024, pss: memory.pss / 1024, processes: memory.processes };
     });
     child.on('exit', function (code, signal) {
       clearTimeout(timer);
@@ -129,19 +138,31 @@ async function main() {
 
   var names = commands.map(function (c) { return c.map(function (s, n) { return n ? s : path.basename(s); }).join(' '); });
   var width = Math.max(names[0].length, names[1].length, 'ratio (median of pairs)'.length);
-  function row(label, time, rss, procs) {
-    console.log(label.padEnd(width) + '  ' + time.padEnd(24) + '  ' + rss.padEnd(24) + '  ' + procs);
+  function row(label, time, rss, pss, procs) {
+    console.log(label.padEnd(width) + '  ' + time.padEnd(24) + '  ' + rss.padEnd(24) + '  ' + pss.padEnd(24) +
+      '  ' + procs);
   }
-  console.log(pairs + ' pairs under Xvfb ' + xvfb.display + ', fresh profile each run');
-  row('program', 'exec to "loaded" ms', 'summed RSS MiB', 'processes');
+  console.log(pairs + ' pairs under Xvfb ' + xvfb.display + ', fresh profile each run, ' +
+    (process.env.DBUS_SESSION_BUS_ADDRESS ? 'with the session bus' : 'no session bus') +
+    ', load average ' + os.loadavg().map(function (l) { return l.toFixed(2); }).join(' '));
+  row('program', 'exec to "loaded" ms', 'summed RSS MiB', 'summed PSS MiB', 'processes');
   results.forEach(function (runs, n) {
     row(names[n], summary(runs.map(function (r) { return r.ms; }), 0),
       summary(runs.map(function (r) { return r.mib; }), 1),
+      summary(runs.map(function (r) { return r.pss; }), 1),
       summary(runs.map(function (r) { return r.processes; }), 0));
   });
-  var time_ratios = results[0].map(function (r, n) { return r.ms / results[1][n].ms; });
-  var rss_ratios = results[0].map(function (r, n) { return r.mib / results[1][n].mib; });
-  row('ratio (median of pairs)', summary(time_ratios, 3), summary(rss_ratios, 3), '');
+  function ratios(key) { return results[0].map(function (r, n) { return r[key] / results[1][n][key]; }); }
+  var time_ratios = ratios('ms');
+  var rss_ratios = ratios('mib');
+  row('ratio (median of pairs)', summary(time_ratios, 3), summary(rss_ratios, 3), summary(ratios('pss'), 3), '');
+  function verdict(what, value, goal) {
+    return what + ' ' + value.toFixed(3) + (value <= goal ? ' meets' : ' misses') + ' the goal of at most ' + goal;
+  }
+  console.log('goals: ' + verdict('exec to "loaded"', median(time_ratios), goals.time) + '; ' +
+    verdict('summed RSS', median(rss_ratios), goals.rss) +
+    (pairs >= 20 ? '' : ' (fewer than 20 pairs: not a measurement of the goals)') +
+    (process.env.DBUS_SESSION_BUS_ADDRESS ? '' : ' (no session bus: run it under dbus-run-session)'));
 }
 
 main().catch(function (e) { console.error(e.message); process.exit(1); });

@@ -4,6 +4,7 @@
 
 #include "channel.hpp"
 #include "dropped_files.hpp"
+#include "engine_environment.hpp"
 #include "gtk_ptr.hpp"
 #include "navigation.hpp"
 #include "serving.hpp"
@@ -44,6 +45,7 @@ constexpr const char* message_channel = "velunor";
 
 struct application {
     const context& app;
+    const engine_environment& engine;  // what programs launched for links are spared
     channel bridge;                 // answers the page's messages; its services act on this window
     GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
     WebKitWebView* view = nullptr;  // owned by the window
@@ -233,6 +235,7 @@ json window_state(const application& state)
 reply open_link(const application& state, const std::string& link)
 {
     gobject<GdkAppLaunchContext> launch{gdk_display_get_app_launch_context(gtk_widget_get_display(state.window))};
+    state.engine.withhold_from(G_APP_LAUNCH_CONTEXT(launch.get()));
     GError* raw = nullptr;
     if (!g_app_info_launch_default_for_uri(launch_form(link).c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), &raw)) {
         gerror error{raw};
@@ -555,9 +558,10 @@ std::optional<run_error> builder::run(const context& app)
     const window_config& record = configuration.windows.front();
     g_set_prgname(std::string(configuration.package.identifier).c_str());
     g_set_application_name(std::string(configuration.package.product_name).c_str());
+    const engine_environment engine = engine_environment::apply();
     if (!gtk_init_check(nullptr, nullptr)) return run_error{"no display could be opened"};
 
-    application state{.app = app, .bridge = {handler_, app.package, app.links, {}}};
+    application state{.app = app, .engine = engine, .bridge = {handler_, app.package, app.links, {}}};
     state.bridge.services = {
         .open_link = [&state](const std::string& link) { return open_link(state, link); },
         .window_state = [&state] { return window_state(state); },
