@@ -338,15 +338,6 @@ HRESULT application::on_controller(HRESULT result, ICoreWebView2Controller* cont
         return S_OK;
     }
     fit_view();
-    // Shown only now: a start that fails leaves no window behind.
-    if (record_.visible) {
-        ShowWindow(window_.get(), SW_SHOWNORMAL);
-        UpdateWindow(window_.get());
-        if (record_.focused) {
-            SetForegroundWindow(window_.get());
-            controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-        }
-    }
     return S_OK;
 }
 
@@ -457,8 +448,19 @@ HRESULT application::on_script_added(HRESULT result)
         return S_OK;
     }
     if (--scripts_pending_ != 0) return S_OK;
-    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started))
+    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started)) {
         fail("the page cannot be opened: " + describe_error(started));
+        return S_OK;
+    }
+    // Shown only now, with the page on its way: a start that fails never shows the window.
+    if (record_.visible && window_) {
+        ShowWindow(window_.get(), SW_SHOWNORMAL);
+        UpdateWindow(window_.get());
+        if (record_.focused) {
+            SetForegroundWindow(window_.get());
+            if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        }
+    }
     return S_OK;
 }
 
