@@ -10,11 +10,17 @@
 //   message SOURCE TEXT             a web message from the document at SOURCE; every reply is logged
 //   drop SOURCE PATH[|PATH...]      the relay's drop report with File objects for the paths
 //   alert TEXT | confirm TEXT       a script dialog; the scenario waits until its deferral completes
+//   context-menu NAME[,NAME...]     a right click with the runtime's items of those names; what is left is logged
+//   renderer-exited | browser-exited  the process failed event of that kind
 // VELUNOR_STANDIN_LOG names the file the log goes to, one event a line, "done" after the last line.
+// VELUNOR_STANDIN_FAIL="STEP 0xHRESULT" makes one set-up step fail: create (the loader's call itself),
+// environment, controller (their completions), settings, events (a registration), script (the second script's
+// completion) or navigate.
 //
 // Interfaces are used in their C form (CINTERFACE): each object fills its vtable's slots by name; any other
 // slot answers E_NOTIMPL and logs "unimplemented", and an interface asked for and lacking logs
-// "no-interface", which the tests count as failures. Objects live until the process ends.
+// "no-interface", which the tests count as failures. Each object counts the references the shell holds;
+// a release too many logs "over-release", and one still held when the DLL is unloaded logs "held".
 #define CINTERFACE
 #define COBJMACROS
 
