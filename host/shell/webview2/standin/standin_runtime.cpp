@@ -822,7 +822,8 @@ void open_context_menu(const std::string& names)
         return t;
     }();
     static ICoreWebView2ContextMenuRequestedEventArgsVtbl args_vtable = [] {
-        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, ICoreWebView2ContextMenuRequestedEventArgs>();
+        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl,
+                            ICoreWebView2ContextMenuRequestedEventArgs>();
         t.get_MenuItems = &menu_args_get_items;
         t.put_Handled = &menu_args_put_handled;
         return t;
@@ -865,8 +866,10 @@ void play(const std::string& line)
         files.push_back(utf16(after.substr(start)));
         send_message(utf16(first_word), L"velunor:file-drop", files);
     }
-    else if (verb == "renderer-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
-    else if (verb == "browser-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
+    else if (verb == "renderer-exited")
+        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
+    else if (verb == "browser-exited")
+        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
     else if (verb == "context-menu") open_context_menu(rest);
     else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
     else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
