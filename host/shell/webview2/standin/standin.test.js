@@ -233,6 +233,8 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     fs.mkdirSync(dir, { recursive: true });
     fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
     fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
+    // A DLL beside the exe that a load by name alone must not find.
+    fs.copyFileSync(standin_dll, path.join(dir, 'velunor_probe.dll'));
     // The recorder is the prefix's default handler of every scheme the open-link pattern names (Wine reads
     // the classes of the machine, not the user's own).
     fs.copyFileSync(link_recorder, path.join(dir, 'link_recorder.exe'));
@@ -535,6 +537,10 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.equal(modes('loaded').thread & quiet, quiet, 'the load itself shows no box');
     assert.equal(modes('loaded').process & quiet, 0, 'the process\'s mode, which its children inherit, is left alone');
     assert.deepEqual(modes('create'), { process: 0, thread: 0 });
+  });
+
+  test('a DLL loaded by name alone comes from System32, never from beside the exe', function () {
+    assert.ok(read_log('scenario').includes('search by name kept to System32'), read_log('scenario').join('\n'));
   });
 
   // Each step of the set-up the runtime may fail, with what the line says then.

@@ -1294,6 +1294,14 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
     std::snprintf(modes, sizeof modes, "create error-mode process=0x%x thread=0x%lx", GetErrorMode(),
                   static_cast<unsigned long>(GetThreadErrorMode()));
     note(modes);
+    // A DLL by name alone: found beside the exe only if the process's search still goes there. The test puts a
+    // copy of this DLL there under that name.
+    if (HMODULE probe = LoadLibraryW(L"velunor_probe.dll")) {
+        note("search by name reaches the exe's folder");
+        FreeLibrary(probe);
+    } else {
+        note("search by name kept to System32");
+    }
     log_options(environmentOptions);
     if (environmentCreatedHandler == nullptr) return E_POINTER;
     if (const HRESULT failed = outcome_of("create"); FAILED(failed)) return failed;
@@ -1309,8 +1317,13 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
 
 // Loaded: the error mode the shell loads it under. Unloaded: when, and every object the shell still holds,
 // which on the real runtime would be a leak.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
+    // A copy loaded under another name (the search probe above) keeps quiet.
+    wchar_t file[MAX_PATH] = L"";
+    GetModuleFileNameW(self, file, MAX_PATH);
+    const wchar_t* name = std::wcsrchr(file, L'\\');
+    if (name == nullptr || _wcsicmp(name + 1, L"WebView2Loader.dll") != 0) return TRUE;
     if (reason == DLL_PROCESS_ATTACH) {
         char modes[64];
         std::snprintf(modes, sizeof modes, "loaded error-mode process=0x%x thread=0x%lx", GetErrorMode(),
