@@ -109,6 +109,9 @@ var scenario = [
 ].concat(context_menu_table.map(function (row) {
   return 'context-menu ' + row[0].join(',');
 }), [
+  // Before a move to a monitor of another DPI, the window asks for the size around the same logical client.
+  'dpi-scaled-size 144',
+  'dpi-scaled-size 120',
   // A renderer that exited is reloaded, and the page goes on.
   'renderer-exited',
   'message velunor://localhost/ ' + message(9, JSON.stringify({ command: 'shell:app_version' }))
@@ -411,6 +414,14 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     });
     assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('context-menu '); }),
                      context_menu_table.map(function (row) { return 'context-menu ' + row[1]; }));
+  });
+
+  test('before a move to another DPI the window asks for exactly 480 x 260 logical pixels of client area', async function () {
+    await wait_log('the size asked for', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('dpi-scaled-size '); }).length >= 2;
+    });
+    assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('dpi-scaled-size '); }),
+                     ['dpi-scaled-size 144 client 720x390', 'dpi-scaled-size 120 client 600x325']);
   });
 
   test('a renderer that exited is reloaded, and the page\'s calls are answered after it', async function () {
