@@ -451,8 +451,9 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
       assert.equal(replies.length, 1, row[0]);
       assert.equal(replies[0].ok, row[1], row[0] + ': ' + JSON.stringify(replies[0]));
     });
-    // Every allowed link once, in the order asked; none of the refused ones, nor any from the calls above.
-    assert.deepEqual(opened_links(), allowed);
+    // Every allowed link once; none of the refused ones, nor any from the calls above. Each handler runs as a
+    // process of its own, so they write their records down in whatever order they get to it.
+    assert.deepEqual(opened_links().sort(), allowed.slice().sort());
   });
 
   test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {
