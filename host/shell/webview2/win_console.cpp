@@ -1,19 +1,85 @@
-// A GUI-subsystem process gets no console of its own: stderr is pointed at the parent's when it has none.
+// Standard streams of a Windows program: the parent's console reached when there is nothing else, UTF-16 to a console.
 #include "win_console.hpp"
 
 #include <windows.h>
 
-#include <cstdio>
+#include <climits>
+#include <string>
 
 namespace velunor::win {
 
-void reach_parent_console() noexcept
+namespace {
+
+bool usable(HANDLE handle) noexcept
 {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (error != nullptr && error != INVALID_HANDLE_VALUE && GetFileType(error) != FILE_TYPE_UNKNOWN) return;
-    if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return;
-    // The C runtime bound stderr at start-up, to nothing; bind it again to the console now attached.
-    if (std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
+
+bool is_console(HANDLE handle) noexcept
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != FALSE;
+}
+
+// The console takes a bounded amount at once; a piece never ends between the two halves of a surrogate pair.
+void write_console(HANDLE console, std::wstring_view text) noexcept
+{
+    constexpr std::size_t piece = 8192;
+    while (!text.empty()) {
+        std::size_t length = text.size() < piece ? text.size() : piece;
+        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1])) --length;
+        DWORD written = 0;
+        if (WriteConsoleW(console, text.data(), static_cast<DWORD>(length), &written, nullptr) == FALSE ||
+            written == 0)
+            return;
+        text.remove_prefix(written);
+    }
+}
+
+void write_bytes(HANDLE file, std::string_view text) noexcept
+{
+    while (!text.empty()) {
+        DWORD written = 0;
+        if (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) == FALSE || written == 0)
+            return;
+        text.remove_prefix(written);
+    }
+}
+
+} // namespace
+
+bool reach_parent_console() noexcept
+{
+    if (usable(GetStdHandle(STD_ERROR_HANDLE))) return true;
+    if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return false;
+    // The process's standard error is still none: the console's own output buffer becomes it.
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return false;
+    // Kept open for the rest of the process, as the standard handle it now is.
+    SetStdHandle(STD_ERROR_HANDLE, console);
+    return true;
+}
+
+void write_text(unsigned long which, std::string_view text) noexcept
+{
+    const HANDLE stream = GetStdHandle(which);
+    if (!usable(stream) || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (!is_console(stream)) {
+        write_bytes(stream, text);
+        return;
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return;
+    try {
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        write_console(stream, wide);
+    } catch (...) {
+        // Out of memory: the text is lost, as it would be to a full disk.
+    }
+}
+
+void write_error_text(std::string_view text) noexcept { write_text(STD_ERROR_HANDLE, text); }
 
 } // namespace velunor::win

@@ -1,10 +1,22 @@
-// Standard error of a GUI-subsystem executable, so that the start-up diagnostic reaches the console.
+// Standard streams of a Windows program: whether standard error reaches anyone, and text written to a stream as
+// its reader needs it. Self-contained (no part of the shell), for every program of the project on Windows.
 #pragma once
+
+#include <string_view>
 
 namespace velunor::win {
 
-// When the process has no usable standard error but was started from a console, writes stderr to that
-// console. A redirected or inherited standard error (a file, a pipe, Wine's terminal) is left as it is.
-void reach_parent_console() noexcept;
+// True when standard error reaches a reader: a redirected or inherited handle (a file, a pipe, a console), or
+// the console of the parent process, attached now. False for a program started from Explorer or the Start
+// menu, whose standard error goes nowhere.
+bool reach_parent_console() noexcept;
+
+// Writes UTF-8 text to the standard stream `which` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE): as UTF-16 through
+// WriteConsoleW when it is a console, whose code page (936 on a Chinese system) would garble UTF-8 bytes; as
+// the UTF-8 bytes themselves to a pipe or a file. Nothing when the stream is none.
+void write_text(unsigned long which, std::string_view text) noexcept;
+
+// write_text to standard error.
+void write_error_text(std::string_view text) noexcept;
 
 } // namespace velunor::win
