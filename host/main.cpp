@@ -49,8 +49,8 @@ int main()
         builder.invoke_handler(velunor::handle_command);
 
         const velunor::config& configuration = velunor::app_config();
-        // The version and the link pattern are literals of the build: if either does not parse, the build is
-        // broken and nothing can go on.
+        // The version and the link pattern are literals of the build: a version that does not parse, or a
+        // pattern other than the one the link policy implements, is a broken build and nothing can go on.
         const auto version = velunor::parse_version(configuration.package.version);
         if (!version)
             throw std::invalid_argument("the version \"" + std::string(configuration.package.version) +
