@@ -13,17 +13,10 @@ var h = require('./harness');
 // browser's entry does, so the launch goes the whole way through the toolkit.
 function install_link_catcher(home) {
   var marker = path.join(home.root, 'opened-links');
-  var catcher = path.join(home.root, 'catch-link');
-  fs.writeFileSync(catcher, '#!/bin/sh\nif [ $# -eq 1 ]; then printf "%s\\n" "$1"; ' +
-    'else printf "started with %s arguments: %s\\n" "$#" "$*"; fi >> "' + marker + '"\n', { mode: 0o755 });
-  var applications = path.join(home.data, 'applications');
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(path.join(applications, 'velunor-link-catcher.desktop'),
-    '[Desktop Entry]\nType=Application\nName=Link catcher\nExec=' + catcher + ' %u\n' +
-    'MimeType=x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\nStartupNotify=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=velunor-link-catcher.desktop\n' +
-    'x-scheme-handler/mailto=velunor-link-catcher.desktop\n');
+  h.install_scheme_handler(home, 'velunor-link-catcher',
+    'if [ $# -eq 1 ]; then printf "%s\\n" "$1"; ' +
+    'else printf "started with %s arguments: %s\\n" "$#" "$*"; fi >> "' + marker + '"\n',
+    ['https', 'mailto'], 'StartupNotify=true\n');
   return marker;
 }
 

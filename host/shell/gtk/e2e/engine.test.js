@@ -115,16 +115,8 @@ describe('the engine settings of the shipped binary', { timeout: 90000 }, functi
 // A stand-in default handler for https links that writes the environment it was started with to a file.
 function install_environment_catcher(home) {
   var marker = path.join(home.root, 'link-environment');
-  var catcher = path.join(home.root, 'catch-environment');
-  fs.writeFileSync(catcher, '#!/bin/sh\nenv > "' + marker + '.part" && mv "' + marker + '.part" "' + marker + '"\n',
-    { mode: 0o755 });
-  var applications = path.join(home.data, 'applications');
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(path.join(applications, 'velunor-environment-catcher.desktop'),
-    '[Desktop Entry]\nType=Application\nName=Environment catcher\nExec=' + catcher + ' %u\n' +
-    'MimeType=x-scheme-handler/https;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=velunor-environment-catcher.desktop\n');
+  h.install_scheme_handler(home, 'velunor-environment-catcher',
+    'env > "' + marker + '.part" && mv "' + marker + '.part" "' + marker + '"\n', ['https']);
   return marker;
 }
 

@@ -164,6 +164,21 @@ function temp_home(prefix) {
   return home;
 }
 
+// Makes a shell script the home's default handler of the given URL schemes, as a desktop entry and the
+// home's mimeapps.list; `entry` adds lines to the entry.
+function install_scheme_handler(home, name, script, schemes, entry) {
+  var program = path.join(home.root, name);
+  fs.writeFileSync(program, '#!/bin/sh\n' + script, { mode: 0o755 });
+  var applications = path.join(home.data, 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(path.join(applications, name + '.desktop'),
+    '[Desktop Entry]\nType=Application\nName=' + name + '\nExec=' + program + ' %u\nNoDisplay=true\n' +
+    'MimeType=' + schemes.map(function (scheme) { return 'x-scheme-handler/' + scheme + ';'; }).join('') + '\n' +
+    (entry || ''));
+  fs.writeFileSync(path.join(home.config, 'mimeapps.list'), '[Default Applications]\n' +
+    schemes.map(function (scheme) { return 'x-scheme-handler/' + scheme + '=' + name + '.desktop\n'; }).join(''));
+}
+
 // Xvfb on a display it picks itself: {process, display}.
 async function start_xvfb() {
   var xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'],
@@ -413,6 +428,7 @@ module.exports = {
   clean_up: clean_up,
   run: run,
   temp_home: temp_home,
+  install_scheme_handler: install_scheme_handler,
   start_xvfb: start_xvfb,
   start_display: start_display,
   free_port: free_port,
