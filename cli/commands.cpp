@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "layout.hpp"
 #include "permutation.hpp"
@@ -73,15 +75,35 @@ public:
     void one(std::string_view input)
     {
         const check_result r = check_number(input, options_, regions_);
-        ++total_;
-        if (r.valid()) {
-            ++valid_;
-        } else {
-            for (std::size_t i = 0; i < all_reasons.size(); ++i)
-                by_reason_[i] += (r.reasons & all_reasons[i]) != 0;
-        }
+        counts_.add(r);
         if (!args_.summary)
             write(input, r);
+    }
+
+    // --summary over a block of whole lines: split at line breaks among the machine's threads.
+    void block(std::string_view text)
+    {
+        const std::size_t parts = text.size() < (1 << 16) ? 1 : std::max(1u, std::thread::hardware_concurrency());
+        std::vector<tally> partial(parts);
+        std::vector<std::thread> threads;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < parts; ++i) {
+            std::size_t end = i + 1 == parts ? text.size() : text.size() * (i + 1) / parts;
+            if (end < text.size()) {
+                const std::size_t newline = text.find('\n', std::max(end, start));
+                end = newline == std::string_view::npos ? text.size() : newline + 1;
+            }
+            const std::string_view piece = text.substr(start, end - start);
+            if (i + 1 == parts)
+                tally_lines(piece, options_, regions_, partial[i]);
+            else
+                threads.emplace_back([this, piece, &partial, i] { tally_lines(piece, options_, regions_, partial[i]); });
+            start = end;
+        }
+        for (std::thread& t : threads)
+            t.join();
+        for (const tally& t : partial)
+            counts_.merge(t);
     }
 
     void finish()
@@ -92,8 +114,9 @@ public:
             rows_.finish();
     }
 
-    bool all_valid() const { return valid_ == total_; }
-    std::uint64_t total() const { return total_; }
+    bool all_valid() const { return counts_.valid == counts_.total; }
+    std::uint64_t total() const { return counts_.total; }
+    bool summary() const { return args_.summary; }
 
 private:
     void write(std::string_view input, const check_result& r)
@@ -200,10 +223,10 @@ private:
     void write_summary()
     {
         std::vector<std::string_view> names{"total", "valid", "invalid"};
-        std::vector<std::uint64_t> counts{total_, valid_, total_ - valid_};
+        std::vector<std::uint64_t> counts{counts_.total, counts_.valid, counts_.total - counts_.valid};
         for (std::size_t i = 0; i < all_reasons.size(); ++i) {
             names.push_back(reason_code(all_reasons[i]));
-            counts.push_back(by_reason_[i]);
+            counts.push_back(counts_.by_reason[i]);
         }
         if (args_.common.output == format::text) {
             for (std::size_t i = 0; i < names.size(); ++i) {
@@ -227,21 +250,39 @@ private:
     check_options options_;
     const registry& regions_;
     row_writer rows_;
-    std::uint64_t total_ = 0, valid_ = 0;
-    std::uint64_t by_reason_[all_reasons.size()] = {};
+    tally counts_;
     std::vector<cell> cells_;
     std::string reasons_, notes_;
     char code_[6], date_[10], sequence_[3];
 };
 
+// A buffer left uninitialised: filling a large one with zeros first costs as much as reading the input.
+class block_buffer {
+public:
+    explicit block_buffer(std::size_t size) : data_(new char[size]), size_(size) {}
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void grow()
+    {
+        std::unique_ptr<char[]> bigger(new char[size_ * 2]);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        size_ *= 2;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
 // Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
 bool check_input(checker& c, writer& out, progress& shown)
 {
-    std::vector<char> buffer(1 << 20);
+    block_buffer buffer(c.summary() ? 1 << 24 : 1 << 20);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+            buffer.grow(); // a line longer than the buffer
         std::size_t got = 0;
         int error_number = 0;
         const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
@@ -253,7 +294,19 @@ bool check_input(checker& c, writer& out, progress& shown)
         filled += got;
         const char* p = buffer.data();
         const char* stop = p + filled;
-        for (;;) {
+        if (c.summary() && (end || filled == buffer.size())) {
+            // Whole lines to the last line break (all at the end), counted in parallel.
+            const char* cut = stop;
+            if (!end)
+                while (cut != p && cut[-1] != '\n')
+                    --cut;
+            if (cut != p || end) {
+                c.block(std::string_view(p, static_cast<std::size_t>(cut - p)));
+                shown.at(c.total());
+                p = cut;
+            }
+        }
+        for (; !c.summary();) {
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
             if (!newline) {
                 if (end && p != stop) // the last line without its line break

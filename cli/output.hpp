@@ -83,6 +83,12 @@ public:
         if (enabled_ && (done & 0xffff) == 0)
             show(done);
     }
+    // The same, for work counted in large steps.
+    void at(std::uint64_t done)
+    {
+        if (enabled_)
+            show(done);
+    }
     void finish();
 
 private:

@@ -1,6 +1,8 @@
 // Checking one identity number: layout, characters, date, region rule and check character, with no allocation.
 #include "check.hpp"
 
+#include <cstring>
+
 #include "layout.hpp"
 
 namespace velunor::idnumber {
@@ -27,26 +29,6 @@ std::string_view note_code(note n)
     return {};
 }
 
-namespace {
-
-bool all_digits(const char* p, std::size_t n)
-{
-    bool ok = true;
-    for (std::size_t i = 0; i < n; ++i)
-        ok &= static_cast<unsigned char>(p[i] - '0') < 10;
-    return ok;
-}
-
-int value_of(const char* p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i)
-        v = v * 10 + (p[i] - '0');
-    return v;
-}
-
-} // namespace
-
 check_result check_number(std::string_view input, const check_options& options, const registry& regions)
 {
     check_result out;
@@ -57,42 +39,51 @@ check_result check_number(std::string_view input, const check_options& options, 
     }
     // The 18-character reading: a 15-character number gets "19" before its year and its check character.
     char* n = out.number.data();
-    bool last_ok = true;
     if (fifteen) {
         out.notes |= note_fifteen_digit;
-        for (int i = 0; i < 6; ++i)
-            n[i] = input[static_cast<std::size_t>(i)];
+        std::memcpy(n, input.data(), 6);
         n[6] = '1';
         n[7] = '9';
-        for (int i = 6; i < 15; ++i)
-            n[i + 2] = input[static_cast<std::size_t>(i)];
+        std::memcpy(n + 8, input.data() + 6, 9);
     } else {
-        for (int i = 0; i < 18; ++i)
-            n[i] = input[static_cast<std::size_t>(i)];
+        std::memcpy(n, input.data(), 18);
         if (n[17] == 'x') {
             n[17] = 'X';
             out.notes |= note_lowercase_x;
         }
-        last_ok = n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
     }
 
-    out.has_code = all_digits(n, 6);
-    out.has_year = all_digits(n + 6, 4);
-    const bool date_digits = out.has_year && all_digits(n + 10, 4);
-    out.has_sequence = all_digits(n + 14, 3);
-    const bool body_ok = out.has_code && date_digits && out.has_sequence;
-    if (!body_ok || !last_ok)
+    // One pass over the body, in a form the compiler turns into vector code: whether any character is no
+    // digit, and the weighted sum; which positions are no digits is looked at only when one is.
+    unsigned any_bad = 0;
+    unsigned sum = 0;
+    for (int i = 0; i < 17; ++i) {
+        const unsigned digit = static_cast<unsigned char>(n[i]) - unsigned{'0'};
+        any_bad |= digit > 9 ? 1u : 0u;
+        sum += digit * static_cast<unsigned>(weights[static_cast<std::size_t>(i)]);
+    }
+    unsigned bad = 0;
+    if (any_bad)
+        for (int i = 0; i < 17; ++i)
+            bad |= unsigned{static_cast<unsigned char>(n[i] - '0') > 9} << i;
+    const auto v = [n](int i) { return static_cast<unsigned>(n[i] - '0'); };
+    const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
+    out.has_code = (bad & 0x3f) == 0;
+    out.has_year = (bad & 0x3c0) == 0;
+    const bool date_digits = (bad & 0x3fc0) == 0;
+    out.has_sequence = (bad & 0x1c000) == 0;
+    if (bad != 0 || !last_ok)
         out.reasons |= reason_character;
 
     if (out.has_code)
-        out.code = static_cast<std::uint32_t>(value_of(n, 6));
+        out.code = v(0) * 100000 + v(1) * 10000 + v(2) * 1000 + v(3) * 100 + v(4) * 10 + v(5);
     if (out.has_sequence)
-        out.sequence = value_of(n + 14, 3);
+        out.sequence = static_cast<int>(v(14) * 100 + v(15) * 10 + v(16));
     if (out.has_year)
-        out.birth.year = value_of(n + 6, 4);
+        out.birth.year = static_cast<int>(v(6) * 1000 + v(7) * 100 + v(8) * 10 + v(9));
     if (date_digits) {
-        out.birth.month = value_of(n + 10, 2);
-        out.birth.day = value_of(n + 12, 2);
+        out.birth.month = static_cast<int>(v(10) * 10 + v(11));
+        out.birth.day = static_cast<int>(v(12) * 10 + v(13));
         out.has_date = is_calendar_date(out.birth);
         if (!out.has_date)
             out.reasons |= reason_date;
@@ -100,8 +91,8 @@ check_result check_number(std::string_view input, const check_options& options, 
             out.reasons |= reason_future;
     }
 
-    if (body_ok) {
-        out.right_check = check_character(n);
+    if (bad == 0) {
+        out.right_check = check_characters[sum % 11];
         if (fifteen)
             n[17] = out.right_check;
         else if (last_ok && n[17] != out.right_check)
@@ -126,6 +117,21 @@ check_result check_number(std::string_view input, const check_options& options, 
 } // namespace velunor::idnumber
 
 namespace velunor::idnumber {
+
+void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts)
+{
+    const char* p = block.data();
+    const char* const stop = p + block.size();
+    while (p < stop) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        if (!newline)
+            newline = stop;
+        const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
+        if (line_end != p)
+            counts.add(check_number(std::string_view(p, static_cast<std::size_t>(line_end - p)), options, regions));
+        p = newline + 1;
+    }
+}
 
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options)
 {

@@ -64,6 +64,31 @@ struct check_result {
 
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 
+// The counts of --summary: numbers, valid ones, and invalid ones by reason (in the order of all_reasons).
+struct tally {
+    std::uint64_t total = 0, valid = 0;
+    std::array<std::uint64_t, all_reasons.size()> by_reason{};
+
+    void add(const check_result& r)
+    {
+        ++total;
+        valid += r.reasons == 0;
+        for (std::size_t i = 0; i < all_reasons.size(); ++i)
+            by_reason[i] += (r.reasons & all_reasons[i]) != 0;
+    }
+    void merge(const tally& other)
+    {
+        total += other.total;
+        valid += other.valid;
+        for (std::size_t i = 0; i < by_reason.size(); ++i)
+            by_reason[i] += other.by_reason[i];
+    }
+};
+
+// Checks every line of a block of text (LF or CR LF line ends, blank lines skipped; the last line may lack
+// its line break) and counts the outcomes.
+void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts);
+
 // The plain message of one reason the number failed ("wrong check character: 3, the right one is X").
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options);
 

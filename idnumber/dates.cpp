@@ -5,24 +5,6 @@
 
 namespace velunor::idnumber {
 
-bool is_leap_year(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 0;
-    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
-}
-
-bool is_calendar_date(const civil_date& date)
-{
-    return date.day >= 1 && date.day <= days_in_month(date.year, date.month);
-}
-
 // The era-based conversion: exact for every year, with no table and no loop.
 std::int64_t day_number(const civil_date& date)
 {

@@ -22,9 +22,21 @@ struct day_range {
     friend bool operator==(const day_range&, const day_range&) = default;
 };
 
-bool is_leap_year(int year);
-int days_in_month(int year, int month);
-bool is_calendar_date(const civil_date& date);
+inline bool is_leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+inline int days_in_month(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+inline bool is_calendar_date(const civil_date& date)
+{
+    return date.day >= 1 && date.day <= days_in_month(date.year, date.month);
+}
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar, and back.
 std::int64_t day_number(const civil_date& date);

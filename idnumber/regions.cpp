@@ -101,18 +101,6 @@ registry::registry() : index_(1000000, 0)
         index_[table::codes[i].code] = static_cast<std::uint16_t>(i + 1);
 }
 
-std::uint64_t registry::year_bits(int from_year, int to_year) const
-{
-    const auto clamp = [&](int year) { return std::clamp(year, table::first_year, table::last_year); };
-    int low = clamp(from_year) - table::first_year;
-    int high = clamp(to_year) - table::first_year;
-    if (high < low)
-        std::swap(low, high);
-    const int width = high - low + 1;
-    const std::uint64_t ones = width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    return ones << low;
-}
-
 int registry::last_finest_year(const table::code_entry& entry, int to_year) const
 {
     const std::uint64_t bits = entry.finest & year_bits(table::first_year, to_year);

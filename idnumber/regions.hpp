@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "division_table.hpp"
@@ -70,7 +71,20 @@ public:
     // of the history), which must name one division.
     result<region_filter> resolve(std::string_view text, code_set codes) const;
 
-    std::uint64_t year_bits(int from_year, int to_year) const;
+    // Bits of the years from `from_year` to `to_year` (either order), each clamped into the history.
+    std::uint64_t year_bits(int from_year, int to_year) const
+    {
+        const auto clamp = [](int year) {
+            return year < table::first_year ? table::first_year : year > table::last_year ? table::last_year : year;
+        };
+        int low = clamp(from_year) - table::first_year;
+        int high = clamp(to_year) - table::first_year;
+        if (high < low)
+            std::swap(low, high);
+        const int width = high - low + 1;
+        const std::uint64_t ones = width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+        return ones << low;
+    }
 
 private:
     registry();
