@@ -165,3 +165,24 @@ test('no progress is shown when standard error is not a terminal', () => {
   assert.equal(r.status, 0);
   assert.equal(r.stderr, '');
 });
+
+test('on a terminal, work that runs past a second shows its progress on standard error', async () => {
+  // script(1) gives the program a terminal; the work is every number, far more than a second's worth, ended
+  // as soon as its progress shows (with a bound on the wait, so a missing line fails the test).
+  const command = `${program} make --all --seed 1 --as-of ${as_of} >/dev/null`;
+  const child = spawn('script', ['-qfec', command, '/dev/null'], { stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+  let seen = '';
+  const shown = await new Promise(resolve => {
+    const bound = setTimeout(() => resolve(false), 60000);
+    child.stdout.on('data', d => {
+      seen += d;
+      if (/\rmade \d+ of \d+ \(\d+%\)/.test(seen)) {
+        clearTimeout(bound);
+        resolve(true);
+      }
+    });
+    child.on('close', () => { clearTimeout(bound); resolve(false); });
+  });
+  process.kill(-child.pid, 'SIGTERM');
+  assert.ok(shown, JSON.stringify(seen));
+});
