@@ -38,7 +38,11 @@ check_result check_number(std::string_view input, const check_options& options, 
     check_result out;
     const bool fifteen = input.size() == 15;
     if (input.size() != 18 && !fifteen) {
-        out.reasons = reason_length;
+        // Length counts characters: 18 or 15 of them with one outside ASCII is a wrong character.
+        std::size_t characters = 0;
+        for (char c : input)
+            characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        out.reasons = characters == 18 || characters == 15 ? reason_character : reason_length;
         return out;
     }
     // The 18-character reading: a 15-character number gets "19" before its year and its check character.

@@ -78,7 +78,8 @@ TEST(idnumber_check_test, invalid_numbers_with_every_reason_that_applies)
         {"1234", "length"},
         {"11010519491231002", "length"},
         {"11010519491231002XX", "length"},
-        {"1101051949123100２X", "length"},                     // a full-width digit is three bytes
+        {"1101051949123100２X", "character"},                  // 18 characters, one a full-width digit
+        {"1101051949123100２２X", "length"},
         {"11010519491231002Y", "character"},
         {"1101051949123100X2", "character"},                   // X only last
         {"A1010519491231002X", "character"},                   // the region cannot be read; the date can

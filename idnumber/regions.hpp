@@ -28,7 +28,7 @@ struct division {
     std::string_view successors; // ';'-separated, each a code, "[YEAR]" after one that took over part
 };
 
-// A code prefix (1 to 6 digits) and, for a name, the division it came from.
+// What a --region argument keeps: the codes that start with a prefix of 1 to 6 digits.
 struct region_filter {
     std::string prefix;
 };
