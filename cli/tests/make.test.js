@@ -87,6 +87,16 @@ test('the same seed and arguments give the committed bytes', () => {
     fs.readFileSync(path.join(data, 'make-seed-1.csv'), 'utf8'));
 });
 
+test('text made across threads is the same numbers in the same order as one row at a time', () => {
+  // Text output of many numbers is made in chunks on several threads; CSV row by row on one.
+  for (const args of [['--count', '100000', '--seed', '4'], ['--all', '--region', '4401', '--born', '1990-05']]) {
+    const text = make(args).split('\n').slice(0, -1);
+    const rows = csv(make([...args, '--format', 'csv'])).slice(1).map(row => row[0]);
+    assert.equal(text.length, rows.length, args.join(' '));
+    assert.ok(text.every((n, i) => n === rows[i]), args.join(' '));
+  }
+});
+
 test('--all for one code, date and sex gives exactly the 500 numbers', () => {
   for (const sex of ['male', 'female']) {
     for (const seed of [[], ['--seed', '9']]) {
