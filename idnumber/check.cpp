@@ -144,12 +144,28 @@ check_result check_number(std::string_view input, const check_options& options, 
 
 namespace velunor::idnumber {
 
+namespace {
+
+// Whether the first 18 characters hold a line break; a fixed count the compiler turns into vector code.
+bool has_newline_18(const char* p)
+{
+    bool found = false;
+    for (int i = 0; i < 18; ++i)
+        found |= p[i] == '\n';
+    return found;
+}
+
+} // namespace
+
 void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts)
 {
     const char* p = block.data();
     const char* const stop = p + block.size();
     while (p < stop) {
-        const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        // Most lines are one 18-character number: look there before searching.
+        const char* newline = stop - p > 18 && p[18] == '\n' && !has_newline_18(p)
+                                  ? p + 18
+                                  : static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
         if (!newline)
             newline = stop;
         const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;

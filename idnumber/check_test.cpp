@@ -174,4 +174,9 @@ TEST(idnumber_check_test, tally_counts_lines_of_a_block)
     EXPECT_EQ(t.valid, 2u);
     EXPECT_EQ(t.by_reason[0], 1u); // length
     EXPECT_EQ(t.by_reason[5], 1u); // check_character
+
+    // A short line whose next line break falls where an 18-character number's would.
+    tally short_lines;
+    tally_lines("123\n45678901234567\n", {as_of, region_rule::strict}, regions, short_lines);
+    EXPECT_EQ(short_lines.total, 2u);
 }
