@@ -98,7 +98,6 @@ public:
 
     bool all_valid() const { return counts_.valid == counts_.total; }
     std::uint64_t total() const { return counts_.total; }
-    bool summary() const { return args_.summary; }
 
 private:
     void write(std::string_view input, const check_result& r)
