@@ -80,10 +80,8 @@ test('text output gives each reason in words, with the right check character', (
 test('region cases across the history', () => {
   // [number, valid under strict, county (or prefecture) decoded, abolished, successors]
   const cases = [
-    ['419001198801010020', true, '义马市', 1990, ['411281']],  // 419001 reused for another county
-    ['419001199801010025', true, '济源市', null, []],
-    ['210311198501010022', true, '旧堡区', 1996, ['210311']],  // renamed: 郊区, 旧堡区, 千山区
-    ['210311199801010029', true, '千山区', null, []],
+    ['419001198801010020', true, '济源市', null, []],          // 419001 reused: 义马市, then 济源市
+    ['210311198501010022', true, '千山区', null, []],          // renamed: 郊区, 旧堡区, 千山区
     ['441900199001010028', true, '东莞市', null, []],          // a prefecture that carries numbers
     ['110103201201010020', false, '崇文区', 2010, ['110101']], // abolished before the birth year
     ['110103200501010028', true, '崇文区', 2010, ['110101']],
@@ -148,6 +146,16 @@ test('exit status: 0 all valid, 1 any invalid, 2 a usage error with one line', (
     assert.equal(r.stdout, '', args.join(' '));
     assert.notEqual(r.stderr, '', args.join(' '));
   }
+});
+
+test('a code decodes to its latest division from the birth year to the as-of date', () => {
+  const decoded = (number, day) => {
+    const row = jsonl(run(['check', '--as-of', day, '--format', 'jsonl', number]).stdout)[0];
+    return [row.county, row.abolished, row.successors];
+  };
+  assert.deepEqual(decoded('419001198801010020', '1992-01-01'), ['义马市', 1990, ['411281']]);
+  assert.deepEqual(decoded('419001198801010020', as_of), ['济源市', null, []]);
+  assert.deepEqual(decoded('210311198501010022', '1990-01-01'), ['旧堡区', 1996, ['210311']]);
 });
 
 test('the as-of date moves age, the future and the region rule', () => {
