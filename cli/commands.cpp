@@ -322,7 +322,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t block = 1 << 20; // smaller and larger blocks were slower here
+    static constexpr std::size_t block = 1 << 19; // stays in a core's cache; larger and smaller were slower here
 
     void work(tally& counts, progress* shown)
     {

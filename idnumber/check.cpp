@@ -61,6 +61,10 @@ check_result check_number(std::string_view input, const check_options& options, 
         }
     }
 
+    // The body is read where it stands (the input, or the 15-character number's 18-character reading):
+    // reading back the copy just written would wait on its stores.
+    const char* const d = fifteen ? n : input.data();
+
     // Whether any body character is no digit, and the weighted sum; which positions are no digits is looked
     // at only when one is.
     unsigned any_bad = 0;
@@ -68,7 +72,7 @@ check_result check_number(std::string_view input, const check_options& options, 
 #if defined(__SSE2__)
     {
         // Sixteen characters at once: digit values, a digit test, and the weights by pairwise multiply-add.
-        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)), _mm_set1_epi8('0'));
+        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), _mm_set1_epi8('0'));
         const __m128i clamped = _mm_min_epu8(digits, _mm_set1_epi8(9));
         any_bad = _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, digits)) != 0xffff;
         const __m128i zero = _mm_setzero_si128();
@@ -77,13 +81,13 @@ check_result check_number(std::string_view input, const check_options& options, 
         __m128i total = _mm_add_epi32(low, high);
         total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
         total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
-        const unsigned last = static_cast<unsigned char>(n[16]) - unsigned{'0'};
+        const unsigned last = static_cast<unsigned char>(d[16]) - unsigned{'0'};
         any_bad |= last > 9 ? 1u : 0u;
         sum = static_cast<unsigned>(_mm_cvtsi128_si32(total)) + last * 2;
     }
 #else
     for (int i = 0; i < 17; ++i) {
-        const unsigned digit = static_cast<unsigned char>(n[i]) - unsigned{'0'};
+        const unsigned digit = static_cast<unsigned char>(d[i]) - unsigned{'0'};
         any_bad |= digit > 9 ? 1u : 0u;
         sum += digit * static_cast<unsigned>(weights[static_cast<std::size_t>(i)]);
     }
@@ -91,8 +95,8 @@ check_result check_number(std::string_view input, const check_options& options, 
     unsigned bad = 0;
     if (any_bad)
         for (int i = 0; i < 17; ++i)
-            bad |= unsigned{static_cast<unsigned char>(n[i] - '0') > 9} << i;
-    const auto v = [n](int i) { return static_cast<unsigned>(n[i] - '0'); };
+            bad |= unsigned{static_cast<unsigned char>(d[i] - '0') > 9} << i;
+    const auto v = [d](int i) { return static_cast<unsigned>(d[i] - '0'); };
     const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
     out.has_code = (bad & 0x3f) == 0;
     out.has_year = (bad & 0x3c0) == 0;
