@@ -337,7 +337,8 @@ private:
                 const std::size_t size = std::max(block, carry_.size() * 2);
                 if (buffer.size() < size)
                     buffer.resize(size);
-                std::memcpy(buffer.data(), carry_.data(), carry_.size());
+                if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
+                    std::memcpy(buffer.data(), carry_.data(), carry_.size());
                 std::size_t filled = carry_.size();
                 while (!end_ && filled < buffer.size()) {
                     std::size_t got = 0;
