@@ -136,6 +136,18 @@ test('--summary gives only the counts, in every format', () => {
     'total,valid,invalid,length,character,date,future,region,check_character\n1,1,0,0,0,0,0,0,0\n');
 });
 
+test("--version and each subcommand's --help", () => {
+  const version = run(['--version']);
+  assert.equal(version.status, 0);
+  assert.match(version.stdout, /^velunor-cli \d+\.\d+\.\d+\n$/);
+  for (const [command, option] of [['check', '--regions'], ['make', '--seed'], ['regions', '--codes']]) {
+    const help = run([command, '--help']);
+    assert.equal(help.status, 0, command);
+    assert.ok(help.stdout.includes(option) && help.stdout.includes('--as-of') && help.stdout.includes('--format'),
+      command);
+  }
+});
+
 test('exit status: 0 all valid, 1 any invalid, 2 a usage error with one line', () => {
   assert.equal(run(['check', '--as-of', as_of, '11010519491231002X']).status, 0);
   assert.equal(run(['check', '--as-of', as_of, '11010519491231002X', '1']).status, 1);
