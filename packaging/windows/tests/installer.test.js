@@ -1,6 +1,7 @@
 // The Windows installer under Wine on Xvfb, in a Wine prefix of its own: the silent install's files, shortcut and
 // uninstall entry, the runtime check, installing again, the Start-menu shortcut starting Velunor, and the
-// silent uninstall that takes it all away but the user's profile folder.
+// silent uninstall that takes it all away but the user's profile folder; the PATH option, which puts the install
+// folder on the user's own PATH for velunor-cli and takes it off again.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -20,12 +21,14 @@ var python3 = process.env.PYTHON3 || 'python3';
 // Every file the installer puts in the install folder but its own, and where it comes from.
 var shipped = {
   'velunor.exe': path.join(dist_dir, 'velunor.exe'),
+  'velunor-cli.exe': path.join(dist_dir, 'velunor-cli.exe'),
   'WebView2Loader.dll': path.join(dist_dir, 'WebView2Loader.dll'),
   'WebView2Loader.LICENSE.txt': path.join(dist_dir, 'WebView2Loader.LICENSE.txt'),
   'LICENSE': path.join(source_dir, 'LICENSE')
 };
 
 var entry_key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\io.velunor.app';
+var environment_key = 'HKCU\\Environment';
 // The Evergreen runtime's client key as its (32-bit) updater writes it: per machine in the 32-bit view, which
 // a 64-bit program sees under WOW6432Node; per user in the user's Software.
 var runtime_client = 'Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
@@ -423,5 +426,109 @@ describe('the Windows installer under Wine', function () {
     await assert_installed(elsewhere);
     assert.ok(!fs.existsSync(install_dir), 'nothing in the default folder');
     fs.rmSync(elsewhere, { recursive: true, force: true });
+  });
+  // The user's Path value as stored, {type, data}, or null when there is none.
+  async function user_path() {
+    var values = await reg_values(environment_key);
+    return values && values.Path ? values.Path : null;
+  }
+
+  async function set_user_path(value) {
+    if (value === null) {
+      await h.run(wine64, ['reg', 'delete', environment_key, '/v', 'Path', '/f'], env, 60000);
+    } else {
+      await reg(['add', environment_key, '/v', 'Path', '/t', value.type, '/d', value.data, '/f']);
+    }
+    assert.deepEqual(await user_path(), value, 'the user\'s Path set up');
+  }
+
+  // The uninstaller run in its own folder, so that it has ended when this returns.
+  async function uninstall_in_place() {
+    var result = await run(path.join(install_dir, 'uninstall.exe'), ['/S', '_?=' + windows_path(install_dir)]);
+    assert.equal(result.code, 0, 'uninstall: ' + result.stderr);
+  }
+
+  test('the PATH option adds exactly the install folder, once, and the uninstall takes just that entry away',
+    async function () {
+      var dir = windows_path(install_dir);
+      var cases = [
+        { name: 'no Path yet', before: null, after: { type: 'REG_EXPAND_SZ', data: dir } },
+        { name: 'an entry of the user\'s, to be expanded',
+          before: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin' },
+          after: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin;' + dir } },
+        { name: 'a plain string with a ";" at its end', before: { type: 'REG_SZ', data: 'C:\\Tools;' },
+          after: { type: 'REG_SZ', data: 'C:\\Tools;' + dir + ';' } },
+        { name: 'two entries and an empty one', before: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin' },
+          after: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin;' + dir } }
+      ];
+      try {
+        for (var c of cases) {
+          await uninstalled();
+          await set_user_path(c.before);
+          await silent_install(['/ADDTOPATH']);
+          await assert_installed(install_dir);
+          assert.deepEqual(await user_path(), c.after, c.name + ': after the install');
+          assert.ok(install_log().indexOf('Added ' + dir + ' to the user\'s PATH (HKCU\\Environment)') >= 0, c.name);
+
+          await silent_install(['/ADDTOPATH']);
+          assert.deepEqual(await user_path(), c.after, c.name + ': after a second install');
+          assert.ok(install_log().indexOf('The user\'s PATH already holds ' + dir) >= 0, c.name);
+
+          await uninstall_in_place();
+          assert.deepEqual(await user_path(), c.before, c.name + ': after the uninstall');
+        }
+      } finally {
+        await set_user_path(null);
+      }
+    });
+
+  test('without the option the user\'s PATH stays as it is, through install and uninstall', async function () {
+    var dir = windows_path(install_dir);
+    var cases = [
+      { name: 'no Path', before: null },
+      { name: 'an entry of the user\'s', before: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin;C:\\Tools;' } }
+    ];
+    try {
+      for (var c of cases) {
+        await uninstalled();
+        await set_user_path(c.before);
+        await silent_install();
+        assert.deepEqual(await user_path(), c.before, c.name + ': after the install');
+        assert.deepEqual(install_log().filter(function (line) { return /PATH/.test(line); }), [], c.name);
+        await uninstall_in_place();
+        assert.deepEqual(await user_path(), c.before, c.name + ': after the uninstall');
+      }
+      // The folder the user put there by hand (with a backslash at its end) is not added again; being the
+      // install folder's, it goes with the uninstall.
+      await uninstalled();
+      await set_user_path({ type: 'REG_EXPAND_SZ', data: dir + '\\;C:\\Tools' });
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: dir + '\\;C:\\Tools' });
+      await uninstall_in_place();
+      assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: 'C:\\Tools' });
+    } finally {
+      await set_user_path(null);
+    }
+  });
+
+  test('a PATH longer than the installer can rewrite is left whole, and the log says what to do', async function () {
+    var dir = windows_path(install_dir);
+    // Entries of 40 characters up to 1100 in all: past the installer's 1024-character strings.
+    var entries = [];
+    for (var i = 0; entries.join(';').length < 1100; i++) entries.push('C:\\Tools\\' + String(i).padStart(31, '0'));
+    var long = { type: 'REG_EXPAND_SZ', data: entries.join(';') };
+    try {
+      await uninstalled();
+      await set_user_path(long);
+      await silent_install(['/ADDTOPATH']);
+      await assert_installed(install_dir);
+      assert.deepEqual(await user_path(), long);
+      assert.ok(install_log().indexOf('The user\'s PATH was left as it is (it is longer than the installer can ' +
+        'rewrite). To run velunor-cli from any folder, add ' + dir + ' to it by hand.') >= 0, install_log().join('\n'));
+      await uninstall_in_place();
+      assert.deepEqual(await user_path(), long);
+    } finally {
+      await set_user_path(null);
+    }
   });
 });

@@ -26,6 +26,7 @@ RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
 # Every file a Windows user gets, and where it comes from.
 SHIPPED = {
     "velunor.exe": os.path.join(DIST_DIR, "velunor.exe"),
+    "velunor-cli.exe": os.path.join(DIST_DIR, "velunor-cli.exe"),
     "WebView2Loader.dll": os.path.join(DIST_DIR, "WebView2Loader.dll"),
     "WebView2Loader.LICENSE.txt": os.path.join(DIST_DIR, "WebView2Loader.LICENSE.txt"),
     "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
@@ -33,7 +34,7 @@ SHIPPED = {
 
 
 class zip_test(unittest.TestCase):
-    def test_the_four_files_in_one_folder_as_shipped(self):
+    def test_the_five_files_in_one_folder_as_shipped(self):
         self.assertEqual(os.path.basename(ZIP), f"velunor-{VERSION}-windows-x64.zip")
         with zipfile.ZipFile(ZIP) as archive:
             self.assertIsNone(archive.testzip())
