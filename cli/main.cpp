@@ -19,6 +19,7 @@ namespace {
 struct global_options {
     std::string as_of;
     cli::format output = cli::format::text;
+    bool bom = false;
 };
 
 // --as-of and --format, on each subcommand.
@@ -33,12 +34,18 @@ void add_global(CLI::App* command, global_options& options)
                                                {"jsonl", cli::format::jsonl}, {"json", cli::format::json}},
             CLI::ignore_case))
         ->type_name("text|csv|jsonl|json");
+    command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
 }
 
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const global_options& options, cli::common_args& common)
 {
     common.output = options.output;
+    if (options.bom && options.output != cli::format::csv) {
+        std::fprintf(stderr, "velunor-cli: --bom: only CSV output begins with a byte-order mark (--format csv)\n");
+        return false;
+    }
+    common.bom = options.bom;
     if (options.as_of.empty()) {
         common.as_of = idnumber::china_date(std::time(nullptr));
         return true;
