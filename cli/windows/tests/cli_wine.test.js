@@ -28,13 +28,14 @@ var runs = [
   { args: ['make', '--count', '8', '--seed', '4', '--codes', 'period', '--age', '30..40', '--region', '44'] },
   { args: ['make', '--all', '--region', '440103', '--born', '1990-05-17', '--sex', 'male', '--format', 'csv'] },
   { args: ['make', '--count', '3', '--seed', '5', '--region', '441900', '--born', '1990', '--format', 'jsonl'] },
+  { args: ['make', '--count', '4', '--seed', '6', '--region', '广东省', '--format', 'csv', '--bom'] },
   { args: ['check'].concat(numbers) },
   { args: ['check', '--format', 'csv'].concat(numbers) },
   { args: ['check', '--format', 'jsonl', '--regions', 'known'].concat(numbers) },
   { args: ['check', '--format', 'json', '--regions', 'off'].concat(numbers) },
   { args: ['check', '--format', 'csv'], stdin: numbers.join('\n') + '\n' },
   { args: ['check', '-', '--summary'], stdin: numbers.join('\n') + '\n' },
-  { args: ['check', '11010519491231002X', '--format', 'csv'] },
+  { args: ['check', '11010519491231002X', '--format', 'csv', '--bom'] },
   { args: ['regions', '广州市'] },
   { args: ['regions', '4401', '--format', 'csv'] },
   { args: ['regions', '广东省', '--format', 'jsonl'] },
@@ -47,6 +48,7 @@ var runs = [
   { args: ['make', '--count', '0'] },
   { args: ['check', '--format', 'xml', '11010519491231002X'] },
   { args: ['check', '--as-of', '2024-02-30', '11010519491231002X'] },
+  { args: ['make', '--format', 'jsonl', '--bom'] },
   { args: ['--version'] }
 ];
 
@@ -113,10 +115,14 @@ describe('velunor-cli.exe under Wine', function () {
     }
   });
 
-  test('CSV carries no byte-order mark', async function () {
-    var got = await run_exe(['make', '--count', '2', '--seed', '1', '--format', 'csv'].concat(as_of));
-    assert.equal(got.code, 0);
-    assert.equal(got.stdout.subarray(0, 7).toString(), 'number,');
+  test('CSV carries a byte-order mark only with --bom', async function () {
+    var args = ['make', '--count', '2', '--seed', '1', '--format', 'csv'].concat(as_of);
+    var plain = await run_exe(args);
+    assert.equal(plain.code, 0);
+    assert.equal(plain.stdout.subarray(0, 7).toString('latin1'), 'number,');
+    var marked = await run_exe(args.concat(['--bom']));
+    assert.equal(marked.code, 0);
+    assert.ok(marked.stdout.equals(Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), plain.stdout])));
   });
 
   // Reads the first block of a run that would write for long, then closes the pipe: {code, stderr}.
