@@ -7,6 +7,11 @@
 
 #include "window_icon.hpp"
 
+#ifdef _WIN32
+#include "win_failure.hpp"
+#include "win_library.hpp"
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -14,12 +19,20 @@
 
 namespace {
 
-// The one diagnostic line of a failed start: no dialog, no retry.
-int fail(std::string description)
+// The one diagnostic line of a failed start, and exit status 1. On Windows, where a program started from
+// Explorer has nobody reading its standard error, a dialog says it too.
+int fail(std::string description, bool engine_missing = false)
 {
     for (char& c : description)
         if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "velunor: running the application failed: %s\n", description.c_str());
+    const std::string line = "velunor: running the application failed: " + description;
+#ifdef _WIN32
+    velunor::win::report_start_failure(velunor::app_config().package.product_name, line, description,
+                                       engine_missing);
+#else
+    (void)engine_missing;
+    std::fprintf(stderr, "%s\n", line.c_str());
+#endif
     return 1;
 }
 
@@ -27,6 +40,10 @@ int fail(std::string description)
 
 int main()
 {
+#ifdef _WIN32
+    // Before anything loads a DLL: no DLL of the current folder or PATH is ever taken for a system one.
+    velunor::win::limit_dll_search_to_system32();
+#endif
     try {
         velunor::shell::builder builder;
         builder.invoke_handler(velunor::handle_command);
@@ -42,7 +59,7 @@ int main()
         const velunor::shell::context context{
             configuration, velunor::page_bundle(), window_icon, configuration.package, *version, links};
 
-        if (const auto failed = builder.run(context)) return fail(failed->description);
+        if (const auto failed = builder.run(context)) return fail(failed->description, failed->engine_missing);
         return 0;
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -26,6 +26,8 @@ struct context {
 // Why building or running the application failed, in words for the diagnostic line.
 struct run_error {
     std::string description;
+    // The web engine the shell runs on is not installed: the one failure a user mends by installing something.
+    bool engine_missing = false;
 };
 
 class builder {

@@ -8,7 +8,6 @@
 #include "com_apartment.hpp"
 #include "com_object.hpp"
 #include "web_options.hpp"
-#include "win_console.hpp"
 #include "win_dpi.hpp"
 #include "win_error.hpp"
 #include "win_folders.hpp"
@@ -62,6 +61,12 @@ constexpr int icon_resource = 1;
 constexpr UINT show_script_dialog = WM_APP + 1;
 // Posted to the main window to start a navigation the core redirected.
 constexpr UINT navigate_later = WM_APP + 2;
+// Posted to the main window to answer the page's next request outside WebView2's event handler: a command
+// that opens a link may pump messages, which must not happen inside it.
+constexpr UINT answer_later = WM_APP + 3;
+// The context menu's items that stay: a user copies the numbers, and edits the fields (the runtime offers
+// cut and paste in fields only).
+constexpr std::wstring_view editing_items[] = {L"copy", L"cut", L"paste", L"selectAll"};
 
 bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
 
@@ -95,17 +100,24 @@ void apply_theme(HWND window, window_theme theme)
         set_dark_title_bar(window, theme == window_theme::dark);
 }
 
-std::string runtime_failure(HRESULT code)
+// The loader answers "file not found" when no runtime is installed, the one failure a user mends alone.
+run_error runtime_failure(HRESULT code)
 {
     if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        return "the Microsoft Edge WebView2 runtime is not installed: " + describe_error(code);
-    return "the WebView2 environment cannot be created: " + describe_error(code);
+        return {"the Microsoft Edge WebView2 runtime is not installed: " + describe_error(code), true};
+    return {"the WebView2 environment cannot be created: " + describe_error(code)};
 }
 
 // An alert or confirm waiting for its message box; the page waits until the deferral completes.
 struct script_dialog {
     ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs> args;
     ComPtr<ICoreWebView2Deferral> deferral;
+};
+
+// A request of the page waiting for its answer: its text, and whether it came from the application's page.
+struct page_request {
+    std::string text;
+    bool own;
 };
 
 class application {
@@ -136,7 +148,8 @@ private:
     std::optional<std::string> create_window();
     void load_icons(HWND window) noexcept;
     void fit_view() noexcept;
-    void fail(std::string description) noexcept;
+    void fail(run_error error) noexcept;
+    void fail(std::string description) noexcept { fail(run_error{std::move(description)}); }
 
     HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
@@ -148,6 +161,9 @@ private:
     void show_next_dialog() noexcept;
     void navigate_redirected() noexcept;
     HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+    void answer_next_request() noexcept;
+    HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+    std::optional<std::string> reduce_context_menu(ICoreWebView2* view);
     void report_drop(ICoreWebView2WebMessageReceivedEventArgs* args);
 
     reply open_link(const std::string& link);
@@ -156,7 +172,7 @@ private:
     const context& app_;
     const window_config& record_;
     velunor::channel channel_;
-    unique_library loader_;
+    HMODULE loader_ = nullptr; // pinned: loaded for the life of the process
     std::optional<window_class> class_;
     unique_window window_;
     unique_icon large_icon_;
@@ -165,10 +181,11 @@ private:
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> view_;
     std::deque<script_dialog> dialogs_;
+    std::deque<page_request> requests_;
     std::optional<std::string> redirect_; // where the last redirected navigation goes
     bool dialog_shown_ = false;
     int scripts_pending_ = 0;
-    std::optional<std::string> error_;
+    std::optional<run_error> error_;
 };
 
 // ---- start-up ----
@@ -180,12 +197,12 @@ std::optional<run_error> application::run()
     if (auto failed = local_app_data(profile)) return run_error{*failed};
     profile += L'\\';
     profile += to_utf16(identifier);
-    if (auto failed = create_folder_with_parents(profile))
+    if (auto failed = create_folder(profile))
         return run_error{"cannot create the profile folder " + to_utf8(profile) + ": " + *failed};
 
-    if (auto failed = load_beside_executable(L"WebView2Loader.dll", loader_)) return run_error{*failed};
+    if (auto failed = load_for_good_beside_executable(L"WebView2Loader.dll", loader_)) return run_error{*failed};
     const auto create_environment = exported_function<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(
-        loader_.get(), "CreateCoreWebView2EnvironmentWithOptions");
+        loader_, "CreateCoreWebView2EnvironmentWithOptions");
     if (create_environment == nullptr)
         return run_error{"WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions"};
 
@@ -202,15 +219,14 @@ std::optional<run_error> application::run()
     // The environment, then the controller in the window, then the view's set-up: each step starts the next
     // from its completion handler on this thread's message loop; a failure anywhere ends the loop.
     const HRESULT result = create_environment(nullptr, profile.c_str(), options.Get(), created.Get());
-    if (FAILED(result)) return run_error{runtime_failure(result)};
+    if (FAILED(result)) return runtime_failure(result);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (error_) return run_error{*error_};
-    return std::nullopt;
+    return error_;
 }
 
 std::optional<std::string> application::create_window()
@@ -275,9 +291,9 @@ void application::load_icons(HWND window) noexcept
     if (small) small_icon_ = std::move(small);
 }
 
-void application::fail(std::string description) noexcept
+void application::fail(run_error error) noexcept
 {
-    if (!error_) error_ = std::move(description);
+    if (!error_) error_ = std::move(error);
     PostQuitMessage(1);
 }
 
@@ -322,15 +338,6 @@ HRESULT application::on_controller(HRESULT result, ICoreWebView2Controller* cont
         return S_OK;
     }
     fit_view();
-    // Shown only now: a start that fails leaves no window behind.
-    if (record_.visible) {
-        ShowWindow(window_.get(), SW_SHOWNORMAL);
-        UpdateWindow(window_.get());
-        if (record_.focused) {
-            SetForegroundWindow(window_.get());
-            controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-        }
-    }
     return S_OK;
 }
 
@@ -353,6 +360,13 @@ std::optional<std::string> application::set_up_view()
     // The browser's own keys (reload, find, print, the developer tools' shortcuts); editing keys stay.
     if (auto keys = query<ICoreWebView2Settings3>(settings.Get(), IID_ICoreWebView2Settings3))
         keys->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    // Nothing remembered of what is typed: the fields hold test numbers, not the user's data.
+    if (auto autofill = query<ICoreWebView2Settings4>(settings.Get(), IID_ICoreWebView2Settings4)) {
+        autofill->put_IsGeneralAutofillEnabled(FALSE);
+        autofill->put_IsPasswordAutosaveEnabled(FALSE);
+    }
+    if (auto pinch = query<ICoreWebView2Settings5>(settings.Get(), IID_ICoreWebView2Settings5))
+        pinch->put_IsPinchZoomEnabled(FALSE);
     if (auto gestures = query<ICoreWebView2Settings6>(settings.Get(), IID_ICoreWebView2Settings6))
         gestures->put_IsSwipeNavigationEnabled(FALSE);
     if (record_.user_agent)
@@ -391,19 +405,28 @@ std::optional<std::string> application::set_up_view()
     auto message_handler = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
         IID_ICoreWebView2WebMessageReceivedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return on_web_message(args); });
+    auto failed_handler = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+        IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) { return on_process_failed(args); });
     auto script_handler = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
         IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
         [this](HRESULT result, LPCWSTR) { return on_script_added(result); });
     if (!serve_handler || !navigation_handler || !frame_handler || !new_window_handler || !dialog_handler ||
-        !message_handler || !script_handler)
+        !message_handler || !failed_handler || !script_handler)
         return "out of memory";
-    for (const HRESULT added : {view_->add_WebResourceRequested(serve_handler.Get(), &token),
-                                view_->add_NavigationStarting(navigation_handler.Get(), &token),
-                                view_->add_FrameNavigationStarting(frame_handler.Get(), &token),
-                                view_->add_NewWindowRequested(new_window_handler.Get(), &token),
-                                view_->add_ScriptDialogOpening(dialog_handler.Get(), &token),
-                                view_->add_WebMessageReceived(message_handler.Get(), &token)})
-        if (FAILED(added)) return failure("the web view's events cannot be handled", added);
+    // Each registration checked as it is made: none goes on after one failed.
+    const auto registered = [&](HRESULT added) {
+        return SUCCEEDED(added) ? std::nullopt
+                                : std::optional<std::string>(failure("the web view's events cannot be handled", added));
+    };
+    if (auto failed = registered(view_->add_WebResourceRequested(serve_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_NavigationStarting(navigation_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_FrameNavigationStarting(frame_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_NewWindowRequested(new_window_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_ScriptDialogOpening(dialog_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_WebMessageReceived(message_handler.Get(), &token))) return failed;
+    if (auto failed = registered(view_->add_ProcessFailed(failed_handler.Get(), &token))) return failed;
+    if (auto failed = reduce_context_menu(view_.Get())) return failed;
 
     // Both run in every new document before its own scripts: the bridge gives the page velunor.invoke, the
     // relay carries its requests over the web-message channel.
@@ -425,8 +448,19 @@ HRESULT application::on_script_added(HRESULT result)
         return S_OK;
     }
     if (--scripts_pending_ != 0) return S_OK;
-    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started))
+    if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started)) {
         fail("the page cannot be opened: " + describe_error(started));
+        return S_OK;
+    }
+    // Shown only now, with the page on its way: a start that fails never shows the window.
+    if (record_.visible && window_) {
+        ShowWindow(window_.get(), SW_SHOWNORMAL);
+        UpdateWindow(window_.get());
+        if (record_.focused) {
+            SetForegroundWindow(window_.get());
+            if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        }
+    }
     return S_OK;
 }
 
@@ -446,8 +480,17 @@ LRESULT CALLBACK application::window_procedure(HWND window, UINT message, WPARAM
 LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM wide_long) noexcept
 {
     switch (message) {
+    case WM_GETDPISCALEDSIZE: {
+        // The frame at the new DPI around exactly the record's client area: the system's own guess scales the
+        // whole window linearly, and the frame does not scale so.
+        auto* size = reinterpret_cast<SIZE*>(wide_long);
+        const UINT dpi = static_cast<UINT>(wide);
+        *size = outer_size(scaled(record_.inner_width, dpi), scaled(record_.inner_height, dpi), style_of(record_),
+                           ex_style_of(record_), dpi);
+        return TRUE;
+    }
     case WM_DPICHANGED: {
-        // The system's rectangle keeps the client area at 480 x 260 logical pixels on the new monitor.
+        // The rectangle asked for above: the client area stays 480 x 260 logical pixels on the new monitor.
         const auto* suggested = reinterpret_cast<const RECT*>(wide_long);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -475,6 +518,9 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
         return 0;
     case navigate_later:
         navigate_redirected();
+        return 0;
+    case answer_later:
+        answer_next_request();
         return 0;
     case WM_DESTROY:
         // Closing the main window, the only one, ends the event loop.
@@ -610,10 +656,10 @@ void application::navigate_redirected() noexcept
 // ---- the bridge ----
 
 // Every message from the page gets exactly one reply, posted back to the page, except the relay's drop
-// reports, which are no request.
+// reports, which are no request. Requests are answered from the message loop, in the order they came.
 HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args)
 {
-    if (!view_) return S_OK;
+    if (!view_ || !window_) return S_OK;
     try {
         const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Source(out); }));
         const std::optional<std::wstring> text =
@@ -623,11 +669,74 @@ HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
             return S_OK;
         }
         // A message that is no string (the relay sends only strings) gets the reply to an unreadable request.
-        const std::string answer = answer_message(channel_, text ? to_utf8(*text) : std::string(), own);
-        return view_->PostWebMessageAsString(to_utf16(answer).c_str());
+        requests_.push_back({text ? to_utf8(*text) : std::string(), own});
     } catch (...) {
         return view_->PostWebMessageAsString(LR"({"id":null,"ok":false,"value":"the request failed"})");
     }
+    PostMessageW(window_.get(), answer_later, 0, 0);
+    return S_OK;
+}
+
+void application::answer_next_request() noexcept
+{
+    if (requests_.empty() || !view_) return;
+    const page_request next = std::move(requests_.front());
+    requests_.pop_front();
+    try {
+        const std::string answer = answer_message(channel_, next.text, next.own);
+        view_->PostWebMessageAsString(to_utf16(answer).c_str());
+    } catch (...) {
+        view_->PostWebMessageAsString(LR"({"id":null,"ok":false,"value":"the request failed"})");
+    }
+}
+
+// A renderer that exited takes the page with it: the page loads anew. The browser process gone takes the web
+// view: the start's failure line, the window closed, exit status 1.
+HRESULT application::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args)
+{
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+        if (view_) view_->Reload();
+    } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        fail("the WebView2 browser process exited");
+        if (window_) ShowWindow(window_.get(), SW_HIDE);
+    }
+    return S_OK;
+}
+
+// The context menu keeps the editing items only; with none of them left, no menu opens. A runtime older than
+// the menu's interface shows its own.
+std::optional<std::string> application::reduce_context_menu(ICoreWebView2* view)
+{
+    auto with_menus = query<ICoreWebView2_11>(view, IID_ICoreWebView2_11);
+    if (!with_menus) return std::nullopt;
+    auto handler = make_handler<ICoreWebView2ContextMenuRequestedEventHandler>(
+        IID_ICoreWebView2ContextMenuRequestedEventHandler,
+        [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+            ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+            UINT32 count = 0;
+            if (FAILED(args->get_MenuItems(&items)) || !items || FAILED(items->get_Count(&count))) return S_OK;
+            UINT32 kept = 0;
+            for (UINT32 i = count; i-- > 0;) {
+                ComPtr<ICoreWebView2ContextMenuItem> item;
+                if (FAILED(items->GetValueAtIndex(i, &item)) || !item) continue;
+                const std::wstring name =
+                    read_string([&](LPWSTR* out) { return item->get_Name(out); }).value_or(L"");
+                bool editing = false;
+                for (const std::wstring_view kept_name : editing_items) editing = editing || name == kept_name;
+                if (editing)
+                    ++kept;
+                else
+                    items->RemoveValueAtIndex(i);
+            }
+            return kept == 0 ? args->put_Handled(TRUE) : S_OK;
+        });
+    if (!handler) return "out of memory";
+    EventRegistrationToken token{};
+    if (const HRESULT added = with_menus->add_ContextMenuRequested(handler.Get(), &token); FAILED(added))
+        return "the web view's events cannot be handled: " + describe_error(added);
+    return std::nullopt;
 }
 
 // The dropped files' paths, read from the File objects the relay passed along, go to the page as the event
@@ -703,8 +812,6 @@ json application::window_state()
 
 std::optional<run_error> builder::run(const context& app)
 {
-    // No system error box for a missing or broken DLL: a failed start is one line on standard error.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     enable_per_monitor_dpi();
     std::optional<run_error> failed;
     {
@@ -716,7 +823,6 @@ std::optional<run_error> builder::run(const context& app)
             failed = shell.run();
         }
     }
-    if (failed) reach_parent_console();
     return failed;
 }
 

@@ -7,11 +7,10 @@ namespace velunor::win {
 
 constexpr UINT default_dpi = USER_DEFAULT_SCREEN_DPI; // 96: one logical pixel is one device pixel
 
-// Makes the process per-monitor DPI aware, with the best means this Windows has. Must run before the first
-// window is created.
+// Makes the process per-monitor DPI aware. Must run before the first window is created.
 void enable_per_monitor_dpi() noexcept;
 
-// The DPI of the monitor the window is on (the system's DPI where Windows cannot tell per window).
+// The DPI of the monitor the window is on; the system's DPI for no window.
 UINT dpi_of(HWND window) noexcept;
 
 // A length in logical pixels at the given DPI.

@@ -16,11 +16,6 @@ struct window_closer {
 };
 using unique_window = std::unique_ptr<std::remove_pointer_t<HWND>, window_closer>;
 
-struct library_closer {
-    void operator()(HMODULE library) const noexcept { FreeLibrary(library); }
-};
-using unique_library = std::unique_ptr<std::remove_pointer_t<HMODULE>, library_closer>;
-
 struct icon_closer {
     void operator()(HICON icon) const noexcept { DestroyIcon(icon); }
 };
@@ -63,16 +58,5 @@ private:
     ATOM atom_;
     HINSTANCE instance_;
 };
-
-// A function of a system DLL that older Windows may lack, looked up by name; nullptr where it is missing.
-template <class Function>
-Function system_function(const wchar_t* library, const char* name) noexcept
-{
-    HMODULE module = GetModuleHandleW(library);
-    if (module == nullptr) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr) return nullptr;
-    // Through void(*)() so that the cast between function types is the deliberate one it is.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 } // namespace velunor::win

@@ -1,4 +1,4 @@
-// DLLs beside the executable, loaded by full path with a search limited to that folder and System32.
+// DLL search limited to System32, and a DLL beside the executable loaded by full path and pinned.
 #include "win_library.hpp"
 
 #include "win_error.hpp"
@@ -25,9 +25,24 @@ std::wstring executable_path()
     }
 }
 
+// The thread's error mode changed for as long as the object lives; the process's, which every process
+// started from here inherits, stays as it was.
+class thread_error_mode {
+public:
+    explicit thread_error_mode(DWORD mode) noexcept { SetThreadErrorMode(mode, &previous_); }
+    thread_error_mode(const thread_error_mode&) = delete;
+    thread_error_mode& operator=(const thread_error_mode&) = delete;
+    ~thread_error_mode() { SetThreadErrorMode(previous_, nullptr); }
+
+private:
+    DWORD previous_ = 0;
+};
+
 } // namespace
 
-std::optional<std::string> load_beside_executable(const std::wstring& file_name, unique_library& library)
+void limit_dll_search_to_system32() noexcept { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+
+std::optional<std::string> load_for_good_beside_executable(const std::wstring& file_name, HMODULE& library)
 {
     std::wstring path = executable_path();
     const std::size_t separator = path.find_last_of(L"\\/");
@@ -35,13 +50,19 @@ std::optional<std::string> load_beside_executable(const std::wstring& file_name,
         return "the executable's folder is unknown: " + describe_last_error();
     path.resize(separator + 1);
     path += file_name;
-    HMODULE loaded =
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Windows 7 without its 2011 loader update knows neither flag; a full path still loads only that file.
-    if (loaded == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
-        loaded = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE loaded = nullptr;
+    {
+        // A missing or broken DLL is this program's one line, not a system box.
+        const thread_error_mode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        loaded = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
     if (loaded == nullptr) return "cannot load " + to_utf8(path) + ": " + describe_last_error();
-    library.reset(loaded);
+    // Pinned: no FreeLibrary, however late, unloads it before the process ends.
+    HMODULE pinned = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(loaded), &pinned) == FALSE)
+        return "cannot keep " + to_utf8(path) + " loaded: " + describe_last_error();
+    library = loaded;
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@ var standin_dll = process.env.VELUNOR_STANDIN_DLL;
 var link_recorder = process.env.VELUNOR_LINK_RECORDER;
 var wine64 = process.env.WINE64 || 'wine64';
 var source_dir = path.resolve(__dirname, '../../../..');
+var version = process.env.VELUNOR_VERSION;
 
 function message(id, request) { return JSON.stringify({ id: id, request: request }); }
 // A call as the bridge sends it: velunor.invoke(command, args), no args meaning {}.
@@ -65,6 +66,14 @@ var link_table = [
 ];
 var link_first_id = 200;
 
+// The runtime's context menu items by name, and what the shell leaves to show ('none': no menu opens).
+var context_menu_table = [
+  [['back', 'forward', 'reload', 'separator', 'saveAs', 'print', 'separator', 'inspectElement'], 'none'],
+  [['copy', 'separator', 'selectAll', 'separator', 'print', 'createQrCode', 'inspectElement'], 'copy,selectAll'],
+  [['undo', 'redo', 'separator', 'cut', 'copy', 'paste', 'pasteAndMatchStyle', 'separator', 'selectAll',
+    'spellcheck', 'emoji'], 'cut,copy,paste,selectAll']
+];
+
 // What the stand-in plays once the shell has navigated, one line at a time; each dialog holds the page (and
 // the lines after it) until its box is answered.
 var scenario = [
@@ -82,6 +91,7 @@ var scenario = [
   'navigate velunor://localhost/sub/page.html#top',
   'navigate velunor://localhost/assets/function.js',
   'frame http://127.0.0.1:9/',
+  'frame velunor://localhost/assets/frame.html',
   'new-window velunor://localhost/',
   'message velunor://localhost/ ' + call(1, 'greet', { name: 'Ana' }),
   'message https://example.com/ ' + call(2, 'greet', { name: 'Ana' }),
@@ -96,7 +106,13 @@ var scenario = [
   'message velunor://localhost/ ' + message(8, '{"command": "shell:open_link", "args": {"url": "https://example.com/cut"}'),
   'drop velunor://localhost/ C:\\tmp\\drop me.txt|C:\\tmp\\你".txt',
   'drop https://example.com/ C:\\tmp\\secret.txt'
-].concat(greet_table.map(function (row, i) {
+].concat(context_menu_table.map(function (row) {
+  return 'context-menu ' + row[0].join(',');
+}), [
+  // A renderer that exited is reloaded, and the page goes on.
+  'renderer-exited',
+  'message velunor://localhost/ ' + message(9, JSON.stringify({ command: 'shell:app_version' }))
+], greet_table.map(function (row, i) {
   return 'message velunor://localhost/ ' + call(greet_first_id + i, row[0], row[1]);
 }), link_table.map(function (row, i) {
   return 'message velunor://localhost/ ' + call(link_first_id + i, 'shell:open_link', { url: row[0] });
@@ -176,17 +192,35 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
 
   // Starts the shipped exe beside the stand-in, which plays the scenario lines `lines` and logs the shell's
   // answers to C:\standin\NAME.log.
-  function start_standin(name, lines) {
+  // `failing`: the set-up step the stand-in makes fail, and its HRESULT ("controller 0x80070005").
+  function start_standin(name, lines, failing) {
     var dir = path.join(session.drive_c, 'standin');
     fs.writeFileSync(path.join(dir, name + '.txt'), lines.join('\n') + '\n');
     log_path = path.join(dir, name + '.log');
+    var extra = failing ? { VELUNOR_STANDIN_FAIL: failing } : {};
     return session.start('C:\\standin\\velunor.exe', {
       cwd: home.empty,
-      env: Object.assign({}, env, {
+      env: Object.assign({}, env, extra, {
         VELUNOR_STANDIN_SCENARIO: 'C:\\standin\\' + name + '.txt',
         VELUNOR_STANDIN_LOG: 'C:\\standin\\' + name + '.log'
       })
     });
+  }
+
+  function read_log(name) {
+    return fs.readFileSync(path.join(session.drive_c, 'standin', name + '.log'), 'utf8').split('\n').filter(Boolean);
+  }
+
+  // What the counts of references and the deferrals say of a run that ended: the shell released each object
+  // of the runtime's exactly as often as it got it, held none after its window closed, completed no deferral
+  // twice, and answered no request inside the message handler.
+  function assert_clean_end(name) {
+    var lines = read_log(name);
+    assert.deepEqual(lines.filter(function (l) {
+      return /^(over-release |held |deferral completed twice|reply inside the message handler|unimplemented |no-interface )/.test(l);
+    }), [], name);
+    // The loader stays loaded until the process ends, after the shell let go of everything.
+    assert.equal(lines.filter(function (l) { return l.startsWith('unloaded '); }).join(), "unloaded at the process's end", name);
   }
 
   before(async function () {
@@ -222,9 +256,12 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   });
 
   test('the environment gets the profile folder and the velunor scheme, secure, with an authority', async function () {
-    await wait_log('the environment to be created', function (lines) { return lines.length >= 3; });
+    await wait_log('the controller to be created', function (lines) {
+      return lines.some(function (l) { return l.startsWith('controller parent-visible='); });
+    });
     var lines = log_lines();
-    assert.match(lines[0], /^create browser=\(null\) profile=C:\\users\\[^\\]+\\AppData\\Local\\io\.velunor\.app$/);
+    assert.match(lines.find(function (l) { return l.startsWith('create browser='); }),
+                 /^create browser=\(null\) profile=C:\\users\\[^\\]+\\AppData\\Local\\io\.velunor\.app$/);
     assert.ok(lines.includes('scheme velunor secure=1 authority=1 origins=velunor://localhost'), lines.join('\n'));
     assert.ok(lines.includes('controller parent-visible=0'), 'the window stays hidden until the web view exists');
   });
@@ -277,10 +314,15 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     var before_navigate = lines.slice(0, lines.indexOf('navigate velunor://localhost/'));
     ['setting AreDevToolsEnabled=0', 'setting AreDefaultScriptDialogsEnabled=0', 'setting IsStatusBarEnabled=0',
      'setting AreBrowserAcceleratorKeysEnabled=0', 'setting AreHostObjectsAllowed=0',
+     'setting IsZoomControlEnabled=0', 'setting IsPinchZoomEnabled=0', 'setting IsSwipeNavigationEnabled=0',
+     'setting IsGeneralAutofillEnabled=0', 'setting IsPasswordAutosaveEnabled=0',
      'filter velunor://* context=0'].forEach(function (line) {
       assert.ok(before_navigate.includes(line), line + ' before the navigation:\n' + lines.join('\n'));
     });
-    var scripts = before_navigate.filter(function (l) { return l.startsWith('script '); });
+    // The runtime says each script is in only later: the page is opened once it said so of both.
+    assert.ok(before_navigate.includes('script 1 added') && before_navigate.includes('script 2 added'),
+              'the navigation waits for both scripts:\n' + lines.join('\n'));
+    var scripts = before_navigate.filter(function (l) { return l.startsWith('script bytes='); });
     var first_line = function (file) { return fs.readFileSync(path.join(source_dir, file), 'utf8').split('\n')[0]; };
     assert.deepEqual(scripts.map(function (l) { return l.replace(/^script bytes=\d+ /, ''); }),
                      [first_line('host/shell/bridge.js'), first_line('host/shell/webview2/relay.js')]);
@@ -318,7 +360,8 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     ['navigation https://example.com/ cancelled', 'navigation velunor://localhost.evil/ cancelled',
      'navigation velunor://localhost?x=1 cancelled', 'navigation velunor://localhost/sub/page.html#top cancelled',
      'navigation velunor://localhost/assets/function.js allowed',
-     'frame http://127.0.0.1:9/ cancelled', 'new-window velunor://localhost/ handled'].forEach(function (line) {
+     'frame http://127.0.0.1:9/ cancelled', 'frame velunor://localhost/assets/frame.html allowed',
+     'new-window velunor://localhost/ handled'].forEach(function (line) {
       assert.ok(lines.includes(line), line + '\n' + lines.join('\n'));
     });
     // The redirected ones start anew at the root, their query and fragment kept: the shell's own navigations.
@@ -343,7 +386,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.equal(refused.length, 1);
     assert.equal(refused[0].ok, false);
     assert.match(refused[0].value, /application's page/);
-    assert.deepEqual(replies_to(3), [{ id: 3, ok: true, value: '0.1.0' }]);
+    assert.deepEqual(replies_to(3), [{ id: 3, ok: true, value: version }]);
     var state = replies_to(4)[0].value;
     assert.deepEqual([state.width, state.height, state.resizable, state.visible, state.minimized, state.maximized],
                      [480, 260, false, true, false, false]);
@@ -358,6 +401,21 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(replies_to(8).map(function (r) { return r.ok; }), [false]);
     assert.match(replies_to(8)[0].value, /^malformed request: /);
     assert.doesNotMatch(opened_links().join('\n'), /foreign|cut/);
+  });
+
+  test('the context menu keeps the editing items alone, and none opens without one', async function () {
+    await wait_log('the context menus', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('context-menu '); }).length >= context_menu_table.length;
+    });
+    assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('context-menu '); }),
+                     context_menu_table.map(function (row) { return 'context-menu ' + row[1]; }));
+  });
+
+  test('a renderer that exited is reloaded, and the page\'s calls are answered after it', async function () {
+    await wait_log('the call after the reload', function () { return replies_to(9).length > 0; });
+    var lines = log_lines();
+    assert.equal(lines[lines.indexOf('process-failed renderer') + 1], 'reload');
+    assert.deepEqual(replies_to(9), [{ id: 9, ok: true, value: version }]);
   });
 
   test('greet answers the page\'s calls with the channel\'s exact texts, each exactly once', async function () {
@@ -460,10 +518,75 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.deepEqual(await wine.ended_within(scaled_app, 20000), { code: 0, signal: null });
   });
 
-  test('the shell called nothing of the runtime that the stand-in does not implement', function () {
-    ['scenario', 'scaled'].forEach(function (name) {
-      var lines = fs.readFileSync(path.join(session.drive_c, 'standin', name + '.log'), 'utf8').split('\n');
-      assert.deepEqual(lines.filter(function (l) { return /^(unimplemented|no-interface) /.test(l); }), [], name);
+  test('each object of the runtime released as often as it was got, none held at the end, nothing unimplemented called', function () {
+    ['scenario', 'scaled'].forEach(assert_clean_end);
+  });
+
+  test('the loader is loaded without system error boxes, and nothing started later inherits that', function () {
+    var lines = read_log('scenario');
+    var modes = function (prefix) {
+      var match = new RegExp('^' + prefix + ' error-mode process=(0x[0-9a-f]+) thread=(0x[0-9a-f]+)$')
+        .exec(lines.find(function (l) { return l.startsWith(prefix + ' error-mode '); }) || '');
+      assert.ok(match, prefix + ':\n' + lines.slice(0, 5).join('\n'));
+      return { process: Number(match[1]), thread: Number(match[2]) };
+    };
+    var SEM_FAILCRITICALERRORS = 0x1, SEM_NOOPENFILEERRORBOX = 0x8000;
+    var quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    assert.equal(modes('loaded').thread & quiet, quiet, 'the load itself shows no box');
+    assert.equal(modes('loaded').process & quiet, 0, 'the process\'s mode, which its children inherit, is left alone');
+    assert.deepEqual(modes('create'), { process: 0, thread: 0 });
+  });
+
+  // Each step of the set-up the runtime may fail, with what the line says then.
+  var failure_table = [
+    ['create', '0x80004005', /^the WebView2 environment cannot be created: .*\(0x80004005\)$/],
+    ['create', '0x80070002', /^the Microsoft Edge WebView2 runtime is not installed: .*\(0x80070002\)$/],
+    ['environment', '0x80070005', /^the WebView2 environment cannot be created: .*\(0x80070005\)$/],
+    ['controller', '0x8007000E', /^the web view cannot be created: .*\(0x8007000E\)$/],
+    ['settings', '0x80004005', /^the web view's settings cannot be read: .*\(0x80004005\)$/],
+    ['events', '0x80070057', /^the web view's events cannot be handled: .*\(0x80070057\)$/],
+    ['script', '0x80070005', /^the page's scripts cannot be installed: .*\(0x80070005\)$/],
+    ['navigate', '0x80070005', /^the page cannot be opened: .*\(0x80070005\)$/]
+  ];
+  failure_table.forEach(function (row) {
+    test('a runtime that fails at ' + row[0] + ' with ' + row[1] + ': the line, exit 1, no window ever shown', async function () {
+      var name = 'failing-' + row[0] + '-' + row[1];
+      var watch = await wine.watch_windows(env);
+      var failing = start_standin(name, [], row[0] + ' ' + row[1]);
+      try {
+        var ended = await wine.ended_within(failing, 30000);
+      } finally {
+        await h.stop(failing);
+        var windows = await watch.stop();
+      }
+      assert.deepEqual(ended, { code: 1, signal: null }, 'the process ends by itself');
+      var line = /^velunor: running the application failed: (.*)\r?\n$/.exec(failing.stderr_text);
+      assert.ok(line, JSON.stringify(failing.stderr_text));
+      assert.match(line[1], row[2]);
+      assert.deepEqual(windows, [], 'a window was shown');
+      var lines = read_log(name);
+      assert.ok(lines.includes('failing ' + row[0] + ' ' + row[1].toLowerCase()), 'the step failed:\n' + lines.join('\n'));
+      assert.ok(!lines.includes('registered after a failure'), 'the set-up went on after a failed registration');
+      assert_clean_end(name);
     });
+  });
+
+  test('a browser process that exited: the line, the window closed, exit 1', async function () {
+    var crashing = start_standin('browser-exited', [
+      'message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:app_version' })),
+      'browser-exited'
+    ]);
+    try {
+      await h.find_window(env, 'Velunor');
+      var ended = await wine.ended_within(crashing, 30000);
+    } finally {
+      await h.stop(crashing);
+    }
+    assert.deepEqual(ended, { code: 1, signal: null });
+    assert.match(crashing.stderr_text,
+                 /^velunor: running the application failed: the WebView2 browser process exited\r?\n$/);
+    var lines = read_log('browser-exited');
+    assert.ok(lines.includes('controller closed'));
+    assert_clean_end('browser-exited');
   });
 });

@@ -53,6 +53,8 @@ std::wstring utf16(const std::string& text)
     return out;
 }
 
+void note(const std::string& line);
+
 LPWSTR task_copy(const std::wstring& text)
 {
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
@@ -68,19 +70,56 @@ std::string take(LPWSTR text)
     return out;
 }
 
-std::FILE* log_file()
+// The log, written through the system's file calls: it is still open when the DLL is unloaded at the process's
+// end, after the C runtime closed its own streams.
+HANDLE log_file()
 {
-    static std::FILE* file = [] {
+    static const HANDLE file = [] {
         const char* path = std::getenv("VELUNOR_STANDIN_LOG");
-        return path != nullptr ? std::fopen(path, "wb") : stdout;
+        if (path == nullptr) return GetStdHandle(STD_OUTPUT_HANDLE);
+        return CreateFileW(utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }();
     return file;
 }
 
 void note(const std::string& line)
 {
-    std::fprintf(log_file(), "%s\n", line.c_str());
-    std::fflush(log_file());
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(log_file(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The set-up step the scenario makes fail, and how: VELUNOR_STANDIN_FAIL="STEP 0xHRESULT".
+struct failure_plan {
+    std::string step;
+    HRESULT code = S_OK;
+};
+
+const failure_plan& planned_failure()
+{
+    static const failure_plan plan = [] {
+        failure_plan made;
+        const char* text = std::getenv("VELUNOR_STANDIN_FAIL");
+        if (text == nullptr) return made;
+        const std::string value = text;
+        const std::size_t space = value.find(' ');
+        made.step = value.substr(0, space);
+        if (space != std::string::npos)
+            made.code = static_cast<HRESULT>(std::strtoul(value.c_str() + space + 1, nullptr, 16));
+        return made;
+    }();
+    return plan;
+}
+
+// S_OK, or the planned failure's code when `step` is the one that fails (logged, so the test sees it taken).
+HRESULT outcome_of(const char* step)
+{
+    if (planned_failure().step != step) return S_OK;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(planned_failure().code));
+    note(std::string("failing ") + step + " " + code);
+    return planned_failure().code;
 }
 
 // The name of a type as the compiler spells it, for the log.
@@ -119,12 +158,45 @@ Vtbl unimplemented()
 }
 
 // IUnknown of an object of the stand-in: the first member is the interface (its vtable pointer), the IIDs it
-// answers are listed, and it is never freed.
+// answers are listed. It counts the references the shell holds (each one handed out, AddRef'd or queried) and
+// is never freed, so that a call after the last release still lands somewhere.
 template <class Interface>
 struct object {
     Interface face;
     std::vector<const IID*> iids;
+    long refs = 0;
+    bool tracked = false;
 };
+
+// Every object the shell ever held a reference to, with its count, for the check at the process's end.
+struct tracked_object {
+    const long* refs;
+    std::string kind;
+};
+
+std::vector<tracked_object>& tracked_objects()
+{
+    // Never destroyed: read while the DLL is unloaded.
+    static auto* objects = new std::vector<tracked_object>;
+    return *objects;
+}
+
+template <class Interface>
+void count_reference(object<Interface>& me)
+{
+    ++me.refs;
+    if (me.tracked) return;
+    me.tracked = true;
+    tracked_objects().push_back({&me.refs, type_name<Interface>()});
+}
+
+// An object given to the shell through an out parameter: the shell owns one reference more.
+template <class Interface>
+Interface* hand_out(object<Interface>& me)
+{
+    count_reference(me);
+    return &me.face;
+}
 
 template <class Interface>
 HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** out)
@@ -132,12 +204,12 @@ HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** ou
     auto* me = reinterpret_cast<object<Interface>*>(self);
     *out = nullptr;
     if (IsEqualIID(iid, IID_IUnknown)) {
-        *out = self;
+        *out = hand_out(*me);
         return S_OK;
     }
     for (const IID* known : me->iids)
         if (IsEqualIID(iid, *known)) {
-            *out = self;
+            *out = hand_out(*me);
             return S_OK;
         }
     // Logged, so that an interface the shell asks for and the stand-in lacks is seen, not silently absent.
@@ -148,15 +220,23 @@ HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** ou
 }
 
 template <class Interface>
-ULONG STDMETHODCALLTYPE add_ref(Interface*)
+ULONG STDMETHODCALLTYPE add_ref(Interface* self)
 {
-    return 2;
+    auto* me = reinterpret_cast<object<Interface>*>(self);
+    count_reference(*me);
+    return static_cast<ULONG>(me->refs);
 }
 
+// A release of a reference the shell does not hold (on the real runtime, a freed object used) is logged.
 template <class Interface>
-ULONG STDMETHODCALLTYPE release(Interface*)
+ULONG STDMETHODCALLTYPE release(Interface* self)
 {
-    return 1;
+    auto* me = reinterpret_cast<object<Interface>*>(self);
+    if (me->refs == 0) {
+        note("over-release " + type_name<Interface>());
+        return 0;
+    }
+    return static_cast<ULONG>(--me->refs);
 }
 
 template <class Vtbl, class Interface>
@@ -226,11 +306,24 @@ void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
     task();
 }
 
-void later(std::function<void()> task)
+void start_timer()
 {
     static const UINT_PTR timer = SetTimer(nullptr, 0, 20, run_one_task);
     (void)timer;
+}
+
+void later(std::function<void()> task)
+{
+    start_timer();
     tasks.push_back(std::move(task));
+}
+
+// Before every task queued so far: once what the shell posted to its own loop is done (a timer's message comes
+// only when no posted one waits), ahead of the scenario's next line.
+void sooner(std::function<void()> task)
+{
+    start_timer();
+    tasks.push_front(std::move(task));
 }
 
 // ---- the state of the one web view ----
@@ -244,8 +337,11 @@ struct web_view_state {
     ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
     ICoreWebView2ScriptDialogOpeningEventHandler* on_dialog = nullptr;
     ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
+    ICoreWebView2ProcessFailedEventHandler* on_process_failed = nullptr;
+    ICoreWebView2ContextMenuRequestedEventHandler* on_context_menu = nullptr;
     std::wstring source;
     int replies = 0;
+    bool in_message_handler = false;
 };
 
 web_view_state view_state;
@@ -258,11 +354,18 @@ ICoreWebView2Environment* the_environment = nullptr;
 
 struct deferral_object : object<ICoreWebView2Deferral> {
     std::function<void()> completed;
+    bool done = false;
 };
 
+// The real runtime takes a second completion for an error at best: logged, and the test fails on it.
 HRESULT STDMETHODCALLTYPE deferral_complete(ICoreWebView2Deferral* self)
 {
     auto* me = reinterpret_cast<deferral_object*>(self);
+    if (me->done) {
+        note("deferral completed twice");
+        return E_UNEXPECTED;
+    }
+    me->done = true;
     if (me->completed) me->completed();
     me->completed = nullptr;
     return S_OK;
@@ -310,7 +413,7 @@ struct resource_args_object : object<ICoreWebView2WebResourceRequestedEventArgs>
 HRESULT STDMETHODCALLTYPE resource_get_request(ICoreWebView2WebResourceRequestedEventArgs* self,
                                                ICoreWebView2WebResourceRequest** request)
 {
-    *request = &reinterpret_cast<resource_args_object*>(self)->request->face;
+    *request = hand_out(*reinterpret_cast<resource_args_object*>(self)->request);
     return S_OK;
 }
 
@@ -369,6 +472,8 @@ void request_resource(const std::wstring& uri)
     note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) + " status=" +
         std::to_string(answer.status) + " reason=" + answer.reason + " headers=" + answer.headers +
         " body=" + hex_of(answer.content));
+    // The shell's stream, read as the runtime reads it and let go.
+    if (answer.content != nullptr) answer.content->lpVtbl->Release(answer.content);
 }
 
 // ---- navigation and new windows ----
@@ -455,7 +560,7 @@ HRESULT STDMETHODCALLTYPE file_get_path(ICoreWebView2File* self, LPWSTR* path)
 }
 
 struct collection_object : object<ICoreWebView2ObjectCollectionView> {
-    std::vector<IUnknown*> items;
+    std::vector<file_object*> items;
 };
 
 HRESULT STDMETHODCALLTYPE collection_get_count(ICoreWebView2ObjectCollectionView* self, UINT32* count)
@@ -469,7 +574,7 @@ HRESULT STDMETHODCALLTYPE collection_get_value(ICoreWebView2ObjectCollectionView
 {
     auto& items = reinterpret_cast<collection_object*>(self)->items;
     if (index >= items.size()) return E_INVALIDARG;
-    *value = items[index];
+    *value = reinterpret_cast<IUnknown*>(hand_out(*items[index]));
     return S_OK;
 }
 
@@ -495,7 +600,7 @@ HRESULT STDMETHODCALLTYPE message_get_objects(ICoreWebView2WebMessageReceivedEve
                                               ICoreWebView2ObjectCollectionView** objects)
 {
     auto* me = reinterpret_cast<message_args_object*>(self);
-    *objects = me->objects != nullptr ? &me->objects->face : nullptr;
+    *objects = me->objects != nullptr ? hand_out(*me->objects) : nullptr;
     return me->objects != nullptr ? S_OK : E_FAIL;
 }
 
@@ -526,14 +631,17 @@ void send_message(const std::wstring& source, const std::wstring& text, const st
         args->objects = new collection_object{{{&collection_vtable}, {&IID_ICoreWebView2ObjectCollectionView}}, {}};
         for (const std::wstring& path : files) {
             auto* file = new file_object{{{&file_vtable}, {&IID_ICoreWebView2File}}, path};
-            args->objects->items.push_back(reinterpret_cast<IUnknown*>(&file->face));
+            args->objects->items.push_back(file);
         }
     }
     view_state.replies = 0;
+    view_state.in_message_handler = true;
     if (view_state.on_message != nullptr)
         view_state.on_message->lpVtbl->Invoke(
             view_state.on_message, the_view, reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(&args->face));
-    note("replies " + std::to_string(view_state.replies));
+    view_state.in_message_handler = false;
+    // The replies the shell gave, inside the handler or from its own loop, before the next line plays.
+    sooner([] { note("replies " + std::to_string(view_state.replies)); });
 }
 
 // ---- script dialogs ----
@@ -573,7 +681,7 @@ HRESULT STDMETHODCALLTYPE dialog_get_deferral(ICoreWebView2ScriptDialogOpeningEv
         waiting_for_dialog = false;
     });
     me->deferral = reinterpret_cast<deferral_object*>(made);
-    *deferral = made;
+    *deferral = hand_out(*me->deferral);
     return S_OK;
 }
 
@@ -599,6 +707,135 @@ void open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& messa
     }
 }
 
+// ---- crashed processes ----
+
+struct process_failed_args_object : object<ICoreWebView2ProcessFailedEventArgs> {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+HRESULT STDMETHODCALLTYPE process_failed_get_kind(ICoreWebView2ProcessFailedEventArgs* self,
+                                                  COREWEBVIEW2_PROCESS_FAILED_KIND* kind)
+{
+    *kind = reinterpret_cast<process_failed_args_object*>(self)->kind;
+    return S_OK;
+}
+
+void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, const char* name)
+{
+    static ICoreWebView2ProcessFailedEventArgsVtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2ProcessFailedEventArgsVtbl, ICoreWebView2ProcessFailedEventArgs>();
+        t.get_ProcessFailedKind = &process_failed_get_kind;
+        return t;
+    }();
+    auto* args = new process_failed_args_object{{{&vtable}, {&IID_ICoreWebView2ProcessFailedEventArgs}}, kind};
+    note(std::string("process-failed ") + name);
+    if (view_state.on_process_failed != nullptr)
+        view_state.on_process_failed->lpVtbl->Invoke(view_state.on_process_failed, the_view, &args->face);
+}
+
+// ---- the context menu ----
+
+struct menu_item_object : object<ICoreWebView2ContextMenuItem> {
+    std::wstring name;
+};
+
+HRESULT STDMETHODCALLTYPE menu_item_get_name(ICoreWebView2ContextMenuItem* self, LPWSTR* name)
+{
+    *name = task_copy(reinterpret_cast<menu_item_object*>(self)->name);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE menu_item_get_kind(ICoreWebView2ContextMenuItem* self,
+                                             COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* kind)
+{
+    *kind = reinterpret_cast<menu_item_object*>(self)->name == L"separator"
+                ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    return S_OK;
+}
+
+struct menu_items_object : object<ICoreWebView2ContextMenuItemCollection> {
+    std::vector<menu_item_object*> items;
+};
+
+HRESULT STDMETHODCALLTYPE menu_items_get_count(ICoreWebView2ContextMenuItemCollection* self, UINT32* count)
+{
+    *count = static_cast<UINT32>(reinterpret_cast<menu_items_object*>(self)->items.size());
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE menu_items_get_value(ICoreWebView2ContextMenuItemCollection* self, UINT32 index,
+                                               ICoreWebView2ContextMenuItem** item)
+{
+    auto& items = reinterpret_cast<menu_items_object*>(self)->items;
+    if (index >= items.size()) return E_INVALIDARG;
+    *item = hand_out(*items[index]);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE menu_items_remove(ICoreWebView2ContextMenuItemCollection* self, UINT32 index)
+{
+    auto& items = reinterpret_cast<menu_items_object*>(self)->items;
+    if (index >= items.size()) return E_INVALIDARG;
+    items.erase(items.begin() + index);
+    return S_OK;
+}
+
+struct menu_args_object : object<ICoreWebView2ContextMenuRequestedEventArgs> {
+    menu_items_object* items;
+    BOOL handled = FALSE;
+};
+
+HRESULT STDMETHODCALLTYPE menu_args_get_items(ICoreWebView2ContextMenuRequestedEventArgs* self,
+                                              ICoreWebView2ContextMenuItemCollection** items)
+{
+    *items = hand_out(*reinterpret_cast<menu_args_object*>(self)->items);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE menu_args_put_handled(ICoreWebView2ContextMenuRequestedEventArgs* self, BOOL handled)
+{
+    reinterpret_cast<menu_args_object*>(self)->handled = handled;
+    return S_OK;
+}
+
+// A right click: the runtime's items by name (comma-separated); what is left to show, or that none shows.
+void open_context_menu(const std::string& names)
+{
+    static ICoreWebView2ContextMenuItemVtbl item_vtable = [] {
+        auto t = com_vtable<ICoreWebView2ContextMenuItemVtbl, ICoreWebView2ContextMenuItem>();
+        t.get_Name = &menu_item_get_name;
+        t.get_Kind = &menu_item_get_kind;
+        return t;
+    }();
+    static ICoreWebView2ContextMenuItemCollectionVtbl items_vtable = [] {
+        auto t = com_vtable<ICoreWebView2ContextMenuItemCollectionVtbl, ICoreWebView2ContextMenuItemCollection>();
+        t.get_Count = &menu_items_get_count;
+        t.GetValueAtIndex = &menu_items_get_value;
+        t.RemoveValueAtIndex = &menu_items_remove;
+        return t;
+    }();
+    static ICoreWebView2ContextMenuRequestedEventArgsVtbl args_vtable = [] {
+        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, ICoreWebView2ContextMenuRequestedEventArgs>();
+        t.get_MenuItems = &menu_args_get_items;
+        t.put_Handled = &menu_args_put_handled;
+        return t;
+    }();
+    auto* items = new menu_items_object{{{&items_vtable}, {&IID_ICoreWebView2ContextMenuItemCollection}}, {}};
+    std::size_t start = 0;
+    for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+        end = names.find(',', start);
+        items->items.push_back(new menu_item_object{{{&item_vtable}, {&IID_ICoreWebView2ContextMenuItem}},
+                                                    utf16(names.substr(start, end - start))});
+    }
+    auto* args = new menu_args_object{{{&args_vtable}, {&IID_ICoreWebView2ContextMenuRequestedEventArgs}}, items};
+    if (view_state.on_context_menu != nullptr)
+        view_state.on_context_menu->lpVtbl->Invoke(view_state.on_context_menu, the_view, &args->face);
+    std::string shown;
+    for (const menu_item_object* item : items->items) shown += (shown.empty() ? "" : ",") + utf8(item->name.c_str());
+    note("context-menu " + (args->handled ? std::string("none") : shown.empty() ? std::string("empty") : shown));
+}
+
 // ---- the scenario ----
 
 void play(const std::string& line)
@@ -622,6 +859,9 @@ void play(const std::string& line)
         files.push_back(utf16(after.substr(start)));
         send_message(utf16(first_word), L"velunor:file-drop", files);
     }
+    else if (verb == "renderer-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
+    else if (verb == "browser-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
+    else if (verb == "context-menu") open_context_menu(rest);
     else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
     else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
     else if (!verb.empty()) note("unknown " + verb);
@@ -666,6 +906,9 @@ LOGGED_SETTING(AreDefaultContextMenusEnabled)
 LOGGED_SETTING(IsScriptEnabled)
 LOGGED_SETTING(AreBrowserAcceleratorKeysEnabled)
 LOGGED_SETTING(IsSwipeNavigationEnabled)
+LOGGED_SETTING(IsGeneralAutofillEnabled)
+LOGGED_SETTING(IsPasswordAutosaveEnabled)
+LOGGED_SETTING(IsPinchZoomEnabled)
 #undef LOGGED_SETTING
 
 ICoreWebView2Settings* make_settings()
@@ -682,28 +925,45 @@ ICoreWebView2Settings* make_settings()
         t.put_IsScriptEnabled = &settings_put_IsScriptEnabled;
         t.put_AreBrowserAcceleratorKeysEnabled = &settings_put_AreBrowserAcceleratorKeysEnabled;
         t.put_IsSwipeNavigationEnabled = &settings_put_IsSwipeNavigationEnabled;
+        t.put_IsGeneralAutofillEnabled = &settings_put_IsGeneralAutofillEnabled;
+        t.put_IsPasswordAutosaveEnabled = &settings_put_IsPasswordAutosaveEnabled;
+        t.put_IsPinchZoomEnabled = &settings_put_IsPinchZoomEnabled;
         return t;
     }();
     static object<ICoreWebView2Settings6> settings{
         {&vtable},
         {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
          &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6}};
-    return reinterpret_cast<ICoreWebView2Settings*>(&settings.face);
+    return reinterpret_cast<ICoreWebView2Settings*>(hand_out(settings));
 }
 
 // ---- the web view ----
+
+// The shell's event handlers, held as the runtime holds them until the controller closes.
+std::vector<IUnknown*> kept_handlers;
 
 template <class Handler>
 HRESULT keep(Handler*& slot, Handler* handler, EventRegistrationToken* token)
 {
     handler->lpVtbl->AddRef(handler);
+    kept_handlers.push_back(reinterpret_cast<IUnknown*>(handler));
     slot = handler;
     token->value = reinterpret_cast<INT64>(handler);
     return S_OK;
 }
 
+// A completion handler of the shell's, invoked once and let go, as the runtime does.
+template <class Handler, class... Args>
+void complete(Handler* handler, Args... args)
+{
+    handler->lpVtbl->Invoke(handler, args...);
+    handler->lpVtbl->Release(handler);
+}
+
 HRESULT STDMETHODCALLTYPE view_get_settings(ICoreWebView2*, ICoreWebView2Settings** settings)
 {
+    *settings = nullptr;
+    if (const HRESULT failed = outcome_of("settings"); FAILED(failed)) return failed;
     *settings = make_settings();
     return S_OK;
 }
@@ -716,12 +976,19 @@ HRESULT STDMETHODCALLTYPE view_get_source(ICoreWebView2*, LPWSTR* uri)
 
 HRESULT STDMETHODCALLTYPE view_navigate(ICoreWebView2*, LPCWSTR uri)
 {
+    if (const HRESULT failed = outcome_of("navigate"); FAILED(failed)) return failed;
     const std::wstring target = uri;
     note("navigate " + utf8(uri));
     later([target] {
         start_navigation(target, false);
         start_scenario();
     });
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE view_reload(ICoreWebView2*)
+{
+    note("reload");
     return S_OK;
 }
 
@@ -740,6 +1007,7 @@ HRESULT STDMETHODCALLTYPE view_add_resource(ICoreWebView2*, ICoreWebView2WebReso
 HRESULT STDMETHODCALLTYPE view_add_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventHandler* handler,
                                               EventRegistrationToken* token)
 {
+    if (const HRESULT failed = outcome_of("events"); FAILED(failed)) return failed;
     return keep(view_state.on_navigation, handler, token);
 }
 
@@ -747,6 +1015,8 @@ HRESULT STDMETHODCALLTYPE view_add_frame_navigation(ICoreWebView2*,
                                                     ICoreWebView2NavigationStartingEventHandler* handler,
                                                     EventRegistrationToken* token)
 {
+    // Registered after the one made to fail: the shell went on regardless.
+    if (planned_failure().step == "events") note("registered after a failure");
     return keep(view_state.on_frame_navigation, handler, token);
 }
 
@@ -768,6 +1038,19 @@ HRESULT STDMETHODCALLTYPE view_add_message(ICoreWebView2*, ICoreWebView2WebMessa
     return keep(view_state.on_message, handler, token);
 }
 
+HRESULT STDMETHODCALLTYPE view_add_process_failed(ICoreWebView2*, ICoreWebView2ProcessFailedEventHandler* handler,
+                                                  EventRegistrationToken* token)
+{
+    return keep(view_state.on_process_failed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE view_add_context_menu(ICoreWebView2_11*,
+                                                ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                EventRegistrationToken* token)
+{
+    return keep(view_state.on_context_menu, handler, token);
+}
+
 HRESULT STDMETHODCALLTYPE view_add_script(ICoreWebView2*, LPCWSTR script,
                                           ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler)
 {
@@ -775,10 +1058,16 @@ HRESULT STDMETHODCALLTYPE view_add_script(ICoreWebView2*, LPCWSTR script,
     const std::string text = utf8(script);
     note("script bytes=" + std::to_string(text.size()) + " " + text.substr(0, text.find('\n')));
     static int next_id = 1;
-    const std::wstring id = std::to_wstring(next_id++);
+    const int id = next_id++;
     if (handler != nullptr) {
         handler->lpVtbl->AddRef(handler);
-        later([handler, id] { handler->lpVtbl->Invoke(handler, S_OK, id.c_str()); });
+        // The runtime says later that the script is in; the second one is the one a scenario makes fail.
+        later([handler, id] {
+            const HRESULT result = id == 2 ? outcome_of("script") : S_OK;
+            const std::wstring script_id = std::to_wstring(id);
+            note("script " + std::to_string(id) + (FAILED(result) ? " failed" : " added"));
+            complete(handler, result, FAILED(result) ? static_cast<LPCWSTR>(nullptr) : script_id.c_str());
+        });
     }
     return S_OK;
 }
@@ -793,38 +1082,50 @@ HRESULT STDMETHODCALLTYPE view_execute_script(ICoreWebView2*, LPCWSTR script,
 HRESULT STDMETHODCALLTYPE view_post_string(ICoreWebView2*, LPCWSTR text)
 {
     ++view_state.replies;
+    // A reply given inside the message's handler: the shell ran the command there, not from its own loop.
+    if (view_state.in_message_handler) note("reply inside the message handler");
     note("reply " + utf8(text));
     return S_OK;
 }
 
+// The view answers up to ICoreWebView2_11, whose context-menu event the shell uses; the slots of the base
+// interface come first in its table.
 ICoreWebView2* make_view()
 {
-    static ICoreWebView2Vtbl vtable = [] {
-        auto t = com_vtable<ICoreWebView2Vtbl, ICoreWebView2>();
-        t.get_Settings = &view_get_settings;
-        t.get_Source = &view_get_source;
-        t.Navigate = &view_navigate;
-        t.AddWebResourceRequestedFilter = &view_add_filter;
-        t.add_WebResourceRequested = &view_add_resource;
-        t.add_NavigationStarting = &view_add_navigation;
-        t.add_FrameNavigationStarting = &view_add_frame_navigation;
-        t.add_NewWindowRequested = &view_add_new_window;
-        t.add_ScriptDialogOpening = &view_add_dialog;
-        t.add_WebMessageReceived = &view_add_message;
-        t.AddScriptToExecuteOnDocumentCreated = &view_add_script;
-        t.ExecuteScript = &view_execute_script;
-        t.PostWebMessageAsString = &view_post_string;
+    static ICoreWebView2_11Vtbl vtable = [] {
+        auto t = com_vtable<ICoreWebView2_11Vtbl, ICoreWebView2_11>();
+        auto* base = reinterpret_cast<ICoreWebView2Vtbl*>(&t);
+        base->get_Settings = &view_get_settings;
+        base->get_Source = &view_get_source;
+        base->Navigate = &view_navigate;
+        base->Reload = &view_reload;
+        base->AddWebResourceRequestedFilter = &view_add_filter;
+        base->add_WebResourceRequested = &view_add_resource;
+        base->add_NavigationStarting = &view_add_navigation;
+        base->add_FrameNavigationStarting = &view_add_frame_navigation;
+        base->add_NewWindowRequested = &view_add_new_window;
+        base->add_ScriptDialogOpening = &view_add_dialog;
+        base->add_WebMessageReceived = &view_add_message;
+        base->add_ProcessFailed = &view_add_process_failed;
+        base->AddScriptToExecuteOnDocumentCreated = &view_add_script;
+        base->ExecuteScript = &view_execute_script;
+        base->PostWebMessageAsString = &view_post_string;
+        t.add_ContextMenuRequested = &view_add_context_menu;
         return t;
     }();
-    static object<ICoreWebView2> view{{&vtable}, {&IID_ICoreWebView2}};
-    return &view.face;
+    static object<ICoreWebView2_11> view{
+        {&vtable},
+        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
+         &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8, &IID_ICoreWebView2_9,
+         &IID_ICoreWebView2_10, &IID_ICoreWebView2_11}};
+    return reinterpret_cast<ICoreWebView2*>(&view.face);
 }
 
 // ---- the controller: a plain child window where the page would be drawn ----
 
 HRESULT STDMETHODCALLTYPE controller_get_view(ICoreWebView2Controller*, ICoreWebView2** view)
 {
-    *view = the_view;
+    *view = reinterpret_cast<ICoreWebView2*>(hand_out(*reinterpret_cast<object<ICoreWebView2_11>*>(the_view)));
     return S_OK;
 }
 
@@ -850,9 +1151,14 @@ HRESULT STDMETHODCALLTYPE controller_move_focus(ICoreWebView2Controller*, COREWE
 
 HRESULT STDMETHODCALLTYPE controller_notify_moved(ICoreWebView2Controller*) { return S_OK; }
 
+// Closed, the web view raises no more events: the shell's handlers are let go.
 HRESULT STDMETHODCALLTYPE controller_close(ICoreWebView2Controller*)
 {
     note("controller closed");
+    view_state = web_view_state{};
+    std::vector<IUnknown*> handlers;
+    handlers.swap(kept_handlers);
+    for (IUnknown* handler : handlers) handler->lpVtbl->Release(handler);
     return S_OK;
 }
 
@@ -880,8 +1186,6 @@ HRESULT STDMETHODCALLTYPE environment_create_controller(
     handler->lpVtbl->AddRef(handler);
     later([parent, handler] {
         view_state.parent = parent;
-        view_state.child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
-                                           GetModuleHandleW(nullptr), nullptr);
         note(std::string("controller parent-visible=") + (IsWindowVisible(parent) ? "1" : "0"));
         // The frame the shell gave its window, as Windows itself sees it.
         wchar_t class_name[64] = L"";
@@ -891,7 +1195,13 @@ HRESULT STDMETHODCALLTYPE environment_create_controller(
                       static_cast<unsigned long>(GetWindowLongW(parent, GWL_STYLE)),
                       static_cast<unsigned long>(GetWindowLongW(parent, GWL_EXSTYLE)));
         note("parent class=" + utf8(class_name) + styles);
-        handler->lpVtbl->Invoke(handler, S_OK, make_controller());
+        if (const HRESULT failed = outcome_of("controller"); FAILED(failed)) {
+            complete(handler, failed, static_cast<ICoreWebView2Controller*>(nullptr));
+            return;
+        }
+        view_state.child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+        complete(handler, S_OK, make_controller());
     });
     return S_OK;
 }
@@ -903,7 +1213,7 @@ HRESULT STDMETHODCALLTYPE environment_create_response(ICoreWebView2Environment*,
     if (content != nullptr) content->lpVtbl->AddRef(content);
     auto* made = new response_object{{{&response_table}, {&IID_ICoreWebView2WebResourceResponse}}, content, status,
                                      utf8(reason), utf8(headers)};
-    *response = &made->face;
+    *response = hand_out(*made);
     return S_OK;
 }
 
@@ -970,13 +1280,37 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler)
 {
     note("create browser=" + utf8(browserExecutableFolder) + " profile=" + utf8(userDataFolder));
+    // What the runtime's processes, started from here, would inherit.
+    char modes[64];
+    std::snprintf(modes, sizeof modes, "create error-mode process=0x%x thread=0x%lx", GetErrorMode(),
+                  static_cast<unsigned long>(GetThreadErrorMode()));
+    note(modes);
     log_options(environmentOptions);
     if (environmentCreatedHandler == nullptr) return E_POINTER;
+    if (const HRESULT failed = outcome_of("create"); FAILED(failed)) return failed;
     the_view = make_view();
     the_environment = make_environment();
     environmentCreatedHandler->lpVtbl->AddRef(environmentCreatedHandler);
     later([environmentCreatedHandler] {
-        environmentCreatedHandler->lpVtbl->Invoke(environmentCreatedHandler, S_OK, the_environment);
+        const HRESULT result = outcome_of("environment");
+        complete(environmentCreatedHandler, result, FAILED(result) ? nullptr : the_environment);
     });
     return S_OK;
+}
+
+// Loaded: the error mode the shell loads it under. Unloaded: when, and every object the shell still holds,
+// which on the real runtime would be a leak.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        char modes[64];
+        std::snprintf(modes, sizeof modes, "loaded error-mode process=0x%x thread=0x%lx", GetErrorMode(),
+                      static_cast<unsigned long>(GetThreadErrorMode()));
+        note(modes);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        note(reserved != nullptr ? "unloaded at the process's end" : "unloaded before the process's end");
+        for (const tracked_object& object : tracked_objects())
+            if (*object.refs > 0) note("held " + object.kind + " refs=" + std::to_string(*object.refs));
+    }
+    return TRUE;
 }

@@ -17,6 +17,70 @@ function ended_within(child, ms) {
   return Promise.race([child.exited, late]).finally(function () { clearTimeout(timer); });
 }
 
+// The X windows mapped as children of the root in what xev printed (with a window manager, their frames).
+function mapped_windows(text) {
+  var found = [];
+  var pattern = /MapNotify event[^\n]*\n\s*event 0x[0-9a-f]+, window (0x[0-9a-f]+)/g;
+  for (var match; (match = pattern.exec(text)) !== null;) found.push(Number(match[1]));
+  return found;
+}
+
+// The child of the root window that holds window `id` (itself, or a window manager's frame around it).
+async function root_child_of(env, id) {
+  for (;;) {
+    var tree = (await h.run('xwininfo', ['-tree', '-id', String(id)], env)).stdout;
+    var root = /Root window id: (0x[0-9a-f]+)/.exec(tree);
+    var parent = /Parent window id: (0x[0-9a-f]+)/.exec(tree);
+    if (!root || !parent) return null;
+    if (parent[1] === root[1]) return id;
+    id = Number(parent[1]);
+  }
+}
+
+// Maps a window of its own on the display of `env`, and takes it down once `watcher` has seen it: a mark in
+// the watcher's output, after everything mapped before it.
+async function mark(env, watcher) {
+  var marker = h.start('stdbuf', ['-oL', 'xev'], { env: env, stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    var id = await h.wait_for('the marker window', function () {
+      var match = /Outer window is (0x[0-9a-f]+)/.exec(marker.stdout_text);
+      return match && Number(match[1]);
+    }, 10000);
+    // A window manager maps its frame, not the window itself, as the root's child.
+    var top = await h.wait_for('the marker window to be mapped', async function () {
+      var found = await root_child_of(env, id);
+      return found && mapped_windows(watcher.stdout_text).includes(found) ? found : null;
+    }, 10000);
+    return top;
+  } finally {
+    await h.stop(marker);
+  }
+}
+
+// Watches the display of `env` for windows mapped from now on, which sees a window shown and taken down again
+// before anyone could look for it. stop() gives the windows mapped meanwhile, in order.
+async function watch_windows(env) {
+  var watcher = h.start('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'],
+                        { env: env, stdio: ['ignore', 'pipe', 'pipe'] });
+  try {
+    var first = await mark(env, watcher);
+  } catch (error) {
+    await h.stop(watcher);
+    throw error;
+  }
+  return {
+    stop: async function () {
+      try {
+        var last = await mark(env, watcher);
+        var windows = mapped_windows(watcher.stdout_text);
+        return windows.slice(windows.indexOf(first) + 1, windows.indexOf(last));
+      } finally {
+        await h.stop(watcher);
+      }
+    }
+  };
+}
+
 // Makes a new prefix inside the test's temporary home `home` (so it goes when the home is removed) and starts
 // its session on the display of `display_env` (the harness's env of that home).
 // Returns {env, prefix, drive_c, local_app_data, start(file, options), run(file, args, options), stop()}.
@@ -76,4 +140,4 @@ async function start_session(home, display_env) {
   return session;
 }
 
-module.exports = { ended_within: ended_within, start_session: start_session };
+module.exports = { ended_within: ended_within, start_session: start_session, watch_windows: watch_windows };
