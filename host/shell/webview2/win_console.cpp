@@ -37,22 +37,26 @@ bool reach_parent_console() noexcept
 
 void write_error_text(std::string_view text) noexcept
 {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (!usable(error) || text.empty()) return;
+    write_text(GetStdHandle(STD_ERROR_HANDLE), text);
+}
+
+void write_text(HANDLE handle, std::string_view text) noexcept
+{
+    if (!usable(handle) || text.empty()) return;
     DWORD written = 0;
-    if (is_console(error)) {
+    if (is_console(handle)) {
         const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         if (length <= 0) return;
         try {
             std::wstring wide(static_cast<std::size_t>(length), L'\0');
             MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-            WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+            WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         } catch (...) {
             // Out of memory: the line is lost, as it would be to a full disk.
         }
         return;
     }
-    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 } // namespace velunor::win
