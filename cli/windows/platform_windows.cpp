@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "win_console.hpp"
 #include "win_text.hpp"
 
 // The program's own entry, main.cpp's main under another name (see windows/CMakeLists.txt).
@@ -32,18 +33,6 @@ struct handle_closer {
     void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 using unique_handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, handle_closer>;
-
-void write_console_text(HANDLE console, std::string_view text) noexcept
-{
-    if (text.empty()) return;
-    try {
-        const std::wstring wide = win::to_utf16(text);
-        DWORD written = 0;
-        WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } catch (...) {
-        // Out of memory: the text is lost, as it would be to a full disk.
-    }
-}
 
 // How many bytes at the end of `text` begin a UTF-8 sequence that the next read completes.
 std::size_t incomplete_tail(std::string_view text) noexcept
@@ -124,11 +113,11 @@ private:
             }
             const std::string_view text(buffer.data(), kept + got);
             kept = incomplete_tail(text);
-            write_console_text(console_copy_.get(), text.substr(0, text.size() - kept));
+            win::write_text(console_copy_.get(), text.substr(0, text.size() - kept));
             std::copy(text.end() - static_cast<std::ptrdiff_t>(kept), text.end(), buffer.begin());
         }
         // A sequence cut short by the end of the stream: written as it is, which shows U+FFFD.
-        write_console_text(console_copy_.get(), std::string_view(buffer.data(), kept));
+        win::write_text(console_copy_.get(), std::string_view(buffer.data(), kept));
     }
 
     int fd_;
