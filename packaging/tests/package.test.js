@@ -68,7 +68,13 @@ describe('the .deb', function () {
     assert.equal(fields.Package, 'velunor');
     assert.equal(fields.Version, c.build.version);
     assert.equal(fields.Architecture, c.run_ok('dpkg', ['--print-architecture']).stdout.trim());
-    assert.match(fields.Maintainer, /^[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[a-z]+>$/);
+    var maintainer = /^[^<>]+ <[^@<>\s]+@([^@<>\s]+\.[a-z]+)>$/.exec(fields.Maintainer);
+    assert.ok(maintainer, 'a maintainer "name <address>": ' + fields.Maintainer);
+    // Until a builder names a real one, the address is in a domain that can belong to no one.
+    if (process.env.VELUNOR_DEFAULT_MAINTAINER) {
+      assert.match(maintainer[1], /^(?:(?:[a-z0-9-]+\.)*example\.(?:com|net|org)|[a-z0-9.-]+\.(?:example|invalid|test))$/,
+                   fields.Maintainer);
+    }
     assert.equal(fields.Section, 'devel');
     assert.equal(fields.Priority, 'optional');
     assert.equal(fields.Homepage, undefined);
@@ -135,8 +141,13 @@ describe('the .deb', function () {
     assert.match(c.run_ok('file', ['-b', path.join(root, 'usr/bin/velunor')]).stdout, /ELF .*, stripped/);
   });
 
-  test('lintian reports no error', function (t) {
-    var lint = c.run('lintian', ['--fail-on', 'error', '--display-info', deb]);
+  test('lintian reports no error, and what it leaves behind stays in the build tree', function (t) {
+    // Lintian leaves its index of the ELF files (mldbm-elf-XXXXXXXX) in TMPDIR when it ends.
+    var lint_tmp = c.fresh_dir('lintian-tmp');
+    var lint = c.run('lintian', ['--fail-on', 'error', '--display-info', deb],
+                     { env: Object.assign({}, process.env, { TMPDIR: lint_tmp }) });
+    assert.ok(fs.readdirSync(lint_tmp).length > 0, 'lintian left nothing in the TMPDIR it was given: does ' +
+              'it still use TMPDIR, or has it stopped leaving its index behind?');
     var reports = lint.stdout.split('\n').filter(function (line) { return /^[EWIXPO]: /.test(line); });
     for (var report of reports) t.diagnostic(report);
     assert.deepEqual(reports.filter(function (line) { return line.startsWith('E: '); }), []);

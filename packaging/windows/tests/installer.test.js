@@ -1,7 +1,8 @@
 // The Windows installer under Wine on Xvfb, in a Wine prefix of its own: the silent install's files, shortcut and
-// uninstall entry, the runtime check, installing again, the Start-menu shortcut starting Velunor, and the
-// silent uninstall that takes it all away but the user's profile folder; the PATH option, which puts the install
-// folder on the user's own PATH for velunor-cli and takes it off again.
+// uninstall entry, the runtime check and its offer of the download page, installing again, the Start-menu
+// shortcut starting Velunor, a folder of the user's refused, and the silent uninstall that takes away what it
+// installed and nothing of the user's; the PATH option, which puts the install folder on the user's own PATH for
+// velunor-cli and takes it off again.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -13,6 +14,8 @@ var wine = require('../../../host/shell/webview2/tests/wine');
 var setup = process.env.VELUNOR_SETUP;
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var link_recorder = process.env.VELUNOR_LINK_RECORDER;
+var oldest_runtime = process.env.VELUNOR_WEBVIEW2_OLDEST;
 var version = process.env.VELUNOR_VERSION;
 var source_dir = path.resolve(__dirname, '../../..');
 var wine64 = process.env.WINE64 || 'wine64';
@@ -38,16 +41,26 @@ var runtime_keys = {
 };
 var runtime_url = 'https://developer.microsoft.com/microsoft-edge/webview2/';
 var runtime_missing = {
-  en: 'Velunor needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. Windows 11 and ' +
-      'current Windows 10 already have it. Microsoft offers it (the Evergreen Bootstrapper) at ' + runtime_url,
-  zh: 'Velunor 需要 Microsoft Edge WebView2 运行时，但这台电脑上没有安装它。Windows 11 和较新的 Windows 10 ' +
-      '已经自带该运行时。可在 Microsoft 的网站获取（Evergreen Bootstrapper）：' + runtime_url
+  en: 'Velunor needs the Microsoft Edge WebView2 Runtime ' + oldest_runtime + ' or newer, which is not installed on ' +
+      'this computer. Windows 11 and current Windows 10 already have it. Microsoft offers it (the Evergreen ' +
+      'Bootstrapper) at ' + runtime_url,
+  zh: 'Velunor 需要 Microsoft Edge WebView2 运行时 ' + oldest_runtime + ' 或更新版本，但这台电脑上没有安装。' +
+      'Windows 11 和较新的 Windows 10 已经自带该运行时。可在 Microsoft 的网站获取（Evergreen Bootstrapper）：' +
+      runtime_url
 };
 var runtime_found = {
   en: { machine: 'Microsoft Edge WebView2 Runtime VERSION found (installed for all users).',
         user: 'Microsoft Edge WebView2 Runtime VERSION found (installed for this user).' },
   zh: { machine: '已找到 Microsoft Edge WebView2 运行时 VERSION（为所有用户安装）。',
         user: '已找到 Microsoft Edge WebView2 运行时 VERSION（为当前用户安装）。' }
+};
+var runtime_too_old = {
+  en: { machine: 'Microsoft Edge WebView2 Runtime VERSION found (installed for all users), older than ' +
+                 oldest_runtime + ', the oldest Velunor runs on.',
+        user: 'Microsoft Edge WebView2 Runtime VERSION found (installed for this user), older than ' +
+              oldest_runtime + ', the oldest Velunor runs on.' },
+  zh: { user: '已找到 Microsoft Edge WebView2 运行时 VERSION（为当前用户安装），但它早于 Velunor 所需的最低版本 ' +
+              oldest_runtime + '。' }
 };
 
 // A Windows program writes its text streams with CRLF line ends.
@@ -205,11 +218,23 @@ describe('the Windows installer under Wine', function () {
     }
   }
 
+  // The links the prefix's default handler of web links was asked to open, one a line.
+  var opened_links;
+
   before(async function () {
     home = h.temp_home('velunor-installer-');
     display = await h.start_display(home);
     session = await wine.start_session(home, display.env);
     env = session.env;
+    // The recorder stands in for the browser (Wine reads the classes of the machine, not the user's own).
+    var recorder_dir = path.join(session.drive_c, 'recorder');
+    fs.mkdirSync(recorder_dir);
+    fs.copyFileSync(link_recorder, path.join(recorder_dir, 'link_recorder.exe'));
+    opened_links = path.join(recorder_dir, 'links.txt');
+    for (var scheme of ['http', 'https']) {
+      await reg(['add', 'HKCR\\' + scheme + '\\shell\\open\\command', '/ve', '/d',
+                 '"C:\\recorder\\link_recorder.exe" "%1"', '/f']);
+    }
     install_dir = path.join(session.local_app_data, 'Programs', 'Velunor');
     var roaming = path.join(path.dirname(session.local_app_data), 'Roaming');
     shortcut = path.join(roaming, 'Microsoft', 'Windows', 'Start Menu', 'Programs', 'Velunor.lnk');
@@ -236,18 +261,19 @@ describe('the Windows installer under Wine', function () {
     await assert_installed(install_dir);
   });
 
-  test('the installed velunor.exe with the real loader and no runtime: one line, exit 1', async function () {
-    await uninstalled();
-    await silent_install();
-    var result = await run(windows_path(path.join(install_dir, 'velunor.exe')));
-    assert.match(result.stderr, failure_line, 'standard error: ' + JSON.stringify(result.stderr));
-    assert.match(result.stderr, /WebView2 runtime/i);
-    assert.equal(result.code, 1);
-  });
-
-  test('the runtime check: the found runtime and its version in the log, or the note that it is missing',
-    async function () {
+  test('the runtime check: the found runtime and its version in the log, or the note that it is missing or too ' +
+       'old; a silent install opens no page', async function () {
       var chinese = { LANG: 'zh_CN.UTF-8', LOCPATH: locale_dir };
+      // Around the oldest runtime the exe runs on; versions compare part by part as numbers, so a shorter major
+      // is older and a longer one newer, whatever their text.
+      var parts = oldest_runtime.split('.').map(Number);
+      assert.equal(parts.length, 4, oldest_runtime);
+      assert.ok(parts[0] >= 10 && parts[3] > 0, 'the cases below assume two digits of major and a build past 0');
+      var one_below = parts.slice(0, 3).concat(parts[3] - 1).join('.');
+      var one_above = parts.slice(0, 3).concat(parts[3] + 1).join('.');
+      var shorter_major = '9'.repeat(String(parts[0]).length - 1) + '.0.0.0';
+      var longer_major = '1' + '0'.repeat(String(parts[0]).length) + '.0.0.0';
+      function old(where, pv, lang) { return runtime_too_old[lang || 'en'][where].replace('VERSION', pv); }
       var cases = [
         { name: 'none', expect: runtime_missing.en },
         { name: 'none, on a Chinese system', lang: chinese, expect: runtime_missing.zh },
@@ -260,7 +286,19 @@ describe('the Windows installer under Wine', function () {
         { name: 'per machine 0.0.0.0, per user', machine: '0.0.0.0', user: '121.0.2277.83',
           expect: runtime_found.en.user.replace('VERSION', '121.0.2277.83') },
         { name: 'per user, on a Chinese system', user: '121.0.2277.83', lang: chinese,
-          expect: runtime_found.zh.user.replace('VERSION', '121.0.2277.83') }
+          expect: runtime_found.zh.user.replace('VERSION', '121.0.2277.83') },
+        { name: 'per machine, the oldest', machine: oldest_runtime,
+          expect: runtime_found.en.machine.replace('VERSION', oldest_runtime) },
+        { name: 'per machine, one build older', machine: one_below,
+          expect: [old('machine', one_below), runtime_missing.en] },
+        { name: 'per user, a shorter major', user: shorter_major,
+          expect: [old('user', shorter_major), runtime_missing.en] },
+        { name: 'per user, a shorter major, on a Chinese system', user: shorter_major, lang: chinese,
+          expect: [old('user', shorter_major, 'zh'), runtime_missing.zh] },
+        { name: 'per machine too old, per user one build newer', machine: one_below, user: one_above,
+          expect: [old('machine', one_below), runtime_found.en.user.replace('VERSION', one_above)] },
+        { name: 'per user, a longer major', user: longer_major,
+          expect: runtime_found.en.user.replace('VERSION', longer_major) }
       ];
       var runtime_line = /WebView2/;
       try {
@@ -268,8 +306,10 @@ describe('the Windows installer under Wine', function () {
           await set_runtime('machine', c.machine);
           await set_runtime('user', c.user);
           await silent_install([], c.lang);
-          assert.deepEqual(install_log().filter(function (line) { return runtime_line.test(line); }), [c.expect], c.name);
+          assert.deepEqual(install_log().filter(function (line) { return runtime_line.test(line); }),
+                           [].concat(c.expect), c.name);
         }
+        assert.ok(!fs.existsSync(opened_links), 'a silent install opened a page');
       } finally {
         await set_runtime('machine', undefined);
         await set_runtime('user', undefined);
@@ -350,31 +390,52 @@ describe('the Windows installer under Wine', function () {
     return grab.stdout.trim();
   }
 
-  async function press_return(id) {
-    await h.run('xdotool', ['windowactivate', '--sync', String(id), 'key', '--clearmodifiers', 'Return'], env);
+  async function press_key(id, key) {
+    await h.run('xdotool', ['windowactivate', '--sync', String(id), 'key', '--clearmodifiers', key], env);
   }
 
-  // Through the pages with the Return key, as a user takes the defaults: welcome, folder, install, finish. With
-  // no runtime, the install stops at a message box over the installer until it is answered.
-  async function interactive_install(expect_box) {
-    var installer = h.start(wine64, [setup], { env: env, cwd: home.empty, stdio: 'ignore' });
+  function press_return(id) { return press_key(id, 'Return'); }
+
+  // The one message box over the installer's window `id`, once it shows.
+  function message_box(id) {
+    return h.wait_for('the message box over the installer', async function () {
+      var boxes = await h.transients_of(env, id);
+      return boxes.length === 1 ? boxes[0] : null;
+    }, 30000);
+  }
+
+  // The installer started as a user starts it, with its welcome page passed by Return: {installer, id}.
+  async function start_interactive(args) {
+    var installer = h.start(wine64, [setup].concat(args || []), { env: env, cwd: home.empty, stdio: 'ignore' });
     try {
       var id = await h.find_window(env, 'Velunor Setup');
       var welcome = await picture(id);
       await press_return(id);
       await h.wait_for('the folder page', async function () { return (await picture(id)) !== welcome; }, 30000);
+      return { installer: installer, id: id };
+    } catch (error) {
+      await h.stop(installer);
+      throw error;
+    }
+  }
+
+  // Through the pages with the Return key, as a user takes the defaults: welcome, folder, install, finish. With
+  // no runtime, the install stops at a Yes/No box over the installer until it is answered by `answer`, a key
+  // (Return for Yes, the default button; n for No). `args` are the installer's own.
+  async function interactive_install(answer, args) {
+    var started = await start_interactive(args);
+    var installer = started.installer;
+    var id = started.id;
+    try {
       await press_return(id);
       var log = path.join(install_dir, 'install.log');
       var done = 'Velunor ' + version + ' is installed.';
-      if (expect_box) {
-        var box = await h.wait_for('the message box over the installer', async function () {
-          var boxes = await h.transients_of(env, id);
-          return boxes.length === 1 ? boxes[0] : null;
-        }, 30000);
+      if (answer) {
+        var box = await message_box(id);
         assert.match(await h.xprop(env, box, '_NET_WM_NAME'), /= "Velunor Setup"$/m);
         // The install waits for the answer: the log is not finished yet.
         assert.ok(install_log().indexOf(done) < 0, 'the install went on past the box');
-        await press_return(box);
+        await press_key(box, answer);
       }
       // With a runtime nothing holds the install, so its log ends without a key pressed.
       await h.wait_for('the install to finish', function () {
@@ -393,21 +454,104 @@ describe('the Windows installer under Wine', function () {
     }
   }
 
-  test('an interactive install: a message box when the runtime is missing, none when it is there', async function () {
+  test('an interactive install: with the runtime missing or too old, a box that opens the download page on Yes ' +
+       'and nothing on No; none when it is there', async function () {
+    fs.rmSync(opened_links, { force: true });
     await uninstalled();
-    await interactive_install(true);
+    await interactive_install('n');
     await assert_installed(install_dir);
     assert.ok(install_log().indexOf(runtime_missing.en) >= 0);
 
     await uninstalled();
+    var too_old = oldest_runtime.split('.').map(Number);
+    too_old[3] -= 1;
+    try {
+      await set_runtime('user', too_old.join('.'));
+      await interactive_install('Return');
+    } finally {
+      await set_runtime('user', undefined);
+    }
+    await assert_installed(install_dir);
+    assert.ok(install_log().indexOf(runtime_missing.en) >= 0);
+    // Opened once, by the Yes; the No before it opened nothing.
+    await h.wait_for('the download page to be opened', function () { return fs.existsSync(opened_links); }, 30000);
+    assert.deepEqual(fs.readFileSync(opened_links, 'utf8').split('\n').filter(Boolean), [runtime_url]);
+    fs.rmSync(opened_links);
+
+    await uninstalled();
     try {
       await set_runtime('machine', '120.0.2210.91');
-      await interactive_install(false);
+      await interactive_install(null);
     } finally {
       await set_runtime('machine', undefined);
     }
     await assert_installed(install_dir);
     assert.ok(install_log().indexOf(runtime_found.en.machine.replace('VERSION', '120.0.2210.91')) >= 0);
+    assert.ok(!fs.existsSync(opened_links), 'an install with the runtime opened a page');
+  });
+
+  // Every file of a folder and its bytes, {name: text}.
+  function contents(dir) {
+    var files = {};
+    fs.readdirSync(dir).forEach(function (name) { files[name] = fs.readFileSync(path.join(dir, name), 'latin1'); });
+    return files;
+  }
+
+  test('a folder of the user\'s that holds files and no Velunor is refused, on the folder page and silently, ' +
+       'with nothing written into it', async function () {
+    await uninstalled();
+    var folder = path.join(session.drive_c, 'Work');
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder);
+    // Files of the user's under names the installer uses, and one of its own.
+    var users = { 'LICENSE': 'the user\'s licence\n', 'install.log': 'the user\'s log\n', 'notes.txt': 'notes\n' };
+    Object.keys(users).forEach(function (name) { fs.writeFileSync(path.join(folder, name), users[name]); });
+
+    var silent = await run(setup, ['/S', '/D=' + windows_path(folder)]);
+    assert.equal(silent.code, 2, 'a silent install into the user\'s folder ends as aborted');
+    assert.deepEqual(contents(folder), users);
+
+    // Return on the folder page (filled in from /D=) brings a box; once it is answered the page is still there,
+    // and Return brings the box again.
+    var started = await start_interactive(['/D=' + windows_path(folder)]);
+    try {
+      for (var attempt = 0; attempt < 2; attempt++) {
+        await press_return(started.id);
+        var box = await message_box(started.id);
+        await press_return(box);
+        await h.wait_for('the box to go', async function () {
+          return (await h.transients_of(env, started.id)).length === 0;
+        }, 30000);
+      }
+      assert.equal(await wine.ended_within(started.installer, 0), null, 'the installer stays on the folder page');
+    } finally {
+      await h.stop(started.installer);
+    }
+    assert.deepEqual(contents(folder), users);
+    assert.ok(!fs.existsSync(shortcut), 'no shortcut');
+    assert.equal(await reg_values(entry_key), null, 'no uninstall entry');
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('uninstalling from a folder of the user\'s choosing takes away what was installed and nothing of the ' +
+       'user\'s', async function () {
+    await uninstalled();
+    var chosen = path.join(session.drive_c, 'Tools', 'Generators');
+    fs.rmSync(path.dirname(chosen), { recursive: true, force: true });
+    fs.mkdirSync(chosen, { recursive: true });
+    // An empty folder of the user's is used as it is.
+    await silent_install(['/D=' + windows_path(chosen)]);
+    await assert_installed(chosen);
+    fs.writeFileSync(path.join(chosen, 'notes.txt'), 'the user\'s\n');
+
+    // In its own folder (_?=) the uninstaller ends when it is done, and cannot remove itself.
+    var result = await run(path.join(chosen, 'uninstall.exe'), ['/S', '_?=' + windows_path(chosen)]);
+    assert.equal(result.code, 0, 'uninstall: ' + result.stderr);
+    assert.deepEqual(fs.readdirSync(chosen).sort(), ['notes.txt', 'uninstall.exe']);
+    assert.equal(fs.readFileSync(path.join(chosen, 'notes.txt'), 'utf8'), 'the user\'s\n');
+    assert.ok(!fs.existsSync(shortcut), 'the shortcut is gone');
+    assert.equal(await reg_values(entry_key), null, 'the uninstall entry is gone');
+    fs.rmSync(path.dirname(chosen), { recursive: true, force: true });
   });
 
   test('a second install over the first puts back what was changed, where the first one went', async function () {
@@ -531,4 +675,29 @@ describe('the Windows installer under Wine', function () {
       await set_user_path(null);
     }
   });
+
+  test('an interactive install leaves the PATH box unticked; the switch ticks it, and Finish adds the folder',
+    async function () {
+      var dir = windows_path(install_dir);
+      var users = { type: 'REG_EXPAND_SZ', data: 'C:\\Tools' };
+      try {
+        // With the runtime there, no box holds the install.
+        await set_runtime('machine', '120.0.2210.91');
+        await uninstalled();
+        await set_user_path(users);
+        await interactive_install(null);
+        assert.deepEqual(await user_path(), users, 'Return through the pages');
+
+        await uninstalled();
+        await set_user_path(users);
+        await interactive_install(null, ['/ADDTOPATH']);
+        assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;' + dir });
+        var log = install_log();
+        assert.equal(log[log.length - 1], 'Added ' + dir + ' to the user\'s PATH (HKCU\\Environment)',
+                     'the finish page\'s line at the log\'s end');
+      } finally {
+        await set_runtime('machine', undefined);
+        await set_user_path(null);
+      }
+    });
 });

@@ -1,6 +1,7 @@
-"""What build/windows/release holds, read back: the portable zip's files, the installer's image, icon, version
-block and manifest; and velunor-cli.exe, which both ship."""
+"""What build/windows/release holds, read back: the portable zip's files and their modes (and the shipped
+folder's modes), the installer's image, icon, version block and manifest; and velunor-cli.exe, which both ship."""
 import os
+import stat
 import struct
 import sys
 import unittest
@@ -34,6 +35,11 @@ SHIPPED = {
     "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
 }
 
+# The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
+# that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
+MODES = {"velunor.exe": 0o755, "velunor-cli.exe": 0o755, "WebView2Loader.dll": 0o644,
+         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644}
+
 
 class zip_test(unittest.TestCase):
     def test_the_five_files_in_one_folder_as_shipped(self):
@@ -47,6 +53,23 @@ class zip_test(unittest.TestCase):
             for name, source in SHIPPED.items():
                 with self.subTest(file=name):
                     self.assertEqual(archive.read("Velunor/" + name), read(source))
+
+    def test_each_file_has_the_mode_a_user_expects(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            for name, mode in MODES.items():
+                with self.subTest(file=name):
+                    info = archive.getinfo("Velunor/" + name)
+                    self.assertEqual(info.create_system, 3, "modes kept the Unix way")
+                    self.assertEqual(oct(info.external_attr >> 16), oct(stat.S_IFREG | mode))
+            self.assertEqual(oct(archive.getinfo("Velunor/").external_attr >> 16), oct(stat.S_IFDIR | 0o755))
+
+
+class dist_test(unittest.TestCase):
+    def test_each_shipped_file_has_the_mode_a_user_expects(self):
+        self.assertEqual(sorted(os.listdir(DIST_DIR)), sorted(name for name in SHIPPED if name != "LICENSE"))
+        for name in os.listdir(DIST_DIR):
+            with self.subTest(file=name):
+                self.assertEqual(oct(stat.S_IMODE(os.stat(os.path.join(DIST_DIR, name)).st_mode)), oct(MODES[name]))
 
 
 class setup_test(unittest.TestCase):

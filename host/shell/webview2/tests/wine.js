@@ -86,8 +86,13 @@ async function watch_windows(env) {
 // Returns {env, prefix, drive_c, local_app_data, start(file, options), run(file, args, options), stop()}.
 async function start_session(home, display_env) {
   var prefix = path.join(home.root, 'wine-prefix');
+  // Debian's Wine makes the server's socket folder (wine-XXXXXX) in TMPDIR and leaves it when the server
+  // ends: one inside the home goes with it.
+  var tmp = path.join(home.root, 'tmp');
+  fs.mkdirSync(tmp, { mode: 0o700 });
   var env = Object.assign({}, display_env, {
     WINEPREFIX: prefix,
+    TMPDIR: tmp,
     // A new prefix would otherwise offer to install Mono and Gecko.
     WINEDLLOVERRIDES: 'mscoree,mshtml=',
     // Wine's own diagnostics off, so standard error holds only what the program writes.
@@ -128,6 +133,8 @@ async function start_session(home, display_env) {
     var boot = h.start(wine64, ['wineboot', '--init'], { env: env, stdio: 'ignore' });
     var booted = await ended_within(boot, 120000);
     assert.ok(booted && booted.code === 0, 'wineboot --init: ' + JSON.stringify(booted));
+    var sockets = fs.readdirSync(tmp).filter(function (name) { return /^wine-/.test(name); });
+    assert.equal(sockets.length, 1, 'the server\'s socket folder in the home\'s TMPDIR: ' + sockets);
     var users = fs.readdirSync(path.join(session.drive_c, 'users'))
       .filter(function (name) { return name !== 'Public'; });
     assert.equal(users.length, 1, 'users of the prefix: ' + users);
