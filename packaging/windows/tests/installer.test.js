@@ -571,10 +571,12 @@ describe('the Windows installer under Wine', function () {
     assert.ok(!fs.existsSync(install_dir), 'nothing in the default folder');
     fs.rmSync(elsewhere, { recursive: true, force: true });
   });
-  // The user's Path value as stored, {type, data}, or null when there is none.
+  // The user's Path value as stored, {type, data}, or null when there is none (the key itself is always there).
   async function user_path() {
-    var values = await reg_values(environment_key);
-    return values && values.Path ? values.Path : null;
+    var result = await h.run(wine64, ['reg', 'query', environment_key], env, 60000);
+    assert.equal(result.code, 0, 'reg query ' + environment_key + ': ' + result.stdout + result.stderr);
+    var match = /^ {4}Path {4}(REG_\w+) {4}(.*)$/m.exec(result.stdout.replace(/\r/g, ''));
+    return match ? { type: match[1], data: match[2] } : null;
   }
 
   async function set_user_path(value) {
