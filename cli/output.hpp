@@ -42,7 +42,7 @@ public:
     int error() const { return error_; }
 
 private:
-    static constexpr std::size_t capacity = 1 << 20;
+    static constexpr std::size_t capacity = 1 << 16; // a pipe's worth; more gained nothing measurable
     int fd_;
     bool bom_;
     std::string buffer_;
