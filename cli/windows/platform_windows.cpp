@@ -113,11 +113,11 @@ private:
             }
             const std::string_view text(buffer.data(), kept + got);
             kept = incomplete_tail(text);
-            win::write_text(console_copy_.get(), text.substr(0, text.size() - kept));
+            win::write_handle_text(console_copy_.get(), text.substr(0, text.size() - kept));
             std::copy(text.end() - static_cast<std::ptrdiff_t>(kept), text.end(), buffer.begin());
         }
         // A sequence cut short by the end of the stream: written as it is, which shows U+FFFD.
-        win::write_text(console_copy_.get(), std::string_view(buffer.data(), kept));
+        win::write_handle_text(console_copy_.get(), std::string_view(buffer.data(), kept));
     }
 
     int fd_;

@@ -10,8 +10,9 @@
   var pending = {};
   var next_id = 1;
 
-  // The relay in the bridge's own script world carries each request to the host and hands the reply back
-  // as an event; only strings cross between the two worlds.
+  // The relay carries each request to the host and hands the reply back as an event; only strings pass
+  // between the two. On WebKitGTK it runs in a script world of its own; on WebView2 it runs in the page's
+  // world, where the page could reach it, and the host's check of each message's source document is the guard.
   window.addEventListener('velunor:reply', function (event) {
     var reply;
     if (typeof event.detail !== 'string') return;

@@ -770,6 +770,7 @@ void application::report_drop(ICoreWebView2WebMessageReceivedEventArgs* args)
 }
 
 // Opens a link the channel's policy allowed with the user's default handler; no error box of the shell's own.
+// Called from the message loop (the page's requests are answered there), as ShellExecuteExW may pump messages.
 reply application::open_link(const std::string& link)
 {
     const std::wstring target = to_utf16(link);

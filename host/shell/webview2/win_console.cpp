@@ -1,8 +1,9 @@
-// Standard error of a Windows program: the parent's console reached when there is nothing else, UTF-16 to a console.
+// Standard streams of a Windows program: the parent's console reached when there is nothing else, UTF-16 to a console.
 #include "win_console.hpp"
 
 #include <windows.h>
 
+#include <climits>
 #include <string>
 
 namespace velunor::win {
@@ -20,6 +21,31 @@ bool is_console(HANDLE handle) noexcept
     return GetConsoleMode(handle, &mode) != FALSE;
 }
 
+// The console takes a bounded amount at once; a piece never ends between the two halves of a surrogate pair.
+void write_console(HANDLE console, std::wstring_view text) noexcept
+{
+    constexpr std::size_t piece = 8192;
+    while (!text.empty()) {
+        std::size_t length = text.size() < piece ? text.size() : piece;
+        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1])) --length;
+        DWORD written = 0;
+        if (WriteConsoleW(console, text.data(), static_cast<DWORD>(length), &written, nullptr) == FALSE ||
+            written == 0)
+            return;
+        text.remove_prefix(written);
+    }
+}
+
+void write_bytes(HANDLE file, std::string_view text) noexcept
+{
+    while (!text.empty()) {
+        DWORD written = 0;
+        if (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) == FALSE || written == 0)
+            return;
+        text.remove_prefix(written);
+    }
+}
+
 } // namespace
 
 bool reach_parent_console() noexcept
@@ -35,28 +61,30 @@ bool reach_parent_console() noexcept
     return true;
 }
 
-void write_error_text(std::string_view text) noexcept
+void write_text(unsigned long which, std::string_view text) noexcept
 {
-    write_text(GetStdHandle(STD_ERROR_HANDLE), text);
+    write_handle_text(GetStdHandle(which), text);
 }
 
-void write_text(HANDLE handle, std::string_view text) noexcept
+void write_handle_text(void* handle, std::string_view text) noexcept
 {
-    if (!usable(handle) || text.empty()) return;
-    DWORD written = 0;
-    if (is_console(handle)) {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        if (length <= 0) return;
-        try {
-            std::wstring wide(static_cast<std::size_t>(length), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-            WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        } catch (...) {
-            // Out of memory: the line is lost, as it would be to a full disk.
-        }
+    const HANDLE stream = handle;
+    if (!usable(stream) || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (!is_console(stream)) {
+        write_bytes(stream, text);
         return;
     }
-    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (length <= 0) return;
+    try {
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        write_console(stream, wide);
+    } catch (...) {
+        // Out of memory: the text is lost, as it would be to a full disk.
+    }
 }
+
+void write_error_text(std::string_view text) noexcept { write_text(STD_ERROR_HANDLE, text); }
 
 } // namespace velunor::win

@@ -1,6 +1,7 @@
 // The start-up failure's task dialog, in the user's language, and the line it stands in for.
 #include "win_failure.hpp"
 
+#include "com_apartment.hpp"
 #include "win_console.hpp"
 #include "win_text.hpp"
 
@@ -48,6 +49,8 @@ const wording& words_for_user() noexcept
 
 void open_download_page() noexcept
 {
+    // The shell's handler of the address may be a COM object; the shell's own apartment has ended by now.
+    const com_apartment apartment;
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
     // The process ends right after: the launch is finished before ShellExecuteExW returns.

@@ -10,11 +10,17 @@
 //   message SOURCE TEXT             a web message from the document at SOURCE; every reply is logged
 //   drop SOURCE PATH[|PATH...]      the relay's drop report with File objects for the paths
 //   alert TEXT | confirm TEXT       a script dialog; the scenario waits until its deferral completes
+//   context-menu NAME[,NAME...]     a right click with the runtime's items of those names; what is left is logged
+//   renderer-exited | browser-exited  the process failed event of that kind
 // VELUNOR_STANDIN_LOG names the file the log goes to, one event a line, "done" after the last line.
+// VELUNOR_STANDIN_FAIL="STEP 0xHRESULT" makes one set-up step fail: create (the loader's call itself),
+// environment, controller (their completions), settings, events (a registration), script (the second script's
+// completion) or navigate.
 //
 // Interfaces are used in their C form (CINTERFACE): each object fills its vtable's slots by name; any other
 // slot answers E_NOTIMPL and logs "unimplemented", and an interface asked for and lacking logs
-// "no-interface", which the tests count as failures. Objects live until the process ends.
+// "no-interface", which the tests count as failures. Each object counts the references the shell holds;
+// a release too many logs "over-release", and one still held when the DLL is unloaded logs "held".
 #define CINTERFACE
 #define COBJMACROS
 
@@ -816,7 +822,8 @@ void open_context_menu(const std::string& names)
         return t;
     }();
     static ICoreWebView2ContextMenuRequestedEventArgsVtbl args_vtable = [] {
-        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, ICoreWebView2ContextMenuRequestedEventArgs>();
+        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl,
+                            ICoreWebView2ContextMenuRequestedEventArgs>();
         t.get_MenuItems = &menu_args_get_items;
         t.put_Handled = &menu_args_put_handled;
         return t;
@@ -859,8 +866,10 @@ void play(const std::string& line)
         files.push_back(utf16(after.substr(start)));
         send_message(utf16(first_word), L"velunor:file-drop", files);
     }
-    else if (verb == "renderer-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
-    else if (verb == "browser-exited") fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
+    else if (verb == "renderer-exited")
+        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
+    else if (verb == "browser-exited")
+        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
     else if (verb == "context-menu") open_context_menu(rest);
     else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
     else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));

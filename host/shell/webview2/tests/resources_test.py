@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # velunor.exe read back as Windows reads it: image type, icon group, version block, manifest and imported DLLs.
-#   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. VELUNOR_DESCRIPTION=... \
+#   VELUNOR_EXE=build/windows/dist/velunor.exe VELUNOR_SOURCE_DIR=. VELUNOR_DESCRIPTION=... VELUNOR_VERSION=0.1.0 \
 #   VELUNOR_WEBVIEW2_SDK_DIR=<restored package folder> /usr/bin/python3 resources_test.py
 import io
 import os
@@ -16,6 +16,8 @@ EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
 ICONS = os.path.join(SOURCE_DIR, "host", "icons")
 SDK_DIR = os.environ["VELUNOR_WEBVIEW2_SDK_DIR"]
+# The project's version, as the build hands it to the core and the version block.
+VERSION = os.environ["VELUNOR_VERSION"]
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
@@ -24,17 +26,8 @@ RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
-MANIFEST = (
-    b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    b'<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">\n'
-    b"  <dependency>\n"
-    b"    <dependentAssembly>\n"
-    b'      <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" '
-    b'processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>\n'
-    b"    </dependentAssembly>\n"
-    b"  </dependency>\n"
-    b"</assembly>\n"
-)
+# The manifest as written beside the backend, which velunor.rc embeds.
+MANIFEST = read(os.path.join(SOURCE_DIR, "host", "shell", "webview2", "velunor.manifest"))
 
 def core_description():
     """The package description the build handed the core's configuration (and the version block)."""
@@ -123,9 +116,10 @@ class version_test(exe_test):
         self.single(RT_VERSION)
         fixed = self.pe.VS_FIXEDFILEINFO[0]
         self.assertEqual(fixed.Signature, 0xFEEF04BD)
-        # 0.1.0.0: major and minor in the high word pair, patch and build in the low one.
-        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00000001, 0x00000000))
-        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), (0x00000001, 0x00000000))
+        # MAJOR.MINOR.PATCH.0: major and minor in the high word pair, patch and build in the low one.
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), ((major << 16) | minor, patch << 16))
+        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), ((major << 16) | minor, patch << 16))
         self.assertEqual(fixed.FileOS, 0x00040004, "VOS_NT_WINDOWS32")
         self.assertEqual(fixed.FileType, 0x1, "VFT_APP")
         self.assertEqual(fixed.FileFlags & fixed.FileFlagsMask, 0, "no debug, pre-release or patched flag")
@@ -136,8 +130,8 @@ class version_test(exe_test):
         self.assertEqual([table.LangID for table in tables], [b"000004b0"])
         self.assertEqual(tables[0].entries, {
             b"ProductName": b"Velunor",
-            b"FileVersion": b"0.1.0",
-            b"ProductVersion": b"0.1.0",
+            b"FileVersion": VERSION.encode(),
+            b"ProductVersion": VERSION.encode(),
             b"FileDescription": core_description(),
         })
         self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
@@ -150,10 +144,12 @@ class version_test(exe_test):
 
 
 class manifest_test(exe_test):
-    def test_only_the_common_controls_dependency(self):
+    def test_the_manifest_as_written(self):
         name, manifest = self.single(RT_MANIFEST)
         self.assertEqual(name, 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID")
         self.assertEqual(manifest, MANIFEST)
+        # What the start-up failure's task dialog needs of it.
+        self.assertIn(b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', manifest)
 
 
 class shipped_folder_test(unittest.TestCase):

@@ -151,7 +151,8 @@ describe('velunor.exe under Wine with no WebView2 runtime', function () {
 
   // Started the way Explorer starts it: standard error none, and no console to reach.
   function start_unread(dir, locale) {
-    return h.start(wine64, ['start', '/wait', path.join(dir, 'velunor.exe').replace(session.drive_c, 'C:').replace(/\//g, '\\')], {
+    var exe = path.join(dir, 'velunor.exe').replace(session.drive_c, 'C:').replace(/\//g, '\\');
+    return h.start(wine64, ['start', '/wait', exe], {
       env: Object.assign({}, env, { LC_ALL: locale }), stdio: ['ignore', 'pipe', 'pipe'], cwd: home.empty
     });
   }

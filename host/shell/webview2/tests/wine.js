@@ -37,9 +37,9 @@ async function root_child_of(env, id) {
   }
 }
 
-// Maps a window of its own on the display of `env`, and takes it down once `watcher` has seen it: a mark in
-// the watcher's output, after everything mapped before it.
-async function mark(env, watcher) {
+// Maps a window of its own on the display of `env`, and takes it down once `watcher` has seen it (within
+// `ms`): a mark in the watcher's output, after everything mapped before it.
+async function mark(env, watcher, ms) {
   var marker = h.start('stdbuf', ['-oL', 'xev'], { env: env, stdio: ['ignore', 'pipe', 'pipe'] });
   try {
     var id = await h.wait_for('the marker window', function () {
@@ -50,7 +50,7 @@ async function mark(env, watcher) {
     var top = await h.wait_for('the marker window to be mapped', async function () {
       var found = await root_child_of(env, id);
       return found && mapped_windows(watcher.stdout_text).includes(found) ? found : null;
-    }, 10000);
+    }, ms);
     return top;
   } finally {
     await h.stop(marker);
@@ -62,8 +62,15 @@ async function mark(env, watcher) {
 async function watch_windows(env) {
   var watcher = h.start('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'],
                         { env: env, stdio: ['ignore', 'pipe', 'pipe'] });
+  // The watcher takes a moment to listen, and a marker mapped before that goes unseen: another one then.
+  var first = null;
   try {
-    var first = await mark(env, watcher);
+    for (var attempt = 1; first === null; ++attempt) {
+      first = await mark(env, watcher, 3000).catch(function (error) {
+        if (attempt === 10) throw error;
+        return null;
+      });
+    }
   } catch (error) {
     await h.stop(watcher);
     throw error;
@@ -71,7 +78,7 @@ async function watch_windows(env) {
   return {
     stop: async function () {
       try {
-        var last = await mark(env, watcher);
+        var last = await mark(env, watcher, 30000);
         var windows = mapped_windows(watcher.stdout_text);
         return windows.slice(windows.indexOf(first) + 1, windows.indexOf(last));
       } finally {
