@@ -14,6 +14,7 @@ var wine = require('../../../host/shell/webview2/tests/wine');
 var setup = process.env.VELUNOR_SETUP;
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var setting_listener = process.env.VELUNOR_SETTING_LISTENER;
 var link_recorder = process.env.VELUNOR_LINK_RECORDER;
 var oldest_runtime = process.env.VELUNOR_WEBVIEW2_OLDEST;
 var version = process.env.VELUNOR_VERSION;
@@ -702,4 +703,29 @@ describe('the Windows installer under Wine', function () {
         await set_user_path(null);
       }
     });
+
+  test('changing the PATH tells running programs that the environment changed, and only then', async function () {
+    var log = path.join(session.drive_c, 'settings.txt');
+    fs.rmSync(log, { force: true });
+    var listener = h.start(wine64, [setting_listener, windows_path(log)], { env: env, cwd: home.empty, stdio: 'ignore' });
+    // The broadcast is sent and answered before the installer goes on, so each run's lines are there at its end.
+    function lines() { return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean); }
+    try {
+      await h.wait_for('the listener\'s window', function () { return fs.existsSync(log) && lines()[0] === 'ready'; },
+                       30000);
+      await uninstalled();
+      await set_user_path(null);
+      await silent_install();
+      assert.deepEqual(lines(), ['ready'], 'an install without the option');
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(lines(), ['ready', 'Environment'], 'the option');
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(lines(), ['ready', 'Environment'], 'the option again, with the folder there');
+      await uninstall_in_place();
+      assert.deepEqual(lines(), ['ready', 'Environment', 'Environment'], 'the uninstall');
+    } finally {
+      await h.stop(listener);
+      await set_user_path(null);
+    }
+  });
 });
