@@ -115,6 +115,25 @@ describe('velunor-cli.exe under Wine', function () {
     }
   });
 
+  test('to a file, the same bytes as through a pipe', async function () {
+    var args = ['make', '--count', '200', '--seed', '9', '--region', '广东省', '--format', 'csv'].concat(as_of);
+    var expected = await run_native(args);
+    var file = path.join(home.root, 'numbers.csv');
+    var out = fs.openSync(file, 'w');
+    try {
+      var code = await new Promise(function (resolve, reject) {
+        var child = child_process.spawn(wine64, [exe].concat(args), { env: session.env, cwd: home.empty,
+                                                                      stdio: ['ignore', out, 'inherit'] });
+        child.on('error', reject);
+        child.on('close', resolve);
+      });
+    } finally {
+      fs.closeSync(out);
+    }
+    assert.equal(code, 0);
+    assert.ok(fs.readFileSync(file).equals(expected.stdout), 'the file\'s bytes');
+  });
+
   test('CSV carries a byte-order mark only with --bom', async function () {
     var args = ['make', '--count', '2', '--seed', '1', '--format', 'csv'].concat(as_of);
     var plain = await run_exe(args);
