@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -74,10 +76,18 @@ public:
             CloseHandle(write_end);
             return false;
         }
-        // fd_ becomes a second descriptor of the pipe's write end; the first one goes.
-        const bool moved = _dup2(pipe_fd, fd_) == 0;
+        // The reader first: a descriptor pointed at a pipe that nobody reads would block once the pipe is full.
+        try {
+            thread_ = std::thread([this] { relay(); });
+        } catch (const std::system_error&) {
+            _close(pipe_fd);
+            return false;
+        }
+        // fd_ becomes a second descriptor of the pipe's write end; the first one goes. Should that fail, the
+        // thread sees the pipe's end at once and the stream stays the console.
+        relaying_ = _dup2(pipe_fd, fd_) == 0;
         _close(pipe_fd);
-        if (!moved) return false;
+        if (!relaying_) return false;
         SetStdHandle(std_handle_, reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
         // "\r" and the erase-line sequence of the progress line, where the console knows them (Windows 10 on).
         DWORD mode = 0;
@@ -85,7 +95,6 @@ public:
             mode_ = mode;
             SetConsoleMode(console_copy_.get(), mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
         }
-        thread_ = std::thread([this] { relay(); });
         return true;
     }
 
@@ -93,8 +102,10 @@ public:
     void finish() noexcept
     {
         if (!thread_.joinable()) return;
-        _close(fd_);
+        if (relaying_) _close(fd_);
         thread_.join();
+        if (!relaying_) return;
+        relaying_ = false;
         if (mode_) SetConsoleMode(console_copy_.get(), *mode_);
         // The console is the standard handle again for the rest of the process, which closes it at its end.
         SetStdHandle(std_handle_, console_copy_.release());
@@ -126,6 +137,7 @@ private:
     unique_handle console_copy_;
     unique_handle reader_;
     std::optional<DWORD> mode_;
+    bool relaying_ = false;
     std::thread thread_;
 };
 
