@@ -1,9 +1,12 @@
 // The three subcommands over the library: what each reads, checks or draws, and how it writes its rows.
 #include "commands.hpp"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -80,31 +83,10 @@ public:
             write(input, r);
     }
 
-    // --summary over a block of whole lines: split at line breaks among the machine's threads.
-    void block(std::string_view text)
-    {
-        const std::size_t parts = text.size() < (1 << 16) ? 1 : std::max(1u, std::thread::hardware_concurrency());
-        std::vector<tally> partial(parts);
-        std::vector<std::thread> threads;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < parts; ++i) {
-            std::size_t end = i + 1 == parts ? text.size() : text.size() * (i + 1) / parts;
-            if (end < text.size()) {
-                const std::size_t newline = text.find('\n', std::max(end, start));
-                end = newline == std::string_view::npos ? text.size() : newline + 1;
-            }
-            const std::string_view piece = text.substr(start, end - start);
-            if (i + 1 == parts)
-                tally_lines(piece, options_, regions_, partial[i]);
-            else
-                threads.emplace_back([this, piece, &partial, i] { tally_lines(piece, options_, regions_, partial[i]); });
-            start = end;
-        }
-        for (std::thread& t : threads)
-            t.join();
-        for (const tally& t : partial)
-            counts_.merge(t);
-    }
+    // --summary: the counts of lines counted elsewhere.
+    void add_counts(const tally& counts) { counts_.merge(counts); }
+    const check_options& options() const { return options_; }
+    const registry& regions() const { return regions_; }
 
     void finish()
     {
@@ -116,7 +98,6 @@ public:
 
     bool all_valid() const { return counts_.valid == counts_.total; }
     std::uint64_t total() const { return counts_.total; }
-    bool summary() const { return args_.summary; }
 
 private:
     void write(std::string_view input, const check_result& r)
@@ -278,7 +259,7 @@ private:
 // Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
 bool check_input(checker& c, writer& out, progress& shown)
 {
-    block_buffer buffer(c.summary() ? 1 << 26 : 1 << 20);
+    block_buffer buffer(1 << 20);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())
@@ -317,59 +298,84 @@ bool check_input(checker& c, writer& out, progress& shown)
     }
 }
 
-// Reads until the buffer is full or the input ends.
-bool fill(block_buffer& buffer, std::size_t& filled, bool& end)
-{
-    while (!end && filled < buffer.size()) {
-        std::size_t got = 0;
-        int error_number = 0;
-        const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
-        if (status == platform::io_status::failed) {
-            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_number));
-            return false;
-        }
-        end = status == platform::io_status::end;
-        filled += got;
-    }
-    return true;
-}
+// --summary over standard input: each of the machine's threads in turn takes the next block of the input
+// (with the unfinished line the one before left), then counts its whole lines while the others read.
+class parallel_tally {
+public:
+    explicit parallel_tally(checker& c) : checker_(c) {}
 
-// --summary over standard input: each block of whole lines is counted across the threads, then the next
-// one read (reading it while counting was no faster here).
+    bool run(progress& shown)
+    {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<tally> partial(count);
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < count; ++i)
+            threads.emplace_back([this, &partial, i] { work(partial[i], nullptr); });
+        work(partial[0], &shown);
+        for (std::thread& t : threads)
+            t.join();
+        for (const tally& t : partial)
+            checker_.add_counts(t);
+        if (error_ != 0)
+            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_));
+        return error_ == 0;
+    }
+
+private:
+    static constexpr std::size_t block = 1 << 19; // stays in a core's cache; larger and smaller were slower here
+
+    void work(tally& counts, progress* shown)
+    {
+        std::vector<char> buffer;
+        for (;;) {
+            std::size_t cut = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (end_)
+                    return;
+                // The unfinished line first, then as much input as fits.
+                const std::size_t size = std::max(block, carry_.size() * 2);
+                if (buffer.size() < size)
+                    buffer.resize(size);
+                if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
+                    std::memcpy(buffer.data(), carry_.data(), carry_.size());
+                std::size_t filled = carry_.size();
+                while (!end_ && filled < buffer.size()) {
+                    std::size_t got = 0;
+                    int error_number = 0;
+                    const auto status =
+                        platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
+                    if (status == platform::io_status::failed) {
+                        error_ = error_number;
+                        end_ = true;
+                        return;
+                    }
+                    end_ = status == platform::io_status::end;
+                    filled += got;
+                }
+                cut = filled;
+                if (!end_)
+                    while (cut > 0 && buffer[cut - 1] != '\n')
+                        --cut;
+                carry_.assign(buffer.data() + cut, buffer.data() + filled);
+                if (shown)
+                    shown->at(read_ += cut);
+            }
+            tally_lines(std::string_view(buffer.data(), cut), checker_.options(), checker_.regions(), counts);
+        }
+    }
+
+    checker& checker_;
+    std::mutex mutex_;
+    std::vector<char> carry_;
+    bool end_ = false;
+    int error_ = 0;
+    std::uint64_t read_ = 0;
+};
+
 bool tally_input(checker& c, progress& shown)
 {
-    block_buffer current(1 << 24), next(1 << 24);
-    std::size_t filled = 0;
-    bool end = false;
-    if (!fill(current, filled, end))
-        return false;
-    for (;;) {
-        std::size_t cut = filled;
-        if (!end)
-            while (cut > 0 && current.data()[cut - 1] != '\n')
-                --cut;
-        if (cut == 0 && !end) { // a line longer than the buffer
-            current.grow();
-            if (!fill(current, filled, end))
-                return false;
-            continue;
-        }
-        c.block(std::string_view(current.data(), cut));
-        std::size_t next_filled = filled - cut;
-        while (next.size() < next_filled)
-            next.grow();
-        std::memcpy(next.data(), current.data() + cut, next_filled);
-        bool next_end = end;
-        const bool read_ok = fill(next, next_filled, next_end);
-        shown.at(c.total());
-        if (!read_ok)
-            return false;
-        if (end)
-            return true;
-        std::swap(current, next);
-        filled = next_filled;
-        end = next_end;
-    }
+    return parallel_tally(c).run(shown);
 }
 
 // ---- make ----
@@ -399,6 +405,93 @@ void write_made(row_writer& rows, writer& out, format f, const drawn& n, const r
     cells.push_back(cell::of(three_digits(n.sequence, sequence)));
     rows.row(cells);
 }
+
+// make's text output across the machine's threads: chunks of numbers made in turn into a small ring of
+// buffers and written in order, so that the bytes are those one thread writes and memory stays flat.
+class text_chunks {
+public:
+    static constexpr std::uint64_t chunk = 1024;
+
+    text_chunks(const number_space& space, const permutation& order, bool ordered, std::uint64_t count)
+        : space_(space), order_(order), ordered_(ordered), count_(count),
+          threads_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), slots_(2 * threads_)
+    {
+        for (std::size_t r = 0; r < slots_.size(); ++r) {
+            slots_[r].bytes.resize(chunk * 19);
+            slots_[r].next = r;
+        }
+    }
+
+    void run(writer& out, progress& shown)
+    {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads_; ++t)
+            workers.emplace_back([this, t] { work(t); });
+        const std::uint64_t chunks = (count_ + chunk - 1) / chunk;
+        for (std::uint64_t c = 0; c < chunks && out.ok(); ++c) {
+            slot& s = slots_[c % slots_.size()];
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return s.ready; });
+            lock.unlock();
+            out.put(std::string_view(s.bytes.data(), s.size));
+            shown.at(std::min(count_, (c + 1) * chunk));
+            lock.lock();
+            s.ready = false;
+            s.next += slots_.size();
+            changed_.notify_all();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers)
+            w.join();
+    }
+
+private:
+    struct slot {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        std::uint64_t next = 0; // the chunk this slot takes next
+        bool ready = false;
+    };
+
+    void work(unsigned t)
+    {
+        const std::uint64_t chunks = (count_ + chunk - 1) / chunk;
+        for (std::uint64_t c = t; c < chunks; c += threads_) {
+            slot& s = slots_[c % slots_.size()];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || (s.next == c && !s.ready); });
+                if (stop_)
+                    return;
+            }
+            char* at = s.bytes.data();
+            for (std::uint64_t i = c * chunk, end = std::min(count_, i + chunk); i < end; ++i) {
+                const drawn n = space_.at(ordered_ ? i : order_(i));
+                compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, at);
+                at[18] = '\n';
+                at += 19;
+            }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            s.size = static_cast<std::size_t>(at - s.bytes.data());
+            s.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    const number_space& space_;
+    const permutation& order_;
+    bool ordered_;
+    std::uint64_t count_;
+    unsigned threads_;
+    std::vector<slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+};
 
 // ---- regions ----
 
@@ -498,6 +591,11 @@ int run_make(const make_args& args)
         seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
     const permutation order(space.size() == 0 ? 1 : space.size(), seed);
+    if (args.common.output == format::text && count >= 4 * text_chunks::chunk) {
+        text_chunks(space, order, ordered, count).run(out, shown);
+        shown.finish();
+        return finish_output(out, 0);
+    }
     for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
         write_made(rows, out, args.common.output, space.at(ordered ? i : order(i)), regions, as_of, cells);
         shown.tick(i);
