@@ -109,6 +109,9 @@ var scenario = [
 ].concat(context_menu_table.map(function (row) {
   return 'context-menu ' + row[0].join(',');
 }), [
+  // Before a move to a monitor of another DPI, the window asks for the size around the same logical client.
+  'dpi-scaled-size 144',
+  'dpi-scaled-size 120',
   // A renderer that exited is reloaded, and the page goes on.
   'renderer-exited',
   'message velunor://localhost/ ' + message(9, JSON.stringify({ command: 'shell:app_version' }))
@@ -233,6 +236,8 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     fs.mkdirSync(dir, { recursive: true });
     fs.copyFileSync(path.join(dist_dir, 'velunor.exe'), path.join(dir, 'velunor.exe'));
     fs.copyFileSync(standin_dll, path.join(dir, 'WebView2Loader.dll'));
+    // A DLL beside the exe that a load by name alone must not find.
+    fs.copyFileSync(standin_dll, path.join(dir, 'velunor_probe.dll'));
     // The recorder is the prefix's default handler of every scheme the open-link pattern names (Wine reads
     // the classes of the machine, not the user's own).
     fs.copyFileSync(link_recorder, path.join(dir, 'link_recorder.exe'));
@@ -411,6 +416,14 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
                      context_menu_table.map(function (row) { return 'context-menu ' + row[1]; }));
   });
 
+  test('before a move to another DPI the window asks for exactly 480 x 260 logical pixels of client area', async function () {
+    await wait_log('the size asked for', function (lines) {
+      return lines.filter(function (l) { return l.startsWith('dpi-scaled-size '); }).length >= 2;
+    });
+    assert.deepEqual(log_lines().filter(function (l) { return l.startsWith('dpi-scaled-size '); }),
+                     ['dpi-scaled-size 144 client 720x390', 'dpi-scaled-size 120 client 600x325']);
+  });
+
   test('a renderer that exited is reloaded, and the page\'s calls are answered after it', async function () {
     await wait_log('the call after the reload', function () { return replies_to(9).length > 0; });
     var lines = log_lines();
@@ -438,8 +451,9 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
       assert.equal(replies.length, 1, row[0]);
       assert.equal(replies[0].ok, row[1], row[0] + ': ' + JSON.stringify(replies[0]));
     });
-    // Every allowed link once, in the order asked; none of the refused ones, nor any from the calls above.
-    assert.deepEqual(opened_links(), allowed);
+    // Every allowed link once; none of the refused ones, nor any from the calls above. Each handler runs as a
+    // process of its own, so they write their records down in whatever order they get to it.
+    assert.deepEqual(opened_links().sort(), allowed.slice().sort());
   });
 
   test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {
@@ -535,6 +549,10 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     assert.equal(modes('loaded').thread & quiet, quiet, 'the load itself shows no box');
     assert.equal(modes('loaded').process & quiet, 0, 'the process\'s mode, which its children inherit, is left alone');
     assert.deepEqual(modes('create'), { process: 0, thread: 0 });
+  });
+
+  test('a DLL loaded by name alone comes from System32, never from beside the exe', function () {
+    assert.ok(read_log('scenario').includes('search by name kept to System32'), read_log('scenario').join('\n'));
   });
 
   // Each step of the set-up the runtime may fail, with what the line says then.

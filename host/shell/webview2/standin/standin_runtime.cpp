@@ -12,6 +12,7 @@
 //   alert TEXT | confirm TEXT       a script dialog; the scenario waits until its deferral completes
 //   context-menu NAME[,NAME...]     a right click with the runtime's items of those names; what is left is logged
 //   renderer-exited | browser-exited  the process failed event of that kind
+//   dpi-scaled-size DPI             WM_GETDPISCALEDSIZE to the main window; the client area its answer leaves
 // VELUNOR_STANDIN_LOG names the file the log goes to, one event a line, "done" after the last line.
 // VELUNOR_STANDIN_FAIL="STEP 0xHRESULT" makes one set-up step fail: create (the loader's call itself),
 // environment, controller (their completions), settings, events (a registration), script (the second script's
@@ -843,6 +844,25 @@ void open_context_menu(const std::string& names)
     note("context-menu " + (args->handled ? std::string("none") : shown.empty() ? std::string("empty") : shown));
 }
 
+// ---- a move to a monitor of another DPI ----
+
+// What the window asks for at `dpi` before Windows moves it there, as the client area that size leaves.
+void ask_scaled_size(UINT dpi)
+{
+    HWND window = view_state.parent;
+    SIZE size{0, 0};
+    if (window == nullptr || SendMessageW(window, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size)) == 0) {
+        note("dpi-scaled-size " + std::to_string(dpi) + " unanswered");
+        return;
+    }
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+    note("dpi-scaled-size " + std::to_string(dpi) + " client " +
+         std::to_string(size.cx - (frame.right - frame.left)) + "x" +
+         std::to_string(size.cy - (frame.bottom - frame.top)));
+}
+
 // ---- the scenario ----
 
 void play(const std::string& line)
@@ -871,6 +891,7 @@ void play(const std::string& line)
     else if (verb == "browser-exited")
         fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
     else if (verb == "context-menu") open_context_menu(rest);
+    else if (verb == "dpi-scaled-size") ask_scaled_size(static_cast<UINT>(std::stoul(rest)));
     else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
     else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
     else if (!verb.empty()) note("unknown " + verb);
@@ -1294,6 +1315,14 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
     std::snprintf(modes, sizeof modes, "create error-mode process=0x%x thread=0x%lx", GetErrorMode(),
                   static_cast<unsigned long>(GetThreadErrorMode()));
     note(modes);
+    // A DLL by name alone: found beside the exe only if the process's search still goes there. The test puts a
+    // copy of this DLL there under that name.
+    if (HMODULE probe = LoadLibraryW(L"velunor_probe.dll")) {
+        note("search by name reaches the exe's folder");
+        FreeLibrary(probe);
+    } else {
+        note("search by name kept to System32");
+    }
     log_options(environmentOptions);
     if (environmentCreatedHandler == nullptr) return E_POINTER;
     if (const HRESULT failed = outcome_of("create"); FAILED(failed)) return failed;
@@ -1309,8 +1338,13 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
 
 // Loaded: the error mode the shell loads it under. Unloaded: when, and every object the shell still holds,
 // which on the real runtime would be a leak.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
 {
+    // A copy loaded under another name (the search probe above) keeps quiet.
+    wchar_t file[MAX_PATH] = L"";
+    GetModuleFileNameW(self, file, MAX_PATH);
+    const wchar_t* name = std::wcsrchr(file, L'\\');
+    if (name == nullptr || _wcsicmp(name + 1, L"WebView2Loader.dll") != 0) return TRUE;
     if (reason == DLL_PROCESS_ATTACH) {
         char modes[64];
         std::snprintf(modes, sizeof modes, "loaded error-mode process=0x%x thread=0x%lx", GetErrorMode(),
