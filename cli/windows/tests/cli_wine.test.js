@@ -64,7 +64,8 @@ function run_program(file, args, options) {
     child.stderr.on('data', function (chunk) { err.push(chunk); });
     child.on('error', reject);
     child.on('close', function (code, signal) {
-      resolve({ code: code === null ? 'signal ' + signal : code, stdout: Buffer.concat(out), stderr: Buffer.concat(err) });
+      resolve({ code: code === null ? 'signal ' + signal : code, stdout: Buffer.concat(out),
+                stderr: Buffer.concat(err) });
     });
   });
 }
@@ -81,7 +82,8 @@ describe('velunor-cli.exe under Wine', function () {
   }
 
   function run_exe(args, input) {
-    return run_program(wine64, [exe].concat(args), { env: session.env, cwd: home.empty, stdin_file: input_file(input) });
+    return run_program(wine64, [exe].concat(args),
+                       { env: session.env, cwd: home.empty, stdin_file: input_file(input) });
   }
 
   function run_native(args, input) {

@@ -605,7 +605,8 @@ describe('the Windows installer under Wine', function () {
           after: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin;' + dir } },
         { name: 'a plain string with a ";" at its end', before: { type: 'REG_SZ', data: 'C:\\Tools;' },
           after: { type: 'REG_SZ', data: 'C:\\Tools;' + dir + ';' } },
-        { name: 'two entries and an empty one', before: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin' },
+        { name: 'two entries and an empty one',
+          before: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin' },
           after: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin;' + dir } }
       ];
       try {
@@ -707,7 +708,8 @@ describe('the Windows installer under Wine', function () {
   test('changing the PATH tells running programs that the environment changed, and only then', async function () {
     var log = path.join(session.drive_c, 'settings.txt');
     fs.rmSync(log, { force: true });
-    var listener = h.start(wine64, [setting_listener, windows_path(log)], { env: env, cwd: home.empty, stdio: 'ignore' });
+    var listener = h.start(wine64, [setting_listener, windows_path(log)],
+                           { env: env, cwd: home.empty, stdio: 'ignore' });
     // The broadcast is sent and answered before the installer goes on, so each run's lines are there at its end.
     function lines() { return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean); }
     try {
