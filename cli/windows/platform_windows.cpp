@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -207,6 +208,46 @@ io_status write_all(int fd, const char* data, std::size_t size, int& error_numbe
         size -= written;
     }
     return io_status::ok;
+}
+
+mapped_input::mapped_input(mapped_input&& other) noexcept
+    : mapped_(other.mapped_), base_(other.base_), length_(other.length_), view_(other.view_)
+{
+    other.mapped_ = false;
+    other.base_ = nullptr;
+    other.length_ = 0;
+}
+
+mapped_input::~mapped_input()
+{
+    if (base_ != nullptr) UnmapViewOfFile(base_);
+}
+
+mapped_input mapped_input::of_standard_input()
+{
+    mapped_input input;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    LARGE_INTEGER size{};
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &size) == FALSE)
+        return input;
+    const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
+    if (offset < 0 || offset > size.QuadPart) return input;
+    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) return input;
+    const auto length = static_cast<std::size_t>(size.QuadPart);
+    if (static_cast<std::size_t>(offset) < length) {
+        // The view keeps the mapping alive once its own handle is closed.
+        const unique_handle mapping{CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)};
+        if (!mapping) return input;
+        void* base = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (base == nullptr) return input;
+        input.base_ = base;
+        input.length_ = length;
+        input.view_ = std::string_view(static_cast<const char*>(base) + offset,
+                                       length - static_cast<std::size_t>(offset));
+    }
+    if (_lseeki64(0, 0, SEEK_END) < 0) return mapped_input{};
+    input.mapped_ = true;
+    return input;
 }
 
 } // namespace velunor::cli::platform
