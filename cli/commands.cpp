@@ -532,7 +532,7 @@ bool in_use_in(const division& d, int year)
 
 int run_check(const check_args& args)
 {
-    writer out(1);
+    writer out(1, args.common.bom);
     checker c(args, out);
     progress shown(platform::is_terminal(2), "checked", 0);
     bool read_ok = true;
@@ -604,7 +604,7 @@ int run_make(const make_args& args)
         return exit_usage;
     }
 
-    writer out(1);
+    writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,
                     {"number", "code", "province", "prefecture", "county", "birth_date", "sex", "sequence"});
     progress shown(platform::is_terminal(2), "made", count);
@@ -647,7 +647,7 @@ int run_regions(const regions_args& args)
             return digits ? !six_digits(d.code, code).starts_with(q) : !matches_name(d, q);
         });
     }
-    writer out(1);
+    writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,
                     {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});
     std::vector<cell> cells;

@@ -22,6 +22,7 @@ inline constexpr int exit_closed = 141;
 struct common_args {
     idnumber::civil_date as_of;
     format output = format::text;
+    bool bom = false; // CSV output begins with a byte-order mark
 };
 
 struct check_args {

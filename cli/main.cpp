@@ -22,6 +22,7 @@ namespace {
 struct global_options {
     std::string as_of;
     std::string output = "text";
+    bool bom = false;
 };
 
 // A choice among names: the option holds the name, checked by the parser against the keys.
@@ -56,12 +57,18 @@ void add_global(CLI::App* command, global_options& options)
     command->add_option("--format", options.output, "Output format (default text)")
         ->check(CLI::IsMember(keys(formats)))
         ->type_name("FORMAT");
+    command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
 }
 
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const global_options& options, cli::common_args& common)
 {
     common.output = chosen(formats, options.output);
+    if (options.bom && common.output != cli::format::csv) {
+        std::fprintf(stderr, "velunor-cli: --bom: only CSV output begins with a byte-order mark (--format csv)\n");
+        return false;
+    }
+    common.bom = options.bom;
     if (options.as_of.empty()) {
         common.as_of = idnumber::china_date(std::time(nullptr));
         return true;

@@ -26,6 +26,8 @@ row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fiel
     : out_(out), format_(f), fields_(std::move(fields))
 {
     if (format_ == format::csv) {
+        if (out_.take_bom())
+            out_.put("\xEF\xBB\xBF");
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             if (i > 0)
                 out_.put(',');

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velunor::cli {
@@ -14,7 +15,8 @@ enum class format { text, csv, jsonl, json };
 // Standard output in blocks; after a closed pipe or a write error it stops writing and says which.
 class writer {
 public:
-    explicit writer(int fd) : fd_(fd) { buffer_.reserve(capacity); }
+    // With `bom`, the first CSV written begins with a UTF-8 byte-order mark, for spreadsheets that need one.
+    explicit writer(int fd, bool bom = false) : fd_(fd), bom_(bom) { buffer_.reserve(capacity); }
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
@@ -32,6 +34,9 @@ public:
     }
     void flush();
 
+    // Whether a byte-order mark is still to be written; true once at most.
+    bool take_bom() { return std::exchange(bom_, false); }
+
     bool ok() const { return !closed_ && error_ == 0; }
     bool closed() const { return closed_; }
     int error() const { return error_; }
@@ -39,6 +44,7 @@ public:
 private:
     static constexpr std::size_t capacity = 1 << 16; // a pipe's worth; more gained nothing measurable
     int fd_;
+    bool bom_;
     std::string buffer_;
     bool closed_ = false;
     int error_ = 0;

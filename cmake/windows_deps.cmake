@@ -1,7 +1,7 @@
 # The core's libraries for the Windows build, made in the build tree at configure time: the Brotli decoder
-# built from Debian's source package, and nlohmann-json's headers in a folder of their own.
+# built from Debian's source package, and the headers of nlohmann-json and CLI11 in folders of their own.
 #
-# Both are found the ordinary way afterwards (pkg-config for libbrotlidec, find_package for nlohmann_json),
+# All are found the ordinary way afterwards (pkg-config for libbrotlidec, find_package for the others),
 # through prefixes under ${VELUNOR_DEPS_DIR} that are the only ones the cross build searches.
 
 set(VELUNOR_DEPS_DIR "${CMAKE_BINARY_DIR}/deps")
@@ -121,3 +121,17 @@ get_filename_component(nlohmann_config_dir "${VELUNOR_NLOHMANN_CONFIG}" DIRECTOR
 # The package's own files find the headers relative to themselves, so in the copy they name the copy.
 file(COPY "${nlohmann_config_dir}/" DESTINATION "${nlohmann_prefix}/share/cmake/nlohmann_json")
 set(nlohmann_json_DIR "${nlohmann_prefix}/share/cmake/nlohmann_json" CACHE PATH "nlohmann_json for Windows" FORCE)
+
+# ---- CLI11 (velunor-cli's parser): header-only too, copied the same way ----
+find_path(VELUNOR_CLI11_HEADERS CLI/CLI.hpp NO_CMAKE_FIND_ROOT_PATH DOC "folder holding the build machine's CLI/ headers")
+find_file(VELUNOR_CLI11_CONFIG CLI11Config.cmake PATH_SUFFIXES share/cmake/CLI11 lib/cmake/CLI11
+          PATHS /usr NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH DOC "the build machine's CLI11 package file")
+if(NOT VELUNOR_CLI11_HEADERS OR NOT VELUNOR_CLI11_CONFIG)
+  message(FATAL_ERROR "CLI11 not found on the build machine (Debian: libcli11-dev)")
+endif()
+set(cli11_prefix "${VELUNOR_DEPS_DIR}/cli11")
+file(COPY "${VELUNOR_CLI11_HEADERS}/CLI" DESTINATION "${cli11_prefix}/include")
+get_filename_component(cli11_config_dir "${VELUNOR_CLI11_CONFIG}" DIRECTORY)
+# The package file finds the headers three folders above itself, as in /usr/share/cmake/CLI11.
+file(COPY "${cli11_config_dir}/" DESTINATION "${cli11_prefix}/share/cmake/CLI11")
+set(CLI11_DIR "${cli11_prefix}/share/cmake/CLI11" CACHE PATH "CLI11 for Windows" FORCE)

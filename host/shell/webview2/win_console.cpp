@@ -63,7 +63,12 @@ bool reach_parent_console() noexcept
 
 void write_text(unsigned long which, std::string_view text) noexcept
 {
-    const HANDLE stream = GetStdHandle(which);
+    write_handle_text(GetStdHandle(which), text);
+}
+
+void write_handle_text(void* handle, std::string_view text) noexcept
+{
+    const HANDLE stream = handle;
     if (!usable(stream) || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return;
     if (!is_console(stream)) {
         write_bytes(stream, text);

@@ -16,6 +16,10 @@ bool reach_parent_console() noexcept;
 // the UTF-8 bytes themselves to a pipe or a file. Nothing when the stream is none.
 void write_text(unsigned long which, std::string_view text) noexcept;
 
+// The same to a handle of the caller's (a HANDLE), as velunor-cli's console relay writes to the console it took
+// over from its standard stream.
+void write_handle_text(void* handle, std::string_view text) noexcept;
+
 // write_text to standard error.
 void write_error_text(std::string_view text) noexcept;
 

@@ -1,7 +1,8 @@
 // The Windows installer under Wine on Xvfb, in a Wine prefix of its own: the silent install's files, shortcut and
 // uninstall entry, the runtime check and its offer of the download page, installing again, the Start-menu
 // shortcut starting Velunor, a folder of the user's refused, and the silent uninstall that takes away what it
-// installed and nothing of the user's.
+// installed and nothing of the user's; the PATH option, which puts the install folder on the user's own PATH for
+// velunor-cli and takes it off again.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -13,6 +14,7 @@ var wine = require('../../../host/shell/webview2/tests/wine');
 var setup = process.env.VELUNOR_SETUP;
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;
+var setting_listener = process.env.VELUNOR_SETTING_LISTENER;
 var link_recorder = process.env.VELUNOR_LINK_RECORDER;
 var oldest_runtime = process.env.VELUNOR_WEBVIEW2_OLDEST;
 var version = process.env.VELUNOR_VERSION;
@@ -23,12 +25,14 @@ var python3 = process.env.PYTHON3 || 'python3';
 // Every file the installer puts in the install folder but its own, and where it comes from.
 var shipped = {
   'velunor.exe': path.join(dist_dir, 'velunor.exe'),
+  'velunor-cli.exe': path.join(dist_dir, 'velunor-cli.exe'),
   'WebView2Loader.dll': path.join(dist_dir, 'WebView2Loader.dll'),
   'WebView2Loader.LICENSE.txt': path.join(dist_dir, 'WebView2Loader.LICENSE.txt'),
   'LICENSE': path.join(source_dir, 'LICENSE')
 };
 
 var entry_key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\io.velunor.app';
+var environment_key = 'HKCU\\Environment';
 // The Evergreen runtime's client key as its (32-bit) updater writes it: per machine in the 32-bit view, which
 // a 64-bit program sees under WOW6432Node; per user in the user's Software.
 var runtime_client = 'Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
@@ -418,9 +422,9 @@ describe('the Windows installer under Wine', function () {
 
   // Through the pages with the Return key, as a user takes the defaults: welcome, folder, install, finish. With
   // no runtime, the install stops at a Yes/No box over the installer until it is answered by `answer`, a key
-  // (Return for Yes, the default button; n for No).
-  async function interactive_install(answer) {
-    var started = await start_interactive();
+  // (Return for Yes, the default button; n for No). `args` are the installer's own.
+  async function interactive_install(answer, args) {
+    var started = await start_interactive(args);
     var installer = started.installer;
     var id = started.id;
     try {
@@ -567,5 +571,163 @@ describe('the Windows installer under Wine', function () {
     await assert_installed(elsewhere);
     assert.ok(!fs.existsSync(install_dir), 'nothing in the default folder');
     fs.rmSync(elsewhere, { recursive: true, force: true });
+  });
+  // The user's Path value as stored, {type, data}, or null when there is none (the key itself is always there).
+  async function user_path() {
+    var result = await h.run(wine64, ['reg', 'query', environment_key], env, 60000);
+    assert.equal(result.code, 0, 'reg query ' + environment_key + ': ' + result.stdout + result.stderr);
+    var match = /^ {4}Path {4}(REG_\w+) {4}(.*)$/m.exec(result.stdout.replace(/\r/g, ''));
+    return match ? { type: match[1], data: match[2] } : null;
+  }
+
+  async function set_user_path(value) {
+    if (value === null) {
+      await h.run(wine64, ['reg', 'delete', environment_key, '/v', 'Path', '/f'], env, 60000);
+    } else {
+      await reg(['add', environment_key, '/v', 'Path', '/t', value.type, '/d', value.data, '/f']);
+    }
+    assert.deepEqual(await user_path(), value, 'the user\'s Path set up');
+  }
+
+  // The uninstaller run in its own folder, so that it has ended when this returns.
+  async function uninstall_in_place() {
+    var result = await run(path.join(install_dir, 'uninstall.exe'), ['/S', '_?=' + windows_path(install_dir)]);
+    assert.equal(result.code, 0, 'uninstall: ' + result.stderr);
+  }
+
+  test('the PATH option adds exactly the install folder, once, and the uninstall takes just that entry away',
+    async function () {
+      var dir = windows_path(install_dir);
+      var cases = [
+        { name: 'no Path yet', before: null, after: { type: 'REG_EXPAND_SZ', data: dir } },
+        { name: 'an entry of the user\'s, to be expanded',
+          before: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin' },
+          after: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin;' + dir } },
+        { name: 'a plain string with a ";" at its end', before: { type: 'REG_SZ', data: 'C:\\Tools;' },
+          after: { type: 'REG_SZ', data: 'C:\\Tools;' + dir + ';' } },
+        { name: 'two entries and an empty one',
+          before: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin' },
+          after: { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;;%USERPROFILE%\\bin;' + dir } }
+      ];
+      try {
+        for (var c of cases) {
+          await uninstalled();
+          await set_user_path(c.before);
+          await silent_install(['/ADDTOPATH']);
+          await assert_installed(install_dir);
+          assert.deepEqual(await user_path(), c.after, c.name + ': after the install');
+          assert.ok(install_log().indexOf('Added ' + dir + ' to the user\'s PATH (HKCU\\Environment)') >= 0, c.name);
+
+          await silent_install(['/ADDTOPATH']);
+          assert.deepEqual(await user_path(), c.after, c.name + ': after a second install');
+          assert.ok(install_log().indexOf('The user\'s PATH already holds ' + dir) >= 0, c.name);
+
+          await uninstall_in_place();
+          assert.deepEqual(await user_path(), c.before, c.name + ': after the uninstall');
+        }
+      } finally {
+        await set_user_path(null);
+      }
+    });
+
+  test('without the option the user\'s PATH stays as it is, through install and uninstall', async function () {
+    var dir = windows_path(install_dir);
+    var cases = [
+      { name: 'no Path', before: null },
+      { name: 'an entry of the user\'s', before: { type: 'REG_EXPAND_SZ', data: '%USERPROFILE%\\bin;C:\\Tools;' } }
+    ];
+    try {
+      for (var c of cases) {
+        await uninstalled();
+        await set_user_path(c.before);
+        await silent_install();
+        assert.deepEqual(await user_path(), c.before, c.name + ': after the install');
+        assert.deepEqual(install_log().filter(function (line) { return /PATH/.test(line); }), [], c.name);
+        await uninstall_in_place();
+        assert.deepEqual(await user_path(), c.before, c.name + ': after the uninstall');
+      }
+      // The folder the user put there by hand (with a backslash at its end) is not added again; being the
+      // install folder's, it goes with the uninstall.
+      await uninstalled();
+      await set_user_path({ type: 'REG_EXPAND_SZ', data: dir + '\\;C:\\Tools' });
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: dir + '\\;C:\\Tools' });
+      await uninstall_in_place();
+      assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: 'C:\\Tools' });
+    } finally {
+      await set_user_path(null);
+    }
+  });
+
+  test('a PATH longer than the installer can rewrite is left whole, and the log says what to do', async function () {
+    var dir = windows_path(install_dir);
+    // Entries of 40 characters up to 1100 in all: past the installer's 1024-character strings.
+    var entries = [];
+    for (var i = 0; entries.join(';').length < 1100; i++) entries.push('C:\\Tools\\' + String(i).padStart(31, '0'));
+    var long = { type: 'REG_EXPAND_SZ', data: entries.join(';') };
+    try {
+      await uninstalled();
+      await set_user_path(long);
+      await silent_install(['/ADDTOPATH']);
+      await assert_installed(install_dir);
+      assert.deepEqual(await user_path(), long);
+      assert.ok(install_log().indexOf('The user\'s PATH was left as it is (it is longer than the installer can ' +
+        'rewrite). To run velunor-cli from any folder, add ' + dir + ' to it by hand.') >= 0, install_log().join('\n'));
+      await uninstall_in_place();
+      assert.deepEqual(await user_path(), long);
+    } finally {
+      await set_user_path(null);
+    }
+  });
+
+  test('an interactive install leaves the PATH box unticked; the switch ticks it, and Finish adds the folder',
+    async function () {
+      var dir = windows_path(install_dir);
+      var users = { type: 'REG_EXPAND_SZ', data: 'C:\\Tools' };
+      try {
+        // With the runtime there, no box holds the install.
+        await set_runtime('machine', '120.0.2210.91');
+        await uninstalled();
+        await set_user_path(users);
+        await interactive_install(null);
+        assert.deepEqual(await user_path(), users, 'Return through the pages');
+
+        await uninstalled();
+        await set_user_path(users);
+        await interactive_install(null, ['/ADDTOPATH']);
+        assert.deepEqual(await user_path(), { type: 'REG_EXPAND_SZ', data: 'C:\\Tools;' + dir });
+        var log = install_log();
+        assert.equal(log[log.length - 1], 'Added ' + dir + ' to the user\'s PATH (HKCU\\Environment)',
+                     'the finish page\'s line at the log\'s end');
+      } finally {
+        await set_runtime('machine', undefined);
+        await set_user_path(null);
+      }
+    });
+
+  test('changing the PATH tells running programs that the environment changed, and only then', async function () {
+    var log = path.join(session.drive_c, 'settings.txt');
+    fs.rmSync(log, { force: true });
+    var listener = h.start(wine64, [setting_listener, windows_path(log)],
+                           { env: env, cwd: home.empty, stdio: 'ignore' });
+    // The broadcast is sent and answered before the installer goes on, so each run's lines are there at its end.
+    function lines() { return fs.readFileSync(log, 'utf8').split('\n').filter(Boolean); }
+    try {
+      await h.wait_for('the listener\'s window', function () { return fs.existsSync(log) && lines()[0] === 'ready'; },
+                       30000);
+      await uninstalled();
+      await set_user_path(null);
+      await silent_install();
+      assert.deepEqual(lines(), ['ready'], 'an install without the option');
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(lines(), ['ready', 'Environment'], 'the option');
+      await silent_install(['/ADDTOPATH']);
+      assert.deepEqual(lines(), ['ready', 'Environment'], 'the option again, with the folder there');
+      await uninstall_in_place();
+      assert.deepEqual(lines(), ['ready', 'Environment', 'Environment'], 'the uninstall');
+    } finally {
+      await h.stop(listener);
+      await set_user_path(null);
+    }
   });
 });

@@ -1,5 +1,5 @@
 """What build/windows/release holds, read back: the portable zip's files and their modes (and the shipped
-folder's modes), and the installer's image, icon, version block and manifest."""
+folder's modes), the installer's image, icon, version block and manifest; and velunor-cli.exe, which both ship."""
 import os
 import stat
 import struct
@@ -12,21 +12,24 @@ import pefile
 
 # The reading helpers of the exe's own tests.
 sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "host", "shell", "webview2", "tests"))
-from pe_resources import ico_images, read, resources  # noqa: E402
+from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources  # noqa: E402
 
 SETUP = os.environ["VELUNOR_SETUP"]
 ZIP = os.environ["VELUNOR_ZIP"]
 DIST_DIR = os.environ["VELUNOR_DIST_DIR"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
 VERSION = os.environ["VELUNOR_VERSION"]
+CLI_DESCRIPTION = os.environ["VELUNOR_CLI_DESCRIPTION"]
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
 RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
+RT_VERSION = pefile.RESOURCE_TYPE["RT_VERSION"]
 
 # Every file a Windows user gets, and where it comes from.
 SHIPPED = {
     "velunor.exe": os.path.join(DIST_DIR, "velunor.exe"),
+    "velunor-cli.exe": os.path.join(DIST_DIR, "velunor-cli.exe"),
     "WebView2Loader.dll": os.path.join(DIST_DIR, "WebView2Loader.dll"),
     "WebView2Loader.LICENSE.txt": os.path.join(DIST_DIR, "WebView2Loader.LICENSE.txt"),
     "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
@@ -34,11 +37,12 @@ SHIPPED = {
 
 # The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
 # that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
-MODES = {"velunor.exe": 0o755, "WebView2Loader.dll": 0o644, "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644}
+MODES = {"velunor.exe": 0o755, "velunor-cli.exe": 0o755, "WebView2Loader.dll": 0o644,
+         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644}
 
 
 class zip_test(unittest.TestCase):
-    def test_the_four_files_in_one_folder_as_shipped(self):
+    def test_the_five_files_in_one_folder_as_shipped(self):
         self.assertEqual(os.path.basename(ZIP), f"velunor-{VERSION}-windows-x64.zip")
         with zipfile.ZipFile(ZIP) as archive:
             self.assertIsNone(archive.testzip())
@@ -119,6 +123,61 @@ class setup_test(unittest.TestCase):
         levels = [element.get("level") for element in ElementTree.fromstring(manifest).iter()
                   if element.tag.endswith("}requestedExecutionLevel")]
         self.assertEqual(levels, ["asInvoker"])
+
+
+class cli_exe_test(unittest.TestCase):
+    """velunor-cli.exe: a 64-bit console program that needs nothing but Windows, with the app's icon and a
+    version block of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(SHIPPED["velunor-cli.exe"])
+
+    def test_a_64_bit_console_program(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS)
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"])
+        self.assertFalse(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+
+    def test_imports_only_system_dlls(self):
+        imported = imported_dlls(self.pe)
+        self.assertIn("kernel32.dll", imported)
+        for dll in imported:
+            with self.subTest(dll=dll):
+                self.assertTrue(is_system_dll(dll), f"{dll} is not a system DLL")
+
+    def test_the_icon_group_is_icon_ico(self):
+        groups = resources(self.pe, RT_GROUP_ICON)
+        self.assertEqual(list(groups), [1])
+        ((_, group),) = groups[1]
+        _, kind, count = struct.unpack_from("<HHH", group, 0)
+        icons = resources(self.pe, RT_ICON)
+        members = [icons[struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]][0][1] for i in range(count)]
+        expected = [image[-1] for image in ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))]
+        self.assertEqual(len(expected), 6, "icon.ico itself")
+        self.assertEqual(members, expected)
+        self.assertEqual(len(icons), count, "no icon outside the group")
+
+    def test_the_version_block_with_its_own_description(self):
+        self.assertEqual(len(resources(self.pe, RT_VERSION)), 1)
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        for ms, ls in ((fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS, fixed.ProductVersionLS)):
+            self.assertEqual((ms, ls), (major << 16 | minor, patch << 16))
+        self.assertEqual(fixed.FileType, 0x1, "VFT_APP")
+        infos = {info.Key: info for info in self.pe.FileInfo[0]}
+        tables = infos[b"StringFileInfo"].StringTable
+        self.assertEqual([table.LangID for table in tables], [b"000004b0"])
+        version = VERSION.encode()
+        self.assertEqual(tables[0].entries, {
+            b"ProductName": b"Velunor",
+            b"FileVersion": version,
+            b"ProductVersion": version,
+            b"FileDescription": CLI_DESCRIPTION.encode(),
+        })
+        velunor = pefile.PE(SHIPPED["velunor.exe"])
+        described = {info.Key: info for info in velunor.FileInfo[0]}[b"StringFileInfo"].StringTable[0].entries
+        self.assertNotEqual(described[b"FileDescription"], CLI_DESCRIPTION.encode(), "a description of its own")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,24 @@
-"""Reading Windows images and icon files back, for the tests of velunor.exe and of what ships beside it."""
+"""Reading Windows images and icon files back, for the tests of velunor.exe, velunor-cli.exe and what ships
+beside them."""
 import struct
+
+# DLLs that every Windows has; nothing of the compiler's runtime (libstdc++, libgcc, winpthread) may appear.
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
+    "advapi32.dll", "dwmapi.dll", "msvcrt.dll", "comctl32.dll", "uxtheme.dll", "version.dll", "shcore.dll",
+    "combase.dll", "ntdll.dll", "ucrtbase.dll", "bcrypt.dll", "ws2_32.dll", "comdlg32.dll",
+}
+
+
+def imported_dlls(pe):
+    """The DLLs a pefile.PE imports, at load time and delayed, in lower case."""
+    return [entry.dll.decode("ascii").lower()
+            for table in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT")
+            for entry in getattr(pe, table, [])]
+
+
+def is_system_dll(dll):
+    return dll in SYSTEM_DLLS or dll.startswith("api-ms-win-")
 
 
 def read(path):

@@ -10,7 +10,7 @@ import unittest
 import pefile
 from PIL import Image
 
-from pe_resources import ico_images, read, resources
+from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources
 
 EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
@@ -28,15 +28,6 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 # The manifest as written beside the backend, which velunor.rc embeds.
 MANIFEST = read(os.path.join(SOURCE_DIR, "host", "shell", "webview2", "velunor.manifest"))
-
-# DLLs that every Windows has; nothing of the compiler's runtime (libstdc++, libgcc, winpthread) may appear,
-# and WebView2Loader.dll is loaded at run time from the exe's folder, not imported.
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll",
-    "advapi32.dll", "dwmapi.dll", "msvcrt.dll", "comctl32.dll", "uxtheme.dll", "version.dll", "shcore.dll",
-    "combase.dll", "ntdll.dll", "ucrtbase.dll", "bcrypt.dll", "ws2_32.dll", "comdlg32.dll",
-}
-
 
 def core_description():
     """The package description the build handed the core's configuration (and the version block)."""
@@ -74,14 +65,13 @@ class image_test(exe_test):
         self.assertFalse(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
 
     def test_imports_only_system_dlls(self):
-        imported = [entry.dll.decode("ascii").lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
-        delayed = [entry.dll.decode("ascii").lower()
-                   for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+        # WebView2Loader.dll is loaded at run time from the exe's folder, not imported.
+        imported = imported_dlls(self.pe)
         self.assertIn("kernel32.dll", imported)
-        for dll in imported + delayed:
+        for dll in imported:
             with self.subTest(dll=dll):
-                self.assertTrue(dll in SYSTEM_DLLS or dll.startswith("api-ms-win-"), f"{dll} is not a system DLL")
-        self.assertNotIn("webview2loader.dll", imported + delayed)
+                self.assertTrue(is_system_dll(dll), f"{dll} is not a system DLL")
+        self.assertNotIn("webview2loader.dll", imported)
 
 
 class icon_test(exe_test):
@@ -163,10 +153,11 @@ class manifest_test(exe_test):
 
 
 class shipped_folder_test(unittest.TestCase):
-    def test_the_exe_with_the_sdks_x64_loader_and_licence_as_shipped(self):
+    def test_the_exe_with_velunor_cli_and_the_sdks_x64_loader_and_licence_as_shipped(self):
         folder = os.path.dirname(EXE)
         self.assertEqual(sorted(os.listdir(folder)),
-                         ["WebView2Loader.LICENSE.txt", "WebView2Loader.dll", os.path.basename(EXE)])
+                         sorted(["WebView2Loader.LICENSE.txt", "WebView2Loader.dll", os.path.basename(EXE),
+                                 "velunor-cli.exe"]))
         loader = read(os.path.join(folder, "WebView2Loader.dll"))
         self.assertEqual(loader, read(os.path.join(SDK_DIR, "build", "native", "x64", "WebView2Loader.dll")))
         self.assertEqual(pefile.PE(data=loader).FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])

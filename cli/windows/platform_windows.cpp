@@ -1,0 +1,287 @@
+// velunor-cli's Windows layer: UTF-8 arguments from the UTF-16 command line, and standard output and error in
+// UTF-8 to pipes and files, UTF-16 through WriteConsoleW to a console.
+#include "platform.hpp"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "win_console.hpp"
+#include "win_text.hpp"
+
+// The program's own entry, main.cpp's main under another name (see windows/CMakeLists.txt).
+int velunor_cli_main(int argc, char** argv);
+
+namespace velunor::cli::platform {
+
+namespace {
+
+struct handle_closer {
+    void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+using unique_handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, handle_closer>;
+
+// How many bytes at the end of `text` begin a UTF-8 sequence that the next read completes.
+std::size_t incomplete_tail(std::string_view text) noexcept
+{
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xc0) == 0x80) continue; // a continuation byte: look further back
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Standard output or error that is a console: the C runtime's descriptor is pointed at a pipe, and a thread
+// hands what comes through it to the console as UTF-16. So every writer of the stream (the program's blocks,
+// the parser's help and errors, progress) reaches the console the same way, in the order it was written.
+class console_relay {
+public:
+    console_relay(int fd, DWORD std_handle, HANDLE console) : fd_(fd), std_handle_(std_handle), console_(console) {}
+    console_relay(const console_relay&) = delete;
+    console_relay& operator=(const console_relay&) = delete;
+    ~console_relay() { finish(); }
+
+    bool start()
+    {
+        // The descriptor owns the console's handle and closes it when it takes the pipe: the relay keeps a copy.
+        HANDLE copy = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), console_, GetCurrentProcess(), &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS) == FALSE) {
+            return false;
+        }
+        console_copy_.reset(copy);
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        if (CreatePipe(&read_end, &write_end, nullptr, 0) == FALSE) return false;
+        reader_.reset(read_end);
+        const int pipe_fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), _O_BINARY | _O_WRONLY);
+        if (pipe_fd < 0) {
+            CloseHandle(write_end);
+            return false;
+        }
+        // The reader first: a descriptor pointed at a pipe that nobody reads would block once the pipe is full.
+        try {
+            thread_ = std::thread([this] { relay(); });
+        } catch (const std::system_error&) {
+            _close(pipe_fd);
+            return false;
+        }
+        // fd_ becomes a second descriptor of the pipe's write end; the first one goes. Should that fail, the
+        // thread sees the pipe's end at once and the stream stays the console.
+        relaying_ = _dup2(pipe_fd, fd_) == 0;
+        _close(pipe_fd);
+        if (!relaying_) return false;
+        SetStdHandle(std_handle_, reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
+        // "\r" and the erase-line sequence of the progress line, where the console knows them (Windows 10 on).
+        DWORD mode = 0;
+        if (GetConsoleMode(console_copy_.get(), &mode) != FALSE) {
+            mode_ = mode;
+            SetConsoleMode(console_copy_.get(), mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        }
+        return true;
+    }
+
+    // Closes the descriptor, so that the thread sees the end of the pipe, writes the rest and ends.
+    void finish() noexcept
+    {
+        if (!thread_.joinable()) return;
+        if (relaying_) _close(fd_);
+        thread_.join();
+        if (!relaying_) return;
+        relaying_ = false;
+        if (mode_) SetConsoleMode(console_copy_.get(), *mode_);
+        // The console is the standard handle again for the rest of the process, which closes it at its end.
+        SetStdHandle(std_handle_, console_copy_.release());
+    }
+
+private:
+    void relay() noexcept
+    {
+        std::array<char, 16384> buffer;
+        std::size_t kept = 0;
+        for (;;) {
+            DWORD got = 0;
+            if (ReadFile(reader_.get(), buffer.data() + kept, static_cast<DWORD>(buffer.size() - kept), &got,
+                         nullptr) == FALSE || got == 0) {
+                break;
+            }
+            const std::string_view text(buffer.data(), kept + got);
+            kept = incomplete_tail(text);
+            win::write_handle_text(console_copy_.get(), text.substr(0, text.size() - kept));
+            std::copy(text.end() - static_cast<std::ptrdiff_t>(kept), text.end(), buffer.begin());
+        }
+        // A sequence cut short by the end of the stream: written as it is, which shows U+FFFD.
+        win::write_handle_text(console_copy_.get(), std::string_view(buffer.data(), kept));
+    }
+
+    int fd_;
+    DWORD std_handle_;
+    HANDLE console_;
+    unique_handle console_copy_;
+    unique_handle reader_;
+    std::optional<DWORD> mode_;
+    bool relaying_ = false;
+    std::thread thread_;
+};
+
+bool is_console(HANDLE handle) noexcept
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
+}
+
+// Whether standard output and error were consoles when the program started, before any relay took them.
+std::array<bool, 3> console_at_start{};
+
+} // namespace
+
+void prepare_streams()
+{
+    // No translation of "\n" to "\r\n": the same bytes as on every other system.
+    _setmode(0, _O_BINARY);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+bool is_terminal(int fd)
+{
+    if (fd == 1 || fd == 2) return console_at_start[static_cast<std::size_t>(fd)];
+    return _isatty(fd) != 0;
+}
+
+io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int& error_number)
+{
+    for (;;) {
+        const int n = _read(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return io_status::ok;
+        }
+        if (n == 0) {
+            got = 0;
+            return io_status::end;
+        }
+        if (errno == EINTR) continue;
+        error_number = errno;
+        return io_status::failed;
+    }
+}
+
+io_status write_all(int fd, const char* data, std::size_t size, int& error_number)
+{
+    // WriteFile itself rather than _write, whose errno (EINVAL) does not tell a reader gone from a failure.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_number = EBADF;
+        return io_status::failed;
+    }
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+        if (WriteFile(handle, data, part, &written, nullptr) == FALSE) {
+            const DWORD error = GetLastError();
+            // The pipe's reader has gone: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine.
+            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+                return io_status::closed;
+            error_number = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+            return io_status::failed;
+        }
+        data += written;
+        size -= written;
+    }
+    return io_status::ok;
+}
+
+mapped_input::mapped_input(mapped_input&& other) noexcept
+    : mapped_(other.mapped_), base_(other.base_), length_(other.length_), view_(other.view_)
+{
+    other.mapped_ = false;
+    other.base_ = nullptr;
+    other.length_ = 0;
+}
+
+mapped_input::~mapped_input()
+{
+    if (base_ != nullptr) UnmapViewOfFile(base_);
+}
+
+mapped_input mapped_input::of_standard_input()
+{
+    mapped_input input;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    LARGE_INTEGER size{};
+    if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &size) == FALSE)
+        return input;
+    const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
+    if (offset < 0 || offset > size.QuadPart) return input;
+    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) return input;
+    const auto length = static_cast<std::size_t>(size.QuadPart);
+    if (static_cast<std::size_t>(offset) < length) {
+        // The view keeps the mapping alive once its own handle is closed.
+        const unique_handle mapping{CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)};
+        if (!mapping) return input;
+        void* base = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        if (base == nullptr) return input;
+        input.base_ = base;
+        input.length_ = length;
+        input.view_ = std::string_view(static_cast<const char*>(base) + offset,
+                                       length - static_cast<std::size_t>(offset));
+    }
+    if (_lseeki64(0, 0, SEEK_END) < 0) return mapped_input{};
+    input.mapped_ = true;
+    return input;
+}
+
+} // namespace velunor::cli::platform
+
+// The UTF-16 command line as UTF-8, whatever the console's code page, then the program itself.
+int wmain(int argc, wchar_t** wide_argv)
+{
+    using namespace velunor::cli::platform;
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+    try {
+        for (int i = 0; i < argc; ++i) arguments.push_back(velunor::win::to_utf8(wide_argv[i]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velunor-cli: reading the command line failed: %s\n", e.what());
+        return 2;
+    }
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::unique_ptr<console_relay> relays[3];
+    for (const int fd : {1, 2}) {
+        const DWORD which = fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+        const HANDLE handle = GetStdHandle(which);
+        console_at_start[static_cast<std::size_t>(fd)] = is_console(handle);
+        if (!console_at_start[static_cast<std::size_t>(fd)]) continue;
+        relays[fd] = std::make_unique<console_relay>(fd, which, handle);
+        // Without a relay the stream stays the console itself, in its code page.
+        if (!relays[fd]->start()) relays[fd].reset();
+    }
+    const int status = velunor_cli_main(argc, argv.data());
+    std::cout.flush();
+    std::fflush(nullptr);
+    // Output first, then error, each to its end.
+    relays[1].reset();
+    relays[2].reset();
+    return status;
+}
