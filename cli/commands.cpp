@@ -1,0 +1,534 @@
+// The three subcommands over the library: what each reads, checks or draws, and how it writes its rows.
+#include "commands.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "layout.hpp"
+#include "permutation.hpp"
+#include "platform.hpp"
+
+namespace velunor::cli {
+
+using namespace velunor::idnumber;
+
+namespace {
+
+void diagnose(const std::string& message)
+{
+    std::fprintf(stderr, "velunor-cli: %s\n", message.c_str());
+}
+
+// The status after the run's output: a closed pipe ends quietly, a write error is an error.
+int finish_output(writer& out, int status)
+{
+    out.flush();
+    if (out.closed())
+        return exit_closed;
+    if (out.error() != 0) {
+        diagnose(std::string("cannot write the output: ") + std::strerror(out.error()));
+        return exit_usage;
+    }
+    return status;
+}
+
+std::string_view sex_name(bool male)
+{
+    return male ? "male" : "female";
+}
+
+std::string_view three_digits(int value, char* buffer)
+{
+    buffer[0] = static_cast<char>('0' + value / 100);
+    buffer[1] = static_cast<char>('0' + value / 10 % 10);
+    buffer[2] = static_cast<char>('0' + value % 10);
+    return {buffer, 3};
+}
+
+std::string_view six_digits(std::uint32_t code, char* buffer)
+{
+    for (int i = 5; i >= 0; --i, code /= 10)
+        buffer[i] = static_cast<char>('0' + code % 10);
+    return {buffer, 6};
+}
+
+// ---- check ----
+
+class checker {
+public:
+    checker(const check_args& args, writer& out)
+        : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
+          rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
+                args.summary ? std::vector<std::string_view>{} : fields())
+    {
+    }
+
+    static std::vector<std::string_view> fields()
+    {
+        return {"input", "number", "valid", "reasons", "notes", "code", "province", "prefecture", "county",
+                "abolished", "successors", "birth_date", "age", "sex", "sequence", "check_character"};
+    }
+
+    void one(std::string_view input)
+    {
+        const check_result r = check_number(input, options_, regions_);
+        counts_.add(r);
+        if (!args_.summary)
+            write(input, r);
+    }
+
+    // --summary over a block of whole lines: split at line breaks among the machine's threads.
+    void block(std::string_view text)
+    {
+        const std::size_t parts = text.size() < (1 << 16) ? 1 : std::max(1u, std::thread::hardware_concurrency());
+        std::vector<tally> partial(parts);
+        std::vector<std::thread> threads;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < parts; ++i) {
+            std::size_t end = i + 1 == parts ? text.size() : text.size() * (i + 1) / parts;
+            if (end < text.size()) {
+                const std::size_t newline = text.find('\n', std::max(end, start));
+                end = newline == std::string_view::npos ? text.size() : newline + 1;
+            }
+            const std::string_view piece = text.substr(start, end - start);
+            if (i + 1 == parts)
+                tally_lines(piece, options_, regions_, partial[i]);
+            else
+                threads.emplace_back([this, piece, &partial, i] { tally_lines(piece, options_, regions_, partial[i]); });
+            start = end;
+        }
+        for (std::thread& t : threads)
+            t.join();
+        for (const tally& t : partial)
+            counts_.merge(t);
+    }
+
+    void finish()
+    {
+        if (args_.summary)
+            write_summary();
+        else
+            rows_.finish();
+    }
+
+    bool all_valid() const { return counts_.valid == counts_.total; }
+    std::uint64_t total() const { return counts_.total; }
+    bool summary() const { return args_.summary; }
+
+private:
+    void write(std::string_view input, const check_result& r)
+    {
+        division d;
+        if (r.entry)
+            d = regions_.describe(*r.entry, r.has_year ? r.birth.year : options_.as_of.year, options_.as_of.year);
+        if (args_.common.output == format::text)
+            write_text(input, r, d);
+        else
+            write_row(input, r, d);
+    }
+
+    void write_text(std::string_view input, const check_result& r, const division& d)
+    {
+        out_.put(input);
+        if (!r.valid()) {
+            out_.put(": invalid: ");
+            bool first = true;
+            for (reason reason : all_reasons) {
+                if (!(r.reasons & reason))
+                    continue;
+                if (!first)
+                    out_.put("; ");
+                first = false;
+                out_.put(reason_message(reason, input, r, options_));
+            }
+            out_.put('\n');
+            return;
+        }
+        char buffer[16];
+        out_.put(": valid");
+        if (r.notes & note_fifteen_digit) {
+            out_.put(" as ");
+            out_.put(std::string_view(r.number.data(), 18));
+        }
+        out_.put("; ");
+        out_.put(six_digits(r.code, buffer));
+        for (std::string_view name : {d.province, d.prefecture, d.county})
+            if (!name.empty()) {
+                out_.put(' ');
+                out_.put(name);
+            }
+        if (d.until != 0) {
+            out_.put(" (out of use from ");
+            out_.put(std::to_string(d.until));
+            if (!d.successors.empty()) {
+                out_.put(", then ");
+                out_.put(d.successors);
+            }
+            out_.put(')');
+        }
+        out_.put("; born ");
+        format_iso_date(r.birth, buffer);
+        out_.put(std::string_view(buffer, 10));
+        out_.put(", age ");
+        out_.put(std::to_string(age_on(r.birth, options_.as_of)));
+        out_.put("; ");
+        out_.put(sex_name(r.male()));
+        out_.put("; sequence ");
+        out_.put(three_digits(r.sequence, buffer));
+        if (r.notes & note_lowercase_x)
+            out_.put("; lowercase x read as X");
+        out_.put('\n');
+    }
+
+    void write_row(std::string_view input, const check_result& r, const division& d)
+    {
+        reasons_.clear();
+        for (reason reason : all_reasons)
+            if (r.reasons & reason)
+                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(reason));
+        notes_.clear();
+        for (note note : all_notes)
+            if (r.notes & note)
+                notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
+        const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+        cells_.clear();
+        cells_.push_back(cell::of(input));
+        cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
+        cells_.push_back(cell::of_bool(r.valid()));
+        cells_.push_back(cell::of_list(reasons_));
+        cells_.push_back(cell::of_list(notes_));
+        cells_.push_back(r.has_code ? cell::of(six_digits(r.code, code_)) : cell::none());
+        cells_.push_back(name(d.province));
+        cells_.push_back(name(d.prefecture));
+        cells_.push_back(name(d.county));
+        cells_.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
+        cells_.push_back(cell::of_list(d.successors));
+        if (r.has_date) {
+            format_iso_date(r.birth, date_);
+            cells_.push_back(cell::of(std::string_view(date_, 10)));
+        } else {
+            cells_.push_back(cell::none());
+        }
+        cells_.push_back(r.has_date && !(r.reasons & reason_future) ? cell::of_int(age_on(r.birth, options_.as_of))
+                                                                     : cell::none());
+        cells_.push_back(r.has_sequence ? cell::of(sex_name(r.male())) : cell::none());
+        cells_.push_back(r.has_sequence ? cell::of(three_digits(r.sequence, sequence_)) : cell::none());
+        cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
+        rows_.row(cells_);
+    }
+
+    void write_summary()
+    {
+        std::vector<std::string_view> names{"total", "valid", "invalid"};
+        std::vector<std::uint64_t> counts{counts_.total, counts_.valid, counts_.total - counts_.valid};
+        for (std::size_t i = 0; i < all_reasons.size(); ++i) {
+            names.push_back(reason_code(all_reasons[i]));
+            counts.push_back(counts_.by_reason[i]);
+        }
+        if (args_.common.output == format::text) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                out_.put(names[i]);
+                out_.put(' ');
+                out_.put(std::to_string(counts[i]));
+                out_.put('\n');
+            }
+            return;
+        }
+        row_writer summary(out_, args_.common.output, names);
+        std::vector<cell> cells;
+        for (std::uint64_t n : counts)
+            cells.push_back(cell::of_int(static_cast<std::int64_t>(n)));
+        summary.row(cells);
+        summary.finish();
+    }
+
+    const check_args& args_;
+    writer& out_;
+    check_options options_;
+    const registry& regions_;
+    row_writer rows_;
+    tally counts_;
+    std::vector<cell> cells_;
+    std::string reasons_, notes_;
+    char code_[6], date_[10], sequence_[3];
+};
+
+// A buffer left uninitialised: filling a large one with zeros first costs as much as reading the input.
+class block_buffer {
+public:
+    explicit block_buffer(std::size_t size) : data_(new char[size]), size_(size) {}
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    void grow()
+    {
+        std::unique_ptr<char[]> bigger(new char[size_ * 2]);
+        std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        size_ *= 2;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_;
+};
+
+// Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
+bool check_input(checker& c, writer& out, progress& shown)
+{
+    block_buffer buffer(c.summary() ? 1 << 24 : 1 << 20);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.grow(); // a line longer than the buffer
+        std::size_t got = 0;
+        int error_number = 0;
+        const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
+        if (status == platform::io_status::failed) {
+            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_number));
+            return false;
+        }
+        const bool end = status == platform::io_status::end;
+        filled += got;
+        const char* p = buffer.data();
+        const char* stop = p + filled;
+        if (c.summary() && (end || filled == buffer.size())) {
+            // Whole lines to the last line break (all at the end), counted in parallel.
+            const char* cut = stop;
+            if (!end)
+                while (cut != p && cut[-1] != '\n')
+                    --cut;
+            if (cut != p || end) {
+                c.block(std::string_view(p, static_cast<std::size_t>(cut - p)));
+                shown.at(c.total());
+                p = cut;
+            }
+        }
+        for (; !c.summary();) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+            if (!newline) {
+                if (end && p != stop) // the last line without its line break
+                    newline = stop;
+                else
+                    break;
+            }
+            const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
+            if (line_end != p) // blank lines are no numbers
+                c.one(std::string_view(p, static_cast<std::size_t>(line_end - p)));
+            shown.tick(c.total());
+            p = newline == stop ? stop : newline + 1;
+        }
+        if (!out.ok())
+            return true;
+        if (end)
+            return true;
+        filled = static_cast<std::size_t>(stop - p);
+        std::memmove(buffer.data(), p, filled);
+    }
+}
+
+// ---- make ----
+
+void write_made(row_writer& rows, writer& out, format f, const drawn& n, const registry& regions,
+                const civil_date& as_of, std::vector<cell>& cells)
+{
+    char number[18];
+    compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, number);
+    if (f == format::text) {
+        out.put(std::string_view(number, 18));
+        out.put('\n');
+        return;
+    }
+    const division d = regions.describe(*n.entry, n.birth.year, as_of.year);
+    char code[6], date[10], sequence[3];
+    format_iso_date(n.birth, date);
+    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+    cells.clear();
+    cells.push_back(cell::of(std::string_view(number, 18)));
+    cells.push_back(cell::of(six_digits(n.code, code)));
+    cells.push_back(name(d.province));
+    cells.push_back(name(d.prefecture));
+    cells.push_back(name(d.county));
+    cells.push_back(cell::of(std::string_view(date, 10)));
+    cells.push_back(cell::of(sex_name(n.sequence % 2 == 1)));
+    cells.push_back(cell::of(three_digits(n.sequence, sequence)));
+    rows.row(cells);
+}
+
+// ---- regions ----
+
+bool in_use_in(const division& d, int year)
+{
+    return d.from <= year && (d.until == 0 || year < d.until);
+}
+
+} // namespace
+
+int run_check(const check_args& args)
+{
+    writer out(1);
+    checker c(args, out);
+    progress shown(platform::is_terminal(2), "checked", 0);
+    bool read_ok = true;
+    if (args.numbers.empty()) {
+        read_ok = check_input(c, out, shown);
+    } else {
+        for (const std::string& number : args.numbers) {
+            if (number == "-")
+                read_ok = check_input(c, out, shown) && read_ok;
+            else
+                c.one(number);
+            if (!out.ok())
+                break;
+        }
+    }
+    shown.finish();
+    c.finish();
+    const int status = finish_output(out, c.all_valid() ? 0 : exit_invalid);
+    return read_ok || status == exit_closed ? status : exit_usage;
+}
+
+int run_make(const make_args& args)
+{
+    const registry& regions = registry::instance();
+    const civil_date as_of = args.common.as_of;
+    make_constraints constraints;
+    constraints.codes = args.codes;
+    constraints.only_sex = args.only_sex;
+    if (args.region) {
+        auto filter = regions.resolve(*args.region, args.codes);
+        if (!filter) {
+            diagnose("--region: " + filter.error());
+            return exit_usage;
+        }
+        constraints.prefix = filter.value().prefix;
+    }
+    if (args.born) {
+        auto born = parse_born(*args.born);
+        if (!born) {
+            diagnose("--born: " + born.error());
+            return exit_usage;
+        }
+        constraints.born = born.value();
+    }
+    if (args.age) {
+        auto ages = parse_age(*args.age, as_of);
+        if (!ages) {
+            diagnose("--age: " + ages.error());
+            return exit_usage;
+        }
+        day_range range = ages.value();
+        if (constraints.born) {
+            range.first = std::max(range.first, constraints.born->first);
+            range.last = std::min(range.last, constraints.born->last);
+        }
+        constraints.born = range;
+    }
+    auto built = number_space::build(constraints, as_of, regions);
+    if (!built) {
+        diagnose(built.error());
+        return exit_usage;
+    }
+    const number_space& space = built.value();
+    const std::uint64_t count = args.all ? space.size() : args.count;
+    if (count > space.size()) {
+        diagnose("--count " + std::to_string(count) + " is more than the " + std::to_string(space.size()) +
+                 " numbers that fit");
+        return exit_usage;
+    }
+
+    writer out(1);
+    row_writer rows(out, args.common.output,
+                    {"number", "code", "province", "prefecture", "county", "birth_date", "sex", "sequence"});
+    progress shown(platform::is_terminal(2), "made", count);
+    std::vector<cell> cells;
+    // Without a seed --all runs in index order (code, date, sequence) and --count draws from a fresh seed.
+    const bool ordered = args.all && !args.seed;
+    std::uint64_t seed = 0;
+    if (args.seed) {
+        seed = *args.seed;
+    } else if (!ordered) {
+        std::random_device device;
+        seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+    const permutation order(space.size() == 0 ? 1 : space.size(), seed);
+    for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
+        write_made(rows, out, args.common.output, space.at(ordered ? i : order(i)), regions, as_of, cells);
+        shown.tick(i);
+    }
+    shown.finish();
+    rows.finish();
+    return finish_output(out, 0);
+}
+
+int run_regions(const regions_args& args)
+{
+    const registry& regions = registry::instance();
+    std::vector<division> all = args.list_2009 ? regions.list_2009() : regions.history();
+    if (args.as_of_given && !args.list_2009)
+        std::erase_if(all, [&](const division& d) { return !in_use_in(d, args.common.as_of.year); });
+    if (args.query) {
+        const std::string& q = *args.query;
+        const bool digits = !q.empty() && q.find_first_not_of("0123456789") == std::string::npos;
+        std::erase_if(all, [&](const division& d) {
+            char code[6];
+            return digits ? !six_digits(d.code, code).starts_with(q) : !matches_name(d, q);
+        });
+    }
+    writer out(1);
+    row_writer rows(out, args.common.output,
+                    {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});
+    std::vector<cell> cells;
+    for (const division& d : all) {
+        char code[6];
+        const std::string_view name = d.level == division_level::province     ? d.province
+                                      : d.level == division_level::prefecture ? d.prefecture
+                                                                              : d.county;
+        if (args.common.output == format::text) {
+            out.put(six_digits(d.code, code));
+            out.put("  ");
+            out.put(level_name(d.level));
+            out.put("  ");
+            out.put(d.province);
+            if (d.level == division_level::county && !d.prefecture.empty()) {
+                out.put('/');
+                out.put(d.prefecture);
+            }
+            if (d.level != division_level::province) {
+                out.put('/');
+                out.put(name);
+            }
+            if (d.from != 0) {
+                out.put("  ");
+                out.put(std::to_string(d.from));
+                out.put('-');
+                if (d.until != 0)
+                    out.put(std::to_string(d.until - 1));
+            }
+            if (!d.successors.empty()) {
+                out.put("  -> ");
+                out.put(d.successors);
+            }
+            out.put('\n');
+        } else {
+            cells.clear();
+            cells.push_back(cell::of(six_digits(d.code, code)));
+            cells.push_back(cell::of(d.province));
+            cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none() : cell::of(d.prefecture));
+            cells.push_back(cell::of(name));
+            cells.push_back(cell::of(level_name(d.level)));
+            cells.push_back(d.from != 0 ? cell::of_int(d.from) : cell::none());
+            cells.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
+            cells.push_back(cell::of_list(d.successors));
+            rows.row(cells);
+        }
+        if (!out.ok())
+            break;
+    }
+    rows.finish();
+    return finish_output(out, 0);
+}
+
+} // namespace velunor::cli

@@ -1,0 +1,55 @@
+// The three subcommands over the library: what each reads, checks or draws, and how it writes its rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check.hpp"
+#include "dates.hpp"
+#include "output.hpp"
+#include "space.hpp"
+
+namespace velunor::cli {
+
+// Exit statuses: 0 all well (check: every number valid), 1 check found an invalid number, 2 usage or
+// input/output error; 141 when the reader of standard output went away, quietly, as after SIGPIPE.
+inline constexpr int exit_invalid = 1;
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_closed = 141;
+
+struct common_args {
+    idnumber::civil_date as_of;
+    format output = format::text;
+};
+
+struct check_args {
+    common_args common;
+    std::vector<std::string> numbers; // none, or "-", for standard input
+    idnumber::region_rule regions = idnumber::region_rule::strict;
+    bool summary = false;
+};
+
+struct make_args {
+    common_args common;
+    std::uint64_t count = 1;
+    bool all = false;
+    std::optional<std::string> region, born, age;
+    std::optional<idnumber::sex> only_sex;
+    idnumber::code_set codes = idnumber::code_set::current;
+    std::optional<std::uint64_t> seed; // none: a fresh one each run (and --all in index order)
+};
+
+struct regions_args {
+    common_args common;
+    bool as_of_given = false;
+    bool list_2009 = false;
+    std::optional<std::string> query;
+};
+
+int run_check(const check_args& args);
+int run_make(const make_args& args);
+int run_regions(const regions_args& args);
+
+} // namespace velunor::cli

@@ -1,0 +1,141 @@
+// velunor-cli: checks, decodes and makes identity numbers; the arguments, handed to the subcommands.
+#include <ctime>
+#include <map>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.hpp"
+#include "platform.hpp"
+
+#ifndef VELUNOR_VERSION
+#define VELUNOR_VERSION "0"
+#endif
+
+using namespace velunor;
+
+namespace {
+
+struct global_options {
+    std::string as_of;
+    cli::format output = cli::format::text;
+};
+
+// --as-of and --format, on each subcommand.
+void add_global(CLI::App* command, global_options& options)
+{
+    command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
+        ->type_name("DATE");
+    command
+        ->add_option("--format", options.output, "Output format")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, cli::format>{{"text", cli::format::text}, {"csv", cli::format::csv},
+                                               {"jsonl", cli::format::jsonl}, {"json", cli::format::json}},
+            CLI::ignore_case))
+        ->type_name("text|csv|jsonl|json");
+}
+
+// The as-of date, or today in China Standard Time.
+bool resolve_common(const global_options& options, cli::common_args& common)
+{
+    common.output = options.output;
+    if (options.as_of.empty()) {
+        common.as_of = idnumber::china_date(std::time(nullptr));
+        return true;
+    }
+    const auto date = idnumber::parse_iso_date(options.as_of);
+    if (!date) {
+        std::fprintf(stderr, "velunor-cli: --as-of: not a calendar date (YYYY-MM-DD): '%s'\n", options.as_of.c_str());
+        return false;
+    }
+    common.as_of = *date;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    cli::platform::prepare_streams();
+    CLI::App app{"Checks, decodes and makes test identity numbers in the 18-character layout of GB 11643-1999",
+                 "velunor-cli"};
+    app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
+    app.require_subcommand(1);
+
+    global_options check_globals, make_globals, regions_globals;
+    cli::check_args check;
+    cli::make_args make;
+    cli::regions_args regions;
+
+    CLI::App* check_command = app.add_subcommand(
+        "check", "Check numbers (arguments, or standard input one a line) and decode the valid ones");
+    add_global(check_command, check_globals);
+    check_command->add_option("numbers", check.numbers, "Numbers to check; none or - reads standard input")
+        ->type_name("NUMBER");
+    check_command
+        ->add_option("--regions", check.regions, "Region rule")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, idnumber::region_rule>{{"strict", idnumber::region_rule::strict},
+                                                         {"known", idnumber::region_rule::known},
+                                                         {"off", idnumber::region_rule::off}}))
+        ->type_name("strict|known|off");
+    check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
+
+    CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
+    add_global(make_command, make_globals);
+    auto* count = make_command->add_option("--count", make.count, "How many numbers (default 1)")
+                      ->check(CLI::PositiveNumber)
+                      ->type_name("N");
+    auto* all = make_command->add_flag("--all", make.all, "Every number that fits");
+    count->excludes(all);
+    make_command->add_option("--region", make.region, "A code, a code prefix or a name (广东省/广州市/越秀区)")
+        ->type_name("REGION");
+    make_command->add_option("--born", make.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
+        ->type_name("DATES");
+    make_command->add_option("--age", make.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
+    make_command
+        ->add_option("--sex", make.only_sex, "Sex")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, idnumber::sex>{
+            {"male", idnumber::sex::male}, {"female", idnumber::sex::female}}))
+        ->type_name("male|female");
+    make_command
+        ->add_option("--codes", make.codes, "Which division codes")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, idnumber::code_set>{
+            {"current", idnumber::code_set::current},
+            {"2009", idnumber::code_set::list_2009},
+            {"period", idnumber::code_set::period}}))
+        ->type_name("current|2009|period");
+    make_command->add_option("--seed", make.seed, "Seed: the same seed and arguments give the same output")
+        ->type_name("S");
+
+    CLI::App* regions_command =
+        app.add_subcommand("regions", "List the divisions with their periods of use, or those matching QUERY");
+    add_global(regions_command, regions_globals);
+    regions_command->add_option("query", regions.query, "A code prefix or a name (广东省/广州市)")->type_name("QUERY");
+    std::string codes;
+    regions_command->add_option("--codes", codes, "The 2009 list's table")->check(CLI::IsMember({"2009"}))
+        ->type_name("2009");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : cli::exit_usage;
+    }
+
+    if (check_command->parsed()) {
+        if (!resolve_common(check_globals, check.common))
+            return cli::exit_usage;
+        return cli::run_check(check);
+    }
+    if (make_command->parsed()) {
+        if (!resolve_common(make_globals, make.common))
+            return cli::exit_usage;
+        return cli::run_make(make);
+    }
+    if (!resolve_common(regions_globals, regions.common))
+        return cli::exit_usage;
+    regions.as_of_given = !regions_globals.as_of.empty();
+    regions.list_2009 = codes == "2009";
+    return cli::run_regions(regions);
+}

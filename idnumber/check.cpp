@@ -1,0 +1,169 @@
+// Checking one identity number: layout, characters, date, region rule and check character, with no allocation.
+#include "check.hpp"
+
+#include <cstring>
+
+#include "layout.hpp"
+
+namespace velunor::idnumber {
+
+std::string_view reason_code(reason r)
+{
+    switch (r) {
+    case reason_length: return "length";
+    case reason_character: return "character";
+    case reason_date: return "date";
+    case reason_future: return "future";
+    case reason_region: return "region";
+    case reason_check_character: return "check_character";
+    }
+    return {};
+}
+
+std::string_view note_code(note n)
+{
+    switch (n) {
+    case note_lowercase_x: return "lowercase_x";
+    case note_fifteen_digit: return "fifteen_digit";
+    }
+    return {};
+}
+
+check_result check_number(std::string_view input, const check_options& options, const registry& regions)
+{
+    check_result out;
+    const bool fifteen = input.size() == 15;
+    if (input.size() != 18 && !fifteen) {
+        out.reasons = reason_length;
+        return out;
+    }
+    // The 18-character reading: a 15-character number gets "19" before its year and its check character.
+    char* n = out.number.data();
+    if (fifteen) {
+        out.notes |= note_fifteen_digit;
+        std::memcpy(n, input.data(), 6);
+        n[6] = '1';
+        n[7] = '9';
+        std::memcpy(n + 8, input.data() + 6, 9);
+    } else {
+        std::memcpy(n, input.data(), 18);
+        if (n[17] == 'x') {
+            n[17] = 'X';
+            out.notes |= note_lowercase_x;
+        }
+    }
+
+    // One pass over the body, in a form the compiler turns into vector code: whether any character is no
+    // digit, and the weighted sum; which positions are no digits is looked at only when one is.
+    unsigned any_bad = 0;
+    unsigned sum = 0;
+    for (int i = 0; i < 17; ++i) {
+        const unsigned digit = static_cast<unsigned char>(n[i]) - unsigned{'0'};
+        any_bad |= digit > 9 ? 1u : 0u;
+        sum += digit * static_cast<unsigned>(weights[static_cast<std::size_t>(i)]);
+    }
+    unsigned bad = 0;
+    if (any_bad)
+        for (int i = 0; i < 17; ++i)
+            bad |= unsigned{static_cast<unsigned char>(n[i] - '0') > 9} << i;
+    const auto v = [n](int i) { return static_cast<unsigned>(n[i] - '0'); };
+    const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
+    out.has_code = (bad & 0x3f) == 0;
+    out.has_year = (bad & 0x3c0) == 0;
+    const bool date_digits = (bad & 0x3fc0) == 0;
+    out.has_sequence = (bad & 0x1c000) == 0;
+    if (bad != 0 || !last_ok)
+        out.reasons |= reason_character;
+
+    if (out.has_code)
+        out.code = v(0) * 100000 + v(1) * 10000 + v(2) * 1000 + v(3) * 100 + v(4) * 10 + v(5);
+    if (out.has_sequence)
+        out.sequence = static_cast<int>(v(14) * 100 + v(15) * 10 + v(16));
+    if (out.has_year)
+        out.birth.year = static_cast<int>(v(6) * 1000 + v(7) * 100 + v(8) * 10 + v(9));
+    if (date_digits) {
+        out.birth.month = static_cast<int>(v(10) * 10 + v(11));
+        out.birth.day = static_cast<int>(v(12) * 10 + v(13));
+        out.has_date = is_calendar_date(out.birth);
+        if (!out.has_date)
+            out.reasons |= reason_date;
+        else if (out.birth > options.as_of)
+            out.reasons |= reason_future;
+    }
+
+    if (bad == 0) {
+        out.right_check = check_characters[sum % 11];
+        if (fifteen)
+            n[17] = out.right_check;
+        else if (last_ok && n[17] != out.right_check)
+            out.reasons |= reason_check_character;
+        out.has_number = last_ok;
+    }
+
+    if (out.has_code) {
+        out.entry = regions.find(out.code);
+        if (options.regions == region_rule::known && out.entry == nullptr)
+            out.reasons |= reason_region;
+        if (options.regions == region_rule::strict) {
+            const int from_year = out.has_year ? out.birth.year : regions.first_year();
+            if (out.entry == nullptr ||
+                !regions.finest_between(*out.entry, std::min(from_year, options.as_of.year), options.as_of.year))
+                out.reasons |= reason_region;
+        }
+    }
+    return out;
+}
+
+} // namespace velunor::idnumber
+
+namespace velunor::idnumber {
+
+void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts)
+{
+    const char* p = block.data();
+    const char* const stop = p + block.size();
+    while (p < stop) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        if (!newline)
+            newline = stop;
+        const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
+        if (line_end != p)
+            counts.add(check_number(std::string_view(p, static_cast<std::size_t>(line_end - p)), options, regions));
+        p = newline + 1;
+    }
+}
+
+std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options)
+{
+    char as_of[10];
+    format_iso_date(options.as_of, as_of);
+    switch (r) {
+    case reason_length: {
+        std::size_t characters = 0;
+        for (char c : input)
+            characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        return "wrong length: " + std::to_string(characters) + " characters, not 18 or 15";
+    }
+    case reason_character:
+        return input.size() == 15 ? "a character that is not a digit" : "a character that is not a digit (or X last)";
+    case reason_date: {
+        char date[10];
+        format_iso_date(result.birth, date);
+        return "not a calendar date: " + std::string(date, 10);
+    }
+    case reason_future: return "born after the as-of date " + std::string(as_of, 10);
+    case reason_region: {
+        const std::string code(result.number.data(), 6);
+        if (options.regions == region_rule::known)
+            return "region " + code + " is no code of the history or of the 2009 list";
+        return "region " + code + " is no code a number carries from " +
+               std::to_string(result.has_year ? std::min(result.birth.year, options.as_of.year) : table::first_year) + " to " +
+               std::to_string(options.as_of.year);
+    }
+    case reason_check_character:
+        return std::string("wrong check character: ") + result.number[17] + ", the right one is " + result.right_check;
+    }
+    return {};
+}
+
+} // namespace velunor::idnumber

@@ -1,0 +1,95 @@
+// Checking one identity number: every reason it fails, and the fields it carries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dates.hpp"
+#include "regions.hpp"
+
+namespace velunor::idnumber {
+
+// Reasons a number is not valid, as bits; their codes are stable.
+enum reason : std::uint8_t {
+    reason_length = 1,          // neither 18 nor 15 characters
+    reason_character = 2,       // a character that is not a digit (or X last)
+    reason_date = 4,            // not a calendar date
+    reason_future = 8,          // born after the as-of date
+    reason_region = 16,         // the region does not hold under the region rule
+    reason_check_character = 32 // the check character is not the right one
+};
+inline constexpr std::array<reason, 6> all_reasons{reason_length, reason_character, reason_date,
+                                                   reason_future, reason_region, reason_check_character};
+std::string_view reason_code(reason r);
+
+// Notes on how a valid reading was reached.
+enum note : std::uint8_t {
+    note_lowercase_x = 1, // a lowercase x read as X
+    note_fifteen_digit = 2 // the 1989 layout, born 19YY, given its 18-character form
+};
+inline constexpr std::array<note, 2> all_notes{note_lowercase_x, note_fifteen_digit};
+std::string_view note_code(note n);
+
+enum class region_rule {
+    strict, // a finest code in use at some time from the birth year to the as-of date
+    known,  // any code of the history or of the 2009 list
+    off
+};
+
+struct check_options {
+    civil_date as_of;
+    region_rule regions = region_rule::strict;
+};
+
+struct check_result {
+    std::uint8_t reasons = 0;
+    std::uint8_t notes = 0;
+    bool has_number = false;     // `number` holds the 18-character form
+    std::array<char, 18> number{};
+    char right_check = 0;        // the right check character, 0 when the body is not all digits
+    bool has_code = false;
+    std::uint32_t code = 0;
+    bool has_year = false;       // the year's digits are digits
+    bool has_date = false;       // the date is a calendar date
+    civil_date birth;
+    bool has_sequence = false;
+    int sequence = 0;
+    const table::code_entry* entry = nullptr; // the code's entry in the table, when it has one
+
+    bool valid() const { return reasons == 0; }
+    bool male() const { return sequence % 2 == 1; }
+};
+
+check_result check_number(std::string_view input, const check_options& options, const registry& regions);
+
+// The counts of --summary: numbers, valid ones, and invalid ones by reason (in the order of all_reasons).
+struct tally {
+    std::uint64_t total = 0, valid = 0;
+    std::array<std::uint64_t, all_reasons.size()> by_reason{};
+
+    void add(const check_result& r)
+    {
+        ++total;
+        valid += r.reasons == 0;
+        for (std::size_t i = 0; i < all_reasons.size(); ++i)
+            by_reason[i] += (r.reasons & all_reasons[i]) != 0;
+    }
+    void merge(const tally& other)
+    {
+        total += other.total;
+        valid += other.valid;
+        for (std::size_t i = 0; i < by_reason.size(); ++i)
+            by_reason[i] += other.by_reason[i];
+    }
+};
+
+// Checks every line of a block of text (LF or CR LF line ends, blank lines skipped; the last line may lack
+// its line break) and counts the outcomes.
+void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts);
+
+// The plain message of one reason the number failed ("wrong check character: 3, the right one is X").
+std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options);
+
+} // namespace velunor::idnumber

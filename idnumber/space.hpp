@@ -1,0 +1,54 @@
+// The space of numbers that fit one make call, indexed: segments of (code, date range) laid end to end,
+// each date holding 500 sequence codes for one sex or 1,000 for both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dates.hpp"
+#include "regions.hpp"
+#include "result.hpp"
+
+namespace velunor::idnumber {
+
+enum class sex { male, female };
+
+struct make_constraints {
+    std::string prefix;                 // code prefix, empty for any
+    std::optional<day_range> born;      // birth dates; default 1900-01-01 to the as-of date
+    std::optional<sex> only_sex;
+    code_set codes = code_set::current;
+};
+
+// One number of the space, by its parts.
+struct drawn {
+    std::uint32_t code;
+    civil_date birth;
+    int sequence;
+    const table::code_entry* entry;
+};
+
+class number_space {
+public:
+    // Birth dates never after the as-of date, so every number passes check on that date.
+    static result<number_space> build(const make_constraints& constraints, const civil_date& as_of,
+                                      const registry& regions);
+
+    std::uint64_t size() const { return size_; }
+    drawn at(std::uint64_t index) const;
+
+private:
+    struct segment {
+        std::uint64_t start;         // index of the segment's first number
+        std::int64_t first_day;
+        const table::code_entry* entry;
+    };
+    std::vector<segment> segments_;
+    std::uint64_t size_ = 0;
+    std::uint64_t per_day_ = 1000;
+    int sex_digit_ = -1; // 1 male, 0 female, -1 both
+};
+
+} // namespace velunor::idnumber
