@@ -29,11 +29,20 @@ function main([mode, name, ...rest]) {
   const peer = peers[name]();
   if (mode === 'check') {
     const [file, limit] = rest;
-    const lines = fs.readFileSync(file, 'latin1').split('\n');
-    if (lines[lines.length - 1] === '') lines.pop();
-    const checked = limit ? Math.min(Number(limit), lines.length) : lines.length;
+    const most = limit ? Number(limit) : Infinity;
+    // Read in blocks, one line at a time handed to the peer, so that memory stays that of the peer's own work.
+    const fd = fs.openSync(file, 'r');
+    const buffer = Buffer.alloc(1 << 22);
+    let rest_of_line = '';
+    let checked = 0;
     let valid = 0;
-    for (let i = 0; i < checked; i++) if (peer.check(lines[i])) valid++;
+    for (let read; checked < most && (read = fs.readSync(fd, buffer, 0, buffer.length, null)) > 0;) {
+      const lines = (rest_of_line + buffer.toString('latin1', 0, read)).split('\n');
+      rest_of_line = lines.pop();
+      for (let i = 0; i < lines.length && checked < most; i++, checked++) if (peer.check(lines[i])) valid++;
+    }
+    if (rest_of_line !== '' && checked < most) { checked++; if (peer.check(rest_of_line)) valid++; }
+    fs.closeSync(fd);
     console.log(`${name} check: ${valid} valid of ${checked}`);
   } else if (mode === 'make') {
     if (!peer.make) throw new Error(`${name} makes no numbers`);
