@@ -278,7 +278,7 @@ private:
 // Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
 bool check_input(checker& c, writer& out, progress& shown)
 {
-    block_buffer buffer(c.summary() ? 1 << 24 : 1 << 20);
+    block_buffer buffer(c.summary() ? 1 << 26 : 1 << 20);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())
@@ -294,19 +294,7 @@ bool check_input(checker& c, writer& out, progress& shown)
         filled += got;
         const char* p = buffer.data();
         const char* stop = p + filled;
-        if (c.summary() && (end || filled == buffer.size())) {
-            // Whole lines to the last line break (all at the end), counted in parallel.
-            const char* cut = stop;
-            if (!end)
-                while (cut != p && cut[-1] != '\n')
-                    --cut;
-            if (cut != p || end) {
-                c.block(std::string_view(p, static_cast<std::size_t>(cut - p)));
-                shown.at(c.total());
-                p = cut;
-            }
-        }
-        for (; !c.summary();) {
+        for (;;) {
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
             if (!newline) {
                 if (end && p != stop) // the last line without its line break
@@ -326,6 +314,61 @@ bool check_input(checker& c, writer& out, progress& shown)
             return true;
         filled = static_cast<std::size_t>(stop - p);
         std::memmove(buffer.data(), p, filled);
+    }
+}
+
+// Reads until the buffer is full or the input ends.
+bool fill(block_buffer& buffer, std::size_t& filled, bool& end)
+{
+    while (!end && filled < buffer.size()) {
+        std::size_t got = 0;
+        int error_number = 0;
+        const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
+        if (status == platform::io_status::failed) {
+            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_number));
+            return false;
+        }
+        end = status == platform::io_status::end;
+        filled += got;
+    }
+    return true;
+}
+
+// --summary over standard input: each block of whole lines is counted across the threads, then the next
+// one read (reading it while counting was no faster here).
+bool tally_input(checker& c, progress& shown)
+{
+    block_buffer current(1 << 24), next(1 << 24);
+    std::size_t filled = 0;
+    bool end = false;
+    if (!fill(current, filled, end))
+        return false;
+    for (;;) {
+        std::size_t cut = filled;
+        if (!end)
+            while (cut > 0 && current.data()[cut - 1] != '\n')
+                --cut;
+        if (cut == 0 && !end) { // a line longer than the buffer
+            current.grow();
+            if (!fill(current, filled, end))
+                return false;
+            continue;
+        }
+        c.block(std::string_view(current.data(), cut));
+        std::size_t next_filled = filled - cut;
+        while (next.size() < next_filled)
+            next.grow();
+        std::memcpy(next.data(), current.data() + cut, next_filled);
+        bool next_end = end;
+        const bool read_ok = fill(next, next_filled, next_end);
+        shown.at(c.total());
+        if (!read_ok)
+            return false;
+        if (end)
+            return true;
+        std::swap(current, next);
+        filled = next_filled;
+        end = next_end;
     }
 }
 
@@ -372,12 +415,13 @@ int run_check(const check_args& args)
     checker c(args, out);
     progress shown(platform::is_terminal(2), "checked", 0);
     bool read_ok = true;
+    const auto input = [&] { return args.summary ? tally_input(c, shown) : check_input(c, out, shown); };
     if (args.numbers.empty()) {
-        read_ok = check_input(c, out, shown);
+        read_ok = input();
     } else {
         for (const std::string& number : args.numbers) {
             if (number == "-")
-                read_ok = check_input(c, out, shown) && read_ok;
+                read_ok = input() && read_ok;
             else
                 c.one(number);
             if (!out.ok())

@@ -1,7 +1,10 @@
 // velunor-cli: checks, decodes and makes identity numbers; the arguments, handed to the subcommands.
+#include <charconv>
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -18,27 +21,47 @@ namespace {
 
 struct global_options {
     std::string as_of;
-    cli::format output = cli::format::text;
+    std::string output = "text";
 };
+
+// A choice among names: the option holds the name, checked by the parser against the keys.
+template <class T>
+T chosen(const std::map<std::string, T>& names, const std::string& name)
+{
+    return names.at(name);
+}
+
+template <class T>
+std::vector<std::string> keys(const std::map<std::string, T>& names)
+{
+    std::vector<std::string> out;
+    for (const auto& [key, value] : names)
+        out.push_back(key);
+    return out;
+}
+
+const std::map<std::string, cli::format> formats{
+    {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
+const std::map<std::string, idnumber::region_rule> region_rules{
+    {"strict", idnumber::region_rule::strict}, {"known", idnumber::region_rule::known}, {"off", idnumber::region_rule::off}};
+const std::map<std::string, idnumber::sex> sexes{{"male", idnumber::sex::male}, {"female", idnumber::sex::female}};
+const std::map<std::string, idnumber::code_set> code_sets{
+    {"current", idnumber::code_set::current}, {"2009", idnumber::code_set::list_2009}, {"period", idnumber::code_set::period}};
 
 // --as-of and --format, on each subcommand.
 void add_global(CLI::App* command, global_options& options)
 {
     command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
         ->type_name("DATE");
-    command
-        ->add_option("--format", options.output, "Output format")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, cli::format>{{"text", cli::format::text}, {"csv", cli::format::csv},
-                                               {"jsonl", cli::format::jsonl}, {"json", cli::format::json}},
-            CLI::ignore_case))
-        ->type_name("text|csv|jsonl|json");
+    command->add_option("--format", options.output, "Output format (default text)")
+        ->check(CLI::IsMember(keys(formats)))
+        ->type_name("FORMAT");
 }
 
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const global_options& options, cli::common_args& common)
 {
-    common.output = options.output;
+    common.output = chosen(formats, options.output);
     if (options.as_of.empty()) {
         common.as_of = idnumber::china_date(std::time(nullptr));
         return true;
@@ -61,6 +84,8 @@ int main(int argc, char** argv)
                  "velunor-cli"};
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
+    // A usage error is one line, as every start-up failure of the program.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return "velunor-cli: " + std::string(e.what()) + "\n"; });
 
     global_options check_globals, make_globals, regions_globals;
     cli::check_args check;
@@ -72,13 +97,10 @@ int main(int argc, char** argv)
     add_global(check_command, check_globals);
     check_command->add_option("numbers", check.numbers, "Numbers to check; none or - reads standard input")
         ->type_name("NUMBER");
-    check_command
-        ->add_option("--regions", check.regions, "Region rule")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, idnumber::region_rule>{{"strict", idnumber::region_rule::strict},
-                                                         {"known", idnumber::region_rule::known},
-                                                         {"off", idnumber::region_rule::off}}))
-        ->type_name("strict|known|off");
+    std::string region_rule = "strict";
+    check_command->add_option("--regions", region_rule, "Region rule (default strict)")
+        ->check(CLI::IsMember(keys(region_rules)))
+        ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
 
     CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
@@ -93,19 +115,22 @@ int main(int argc, char** argv)
     make_command->add_option("--born", make.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
         ->type_name("DATES");
     make_command->add_option("--age", make.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
-    make_command
-        ->add_option("--sex", make.only_sex, "Sex")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, idnumber::sex>{
-            {"male", idnumber::sex::male}, {"female", idnumber::sex::female}}))
-        ->type_name("male|female");
-    make_command
-        ->add_option("--codes", make.codes, "Which division codes")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, idnumber::code_set>{
-            {"current", idnumber::code_set::current},
-            {"2009", idnumber::code_set::list_2009},
-            {"period", idnumber::code_set::period}}))
-        ->type_name("current|2009|period");
+    std::string sex, code_set = "current";
+    make_command->add_option("--sex", sex, "Sex")->check(CLI::IsMember(keys(sexes)))->type_name("SEX");
+    make_command->add_option("--codes", code_set, "Which division codes (default current)")
+        ->check(CLI::IsMember(keys(code_sets)))
+        ->type_name("CODES");
     make_command->add_option("--seed", make.seed, "Seed: the same seed and arguments give the same output")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // Digits only, within 64 bits: the parser's own conversion saturates and takes a sign.
+                std::uint64_t value = 0;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (text.empty() || error != std::errc() || end != text.data() + text.size())
+                    return std::string("a seed is a whole number from 0 to 18446744073709551615");
+                return std::string();
+            },
+            "0..18446744073709551615"))
         ->type_name("S");
 
     CLI::App* regions_command =
@@ -124,11 +149,15 @@ int main(int argc, char** argv)
     }
 
     if (check_command->parsed()) {
+        check.regions = chosen(region_rules, region_rule);
         if (!resolve_common(check_globals, check.common))
             return cli::exit_usage;
         return cli::run_check(check);
     }
     if (make_command->parsed()) {
+        if (!sex.empty())
+            make.only_sex = chosen(sexes, sex);
+        make.codes = chosen(code_sets, code_set);
         if (!resolve_common(make_globals, make.common))
             return cli::exit_usage;
         return cli::run_make(make);

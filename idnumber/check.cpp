@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layout.hpp"
 
 namespace velunor::idnumber {
@@ -53,15 +57,33 @@ check_result check_number(std::string_view input, const check_options& options, 
         }
     }
 
-    // One pass over the body, in a form the compiler turns into vector code: whether any character is no
-    // digit, and the weighted sum; which positions are no digits is looked at only when one is.
+    // Whether any body character is no digit, and the weighted sum; which positions are no digits is looked
+    // at only when one is.
     unsigned any_bad = 0;
     unsigned sum = 0;
+#if defined(__SSE2__)
+    {
+        // Sixteen characters at once: digit values, a digit test, and the weights by pairwise multiply-add.
+        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)), _mm_set1_epi8('0'));
+        const __m128i clamped = _mm_min_epu8(digits, _mm_set1_epi8(9));
+        any_bad = _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, digits)) != 0xffff;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(clamped, zero), _mm_setr_epi16(7, 9, 10, 5, 8, 4, 2, 1));
+        const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(clamped, zero), _mm_setr_epi16(6, 3, 7, 9, 10, 5, 8, 4));
+        __m128i total = _mm_add_epi32(low, high);
+        total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+        total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+        const unsigned last = static_cast<unsigned char>(n[16]) - unsigned{'0'};
+        any_bad |= last > 9 ? 1u : 0u;
+        sum = static_cast<unsigned>(_mm_cvtsi128_si32(total)) + last * 2;
+    }
+#else
     for (int i = 0; i < 17; ++i) {
         const unsigned digit = static_cast<unsigned char>(n[i]) - unsigned{'0'};
         any_bad |= digit > 9 ? 1u : 0u;
         sum += digit * static_cast<unsigned>(weights[static_cast<std::size_t>(i)]);
     }
+#endif
     unsigned bad = 0;
     if (any_bad)
         for (int i = 0; i < 17; ++i)

@@ -1,0 +1,152 @@
+// velunor-cli check: decoding exactly, every reason, the region rules across the history, input and exits.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { as_of, run, jsonl, csv } = require('./run');
+
+function check(numbers, extra = []) {
+  const r = run(['check', '--as-of', as_of, '--format', 'jsonl', ...extra, ...numbers]);
+  return { ...r, rows: jsonl(r.stdout) };
+}
+
+test("the standard's example and the page's worked example decode exactly", () => {
+  const r = run(['check', '--as-of', as_of, '--format', 'json', '11010519491231002X', '42011119870605174X']);
+  assert.equal(r.status, 0, r.stderr);
+  assert.deepEqual(JSON.parse(r.stdout), [
+    {
+      input: '11010519491231002X', number: '11010519491231002X', valid: true, reasons: [], notes: [],
+      code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
+      birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
+    },
+    {
+      input: '42011119870605174X', number: '42011119870605174X', valid: true, reasons: [], notes: [],
+      code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null, successors: [],
+      birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
+    },
+  ]);
+});
+
+test('CSV has the header and the fields in order, lists joined by ;', () => {
+  const r = run(['check', '--as-of', as_of, '--format', 'csv', '110105491231002', '110105199002310021']);
+  assert.equal(r.status, 1);
+  assert.deepEqual(csv(r.stdout), [
+    ['input', 'number', 'valid', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county', 'abolished',
+     'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character'],
+    ['110105491231002', '11010519491231002X', 'true', '', 'fifteen_digit', '110105', '北京市', '', '朝阳区', '',
+     '', '1949-12-31', '76', 'female', '002', 'X'],
+    ['110105199002310021', '110105199002310021', 'false', 'date;check_character', '', '110105', '北京市', '',
+     '朝阳区', '', '', '', '', 'female', '002', '3'],
+  ]);
+});
+
+test('invalid numbers carry every reason that applies', () => {
+  const cases = [
+    ['123', ['length']],
+    ['11010519491231002', ['length']],
+    ['1101051949123100211', ['length']],
+    ['11010519491231002Y', ['character']],
+    ['1101051949123100X2', ['character']],
+    ['11010519900231002X', ['date', 'check_character']],
+    ['110105202701010020', ['future', 'check_character']],
+    ['999999199001010029', ['region', 'check_character']],
+    ['110105194912310021', ['check_character']],
+    ['11010519491231002x', []],
+    ['"110105194912310,2"', ['length']],
+  ];
+  const r = check(cases.map(([n]) => n));
+  assert.equal(r.status, 1);
+  assert.deepEqual(r.rows.map(row => [row.input, row.reasons]), cases);
+  assert.deepEqual(r.rows[9].notes, ['lowercase_x']);
+  assert.equal(r.rows[9].number, '11010519491231002X');
+});
+
+test('text output gives each reason in words, with the right check character', () => {
+  const r = run(['check', '--as-of', as_of, '110105194912310021', '110105190002290021']);
+  assert.equal(r.status, 1);
+  assert.equal(r.stdout,
+    '110105194912310021: invalid: wrong check character: 1, the right one is X\n' +
+    '110105190002290021: invalid: not a calendar date: 1900-02-29; wrong check character: 1, the right one is 5\n');
+});
+
+test('region cases across the history', () => {
+  // [number, valid under strict, county (or prefecture) decoded, abolished, successors]
+  const cases = [
+    ['419001198801010020', true, '义马市', 1990, ['411281']],  // 419001 reused for another county
+    ['419001199801010025', true, '济源市', null, []],
+    ['210311198501010022', true, '旧堡区', 1996, ['210311']],  // renamed: 郊区, 旧堡区, 千山区
+    ['210311199801010029', true, '千山区', null, []],
+    ['441900199001010028', true, '东莞市', null, []],          // a prefecture that carries numbers
+    ['110103201201010020', false, '崇文区', 2010, ['110101']], // abolished before the birth year
+    ['110103200501010028', true, '崇文区', 2010, ['110101']],
+    ['110119200001010022', true, '延庆区', null, []],          // new in 2015
+  ];
+  const r = check(cases.map(([n]) => n));
+  for (const [i, [number, valid, name, abolished, successors]] of cases.entries()) {
+    const row = r.rows[i];
+    assert.equal(row.input, number);
+    assert.deepEqual(row.reasons, valid ? [] : ['region'], number);
+    assert.equal(row.county ?? row.prefecture, name, number);
+    assert.equal(row.abolished, abolished, number);
+    assert.deepEqual(row.successors, successors, number);
+  }
+});
+
+test('the region rules: strict, known, off', () => {
+  const numbers = ['11010019900101002X', '440000199001010020', '999999199001010029'];
+  const fixed = check(numbers, ['--regions', 'off']).rows.map(r => r.check_character);
+  const right = numbers.map((n, i) => n.slice(0, 17) + fixed[i]);
+  const reasons = rule => check(right, ['--regions', rule]).rows.map(r => r.reasons.join());
+  assert.deepEqual(reasons('strict'), ['region', 'region', 'region']);
+  assert.deepEqual(reasons('known'), ['', '', 'region']);
+  assert.deepEqual(reasons('off'), ['', '', '']);
+});
+
+test('standard input: one a line, CR LF, blank lines, a last line without its break, and - among arguments', () => {
+  const input = '11010519491231002X\r\n\n123\n42011119870605174X';
+  const r = run(['check', '--as-of', as_of, '--format', 'jsonl'], { input });
+  assert.deepEqual(jsonl(r.stdout).map(row => [row.input, row.valid]),
+    [['11010519491231002X', true], ['123', false], ['42011119870605174X', true]]);
+  const mixed = run(['check', '--as-of', as_of, '--format', 'jsonl', '110105491231002', '-'], { input });
+  assert.deepEqual(jsonl(mixed.stdout).map(row => row.input),
+    ['110105491231002', '11010519491231002X', '123', '42011119870605174X']);
+});
+
+test('--summary gives only the counts, in every format', () => {
+  const lines = [];
+  for (let i = 0; i < 100000; ++i) lines.push(i % 10 === 0 ? '11010519491231002Y' : '11010519491231002X');
+  lines.push('12345', '110105202701010020');
+  const input = lines.join('\n') + '\n';
+  const text = run(['check', '--as-of', as_of, '--summary'], { input });
+  assert.equal(text.status, 1);
+  assert.equal(text.stdout, 'total 100002\nvalid 90000\ninvalid 10002\nlength 1\ncharacter 10000\ndate 0\n' +
+    'future 1\nregion 0\ncheck_character 1\n');
+  const json = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
+  assert.deepEqual(JSON.parse(json.stdout), [{ total: 100002, valid: 90000, invalid: 10002, length: 1,
+    character: 10000, date: 0, future: 1, region: 0, check_character: 1 }]);
+  const all_valid = run(['check', '--as-of', as_of, '--summary', '--format', 'csv'], { input: '11010519491231002X\n' });
+  assert.equal(all_valid.status, 0);
+  assert.equal(all_valid.stdout,
+    'total,valid,invalid,length,character,date,future,region,check_character\n1,1,0,0,0,0,0,0,0\n');
+});
+
+test('exit status: 0 all valid, 1 any invalid, 2 a usage error with one line', () => {
+  assert.equal(run(['check', '--as-of', as_of, '11010519491231002X']).status, 0);
+  assert.equal(run(['check', '--as-of', as_of, '11010519491231002X', '1']).status, 1);
+  for (const args of [['check', '--regions', 'loose', '1'], ['check', '--as-of', '2026-02-30', '1'],
+                      ['check', '--format', 'xml', '1'], ['frobnicate'], []]) {
+    const r = run(args);
+    assert.equal(r.status, 2, args.join(' '));
+    assert.equal(r.stdout, '', args.join(' '));
+    assert.notEqual(r.stderr, '', args.join(' '));
+  }
+});
+
+test('the as-of date moves age, the future and the region rule', () => {
+  const yanqing = '110119200001010022';
+  assert.equal(run(['check', '--as-of', '2014-06-01', yanqing]).status, 1);
+  assert.equal(run(['check', '--as-of', '2015-06-01', yanqing]).status, 0);
+  const ages = ['2023-02-28', '2023-03-01'].map(day =>
+    jsonl(run(['check', '--as-of', day, '--format', 'jsonl', '110105200002290021']).stdout)[0].age);
+  assert.deepEqual(ages, [22, 23]);
+});

@@ -1,0 +1,167 @@
+// velunor-cli make: every number passes check, constraints hold, the seed's output is fixed, the space's
+// size is exact, and the output ends quietly on a closed pipe and loudly on a write error.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { program, as_of, run, jsonl, csv } = require('./run');
+
+function make(args) {
+  const r = run(['make', '--as-of', as_of, ...args]);
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+function checked(numbers, rule) {
+  const r = run(['check', '--as-of', as_of, '--format', 'jsonl', '--regions', rule], { input: numbers });
+  return { status: r.status, rows: jsonl(r.stdout) };
+}
+
+function age(birth) {
+  const [y, m, d] = birth.split('-').map(Number);
+  const [ay, am, ad] = as_of.split('-').map(Number);
+  return ay - y - (am < m || (am === m && ad < d) ? 1 : 0);
+}
+
+test('make output passes check for combinations of constraints, which it keeps', () => {
+  const cases = [
+    { args: [], rule: 'strict' },
+    { args: ['--codes', 'period'], rule: 'strict' },
+    { args: ['--codes', '2009'], rule: 'known' },
+    { args: ['--region', '广东省/广州市', '--sex', 'female', '--born', '1980..1999'], rule: 'strict',
+      prefix: '4401', sex: 'female', born: ['1980-01-01', '1999-12-31'] },
+    { args: ['--region', '44', '--age', '18..30', '--sex', 'male'], rule: 'strict', prefix: '44', sex: 'male',
+      ages: [18, 30] },
+    { args: ['--region', '1101', '--codes', 'period', '--born', '1985-06'], rule: 'strict', prefix: '1101',
+      born: ['1985-06-01', '1985-06-30'] },
+    { args: ['--region', '延庆县', '--codes', '2009', '--age', '60..70'], rule: 'known', prefix: '110229',
+      ages: [60, 70] },
+    { args: ['--region', '东莞市', '--born', '2024-02-29'], rule: 'strict', prefix: '441900',
+      born: ['2024-02-29', '2024-02-29'], count: 1000 },
+  ];
+  for (const c of cases) {
+    const count = c.count ?? 3000;
+    const numbers = make(['--count', String(count), '--seed', '5', ...c.args]);
+    const lines = numbers.trim().split('\n');
+    assert.equal(lines.length, count, c.args.join(' '));
+    assert.equal(new Set(lines).size, count, c.args.join(' '));
+    const { status, rows } = checked(numbers, c.rule);
+    assert.equal(status, 0, `${c.args.join(' ')}: ${JSON.stringify(rows.find(r => !r.valid))}`);
+    for (const row of rows) {
+      if (c.prefix) assert.ok(row.code.startsWith(c.prefix), row.number);
+      if (c.sex) assert.equal(row.sex, c.sex, row.number);
+      if (c.born) assert.ok(row.birth_date >= c.born[0] && row.birth_date <= c.born[1], row.number);
+      if (c.ages) assert.ok(row.age >= c.ages[0] && row.age <= c.ages[1], `${row.number} age ${row.age}`);
+      assert.equal(row.age, age(row.birth_date));
+    }
+  }
+});
+
+test('the fields of CSV and JSON agree with the number', () => {
+  const rows = csv(make(['--count', '200', '--seed', '3', '--format', 'csv']));
+  assert.deepEqual(rows[0], ['number', 'code', 'province', 'prefecture', 'county', 'birth_date', 'sex', 'sequence']);
+  const json = JSON.parse(make(['--count', '200', '--seed', '3', '--format', 'json']));
+  assert.equal(json.length, 200);
+  for (const [i, row] of rows.slice(1).entries()) {
+    const [number, code, , , , birth, sex, sequence] = row;
+    assert.equal(code, number.slice(0, 6));
+    assert.equal(birth.replaceAll('-', ''), number.slice(6, 14));
+    assert.equal(sequence, number.slice(14, 17));
+    assert.equal(sex, Number(sequence) % 2 ? 'male' : 'female');
+    assert.equal(json[i].number, number);
+    assert.deepEqual(Object.keys(json[i]), rows[0]);
+  }
+});
+
+test('the same seed and arguments give the committed bytes', () => {
+  const data = path.join(__dirname, 'testdata');
+  assert.equal(make(['--count', '40', '--seed', '1', '--format', 'csv']),
+    fs.readFileSync(path.join(data, 'make-seed-1.csv'), 'utf8'));
+  assert.equal(make(['--count', '40', '--seed', '20261221', '--region', '广东省', '--age', '18..30', '--sex', 'male',
+                     '--codes', 'period']),
+    fs.readFileSync(path.join(data, 'make-seed-20261221-guangdong.txt'), 'utf8'));
+  assert.notEqual(make(['--count', '40', '--seed', '2', '--format', 'csv']),
+    fs.readFileSync(path.join(data, 'make-seed-1.csv'), 'utf8'));
+});
+
+test('--all for one code, date and sex gives exactly the 500 numbers', () => {
+  for (const sex of ['male', 'female']) {
+    for (const seed of [[], ['--seed', '9']]) {
+      const lines = make(['--all', '--region', '440104', '--born', '1990-05-17', '--sex', sex, ...seed])
+        .trim().split('\n');
+      assert.equal(lines.length, 500);
+      assert.equal(new Set(lines).size, 500);
+      const sequences = new Set(lines.map(n => Number(n.slice(14, 17))));
+      assert.equal(sequences.size, 500);
+      for (const s of sequences) assert.equal(s % 2, sex === 'male' ? 1 : 0);
+      assert.ok(lines.every(n => n.startsWith('44010419900517')));
+    }
+  }
+});
+
+test('a count one more than the space fails naming its size, before writing anything', () => {
+  const r = run(['make', '--as-of', as_of, '--count', '501', '--region', '440104', '--born', '1990-05-17',
+                 '--sex', 'male']);
+  assert.equal(r.status, 2);
+  assert.equal(r.stdout, '');
+  assert.match(r.stderr, /\b500\b/);
+  assert.equal(run(['make', '--as-of', as_of, '--count', '500', '--region', '440104', '--born', '1990-05-17',
+                    '--sex', 'male']).status, 0);
+  const empty = run(['make', '--as-of', as_of, '--region', '440104', '--born', '2030']);
+  assert.equal(empty.status, 2);
+  assert.match(empty.stderr, /\b0 numbers\b/);
+});
+
+test('a name that fits several divisions is an error listing them with their codes', () => {
+  const r = run(['make', '--as-of', as_of, '--region', '朝阳区']);
+  assert.equal(r.status, 2);
+  assert.equal(r.stdout, '');
+  assert.match(r.stderr, /110105 北京市\/朝阳区/);
+  assert.match(r.stderr, /220104 吉林省\/长春市\/朝阳区/);
+  assert.equal(make(['--region', '北京市/朝阳区', '--seed', '1']).slice(0, 6), '110105');
+});
+
+test('usage errors exit 2 with one line', () => {
+  for (const args of [['--count', '0'], ['--count', 'x'], ['--all', '--count', '3'], ['--sex', 'other'],
+                      ['--codes', '2010'], ['--born', '1990-02-30'], ['--age', '30..18'], ['--seed', '-1'], ['--seed', '18446744073709551616'], ['--seed', '+3'],
+                      ['--region', '火星']]) {
+    const r = run(['make', '--as-of', as_of, ...args]);
+    assert.equal(r.status, 2, args.join(' '));
+    assert.equal(r.stdout, '', args.join(' '));
+    assert.notEqual(r.stderr.trim(), '', args.join(' '));
+  }
+});
+
+test('a closed pipe ends the program quietly', async () => {
+  // The reader takes the first block and goes away, as head does.
+  const child = spawn(program, ['make', '--all', '--as-of', as_of], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', d => { stderr += d; });
+  child.stdout.once('data', () => child.stdout.destroy());
+  const status = await new Promise(resolve => child.on('close', code => resolve(code)));
+  assert.equal(status, 141);
+  assert.equal(stderr, '');
+});
+
+test('a write error is an error', () => {
+  const full = fs.openSync('/dev/full', 'w');
+  try {
+    const r = run(['make', '--count', '100000', '--seed', '1', '--as-of', as_of], { stdio: ['ignore', full, 'pipe'] });
+    assert.equal(r.status, 2);
+    assert.match(r.stderr, /cannot write/);
+    const c = run(['check', '11010519491231002X'], { stdio: ['ignore', full, 'pipe'] });
+    assert.equal(c.status, 2);
+  } finally {
+    fs.closeSync(full);
+  }
+});
+
+test('no progress is shown when standard error is not a terminal', () => {
+  const r = run(['make', '--count', '3000000', '--seed', '1', '--as-of', as_of, '--format', 'csv'],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  assert.equal(r.status, 0);
+  assert.equal(r.stderr, '');
+});
