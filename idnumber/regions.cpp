@@ -145,33 +145,48 @@ std::vector<division> registry::list_2009() const
     return all;
 }
 
-bool matches_name(const division& d, std::string_view path)
+namespace {
+
+std::vector<std::string_view> split_path(std::string_view path)
 {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
         const std::size_t slash = path.find('/', start);
         parts.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
         if (slash == std::string_view::npos)
-            break;
+            return parts;
         start = slash + 1;
     }
+}
+
+// The last name is the division's own; those before it are its province and prefecture, in this order,
+// either may be left out.
+bool matches_parts(const division& d, const std::vector<std::string_view>& parts)
+{
     if (parts.back() != own_name(d))
         return false;
-    // The names before the last are the division's province and prefecture, in this order, either may be left out.
-    std::vector<std::string_view> above{d.province};
+    std::string_view above[2];
+    std::size_t count = 0;
+    if (d.level != division_level::province)
+        above[count++] = d.province;
     if (d.level == division_level::county && !d.prefecture.empty())
-        above.push_back(d.prefecture);
-    if (d.level == division_level::province)
-        above.clear();
+        above[count++] = d.prefecture;
     std::size_t next = 0;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        while (next < above.size() && above[next] != parts[i])
+        while (next < count && above[next] != parts[i])
             ++next;
-        if (next == above.size())
+        if (next == count)
             return false;
         ++next;
     }
     return true;
+}
+
+} // namespace
+
+bool matches_name(const division& d, std::string_view path)
+{
+    return matches_parts(d, split_path(path));
 }
 
 result<region_filter> registry::resolve(std::string_view text, code_set codes) const
@@ -183,19 +198,22 @@ result<region_filter> registry::resolve(std::string_view text, code_set codes) c
             return failure{"a code has at most six digits: " + quoted(text)};
         return region_filter{std::string(text)};
     }
-    std::vector<division> candidates;
-    if (codes == code_set::list_2009) {
-        candidates = list_2009();
-    } else {
-        candidates = history();
-        if (codes == code_set::current)
-            std::erase_if(candidates, [](const division& d) { return d.until != 0; });
-    }
+    const std::vector<std::string_view> parts = split_path(text);
     std::vector<division> found;
-    for (const division& d : candidates)
-        if (matches_name(d, text) &&
+    const auto consider = [&](const division& d) {
+        if (matches_parts(d, parts) &&
             std::none_of(found.begin(), found.end(), [&](const division& f) { return f.code == d.code; }))
             found.push_back(d);
+    };
+    if (codes == code_set::list_2009) {
+        for (std::size_t i = 0; i < table::code_count; ++i)
+            if (table::codes[i].flags & table::in_list_2009)
+                consider(from_list(table::codes[i]));
+    } else {
+        for (std::size_t i = 0; i < table::record_count; ++i)
+            if (codes == code_set::period || table::records[i].until == 0)
+                consider(from_record(table::records[i]));
+    }
     if (found.empty())
         return failure{"no division is named " + quoted(text)};
     if (found.size() > 1) {

@@ -1,0 +1,73 @@
+// libFuzzer target for velunor-cli's parsers: identity numbers under each region rule, --born, --age and
+// --region; the first byte picks the parser, the rest is its text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "dates.hpp"
+#include "fuzz_check.hpp"
+#include "layout.hpp"
+#include "regions.hpp"
+
+using namespace velunor;
+using namespace velunor::idnumber;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const registry& regions = registry::instance();
+    constexpr civil_date as_of{2026, 12, 21};
+    switch (data[0] % 4) {
+    case 0: {
+        const auto rule = static_cast<region_rule>(data[0] / 4 % 3);
+        const check_result r = check_number(text, {as_of, rule}, regions);
+        if (r.valid()) {
+            fuzz::require(r.has_number && r.has_date && r.has_sequence && r.has_code, "a valid number has every field");
+            fuzz::require(check_character(r.number.data()) == r.number[17], "a valid number's check character is right");
+            fuzz::require(!(r.birth > as_of), "a valid number is not born after the as-of date");
+            // Its 18-character form is valid as it stands, with no note.
+            const check_result again = check_number(std::string_view(r.number.data(), 18), {as_of, rule}, regions);
+            fuzz::require(again.valid() && again.notes == 0, "the 18-character form of a valid number is valid");
+        }
+        if (r.reasons & reason_length)
+            fuzz::require(r.reasons == reason_length, "a number of the wrong length has that one reason");
+        for (reason each : all_reasons)
+            if (r.reasons & each)
+                fuzz::require(!reason_message(each, text, r, {as_of, rule}).empty(), "every reason has a message");
+        break;
+    }
+    case 1: {
+        const auto range = parse_born(text);
+        if (range) {
+            fuzz::require(!range.value().empty(), "a --born range holds a day");
+            fuzz::require(is_calendar_date(from_day_number(range.value().first)), "a --born range starts on a date");
+        }
+        break;
+    }
+    case 2: {
+        const auto range = parse_age(text, as_of);
+        if (range) {
+            fuzz::require(!range.value().empty(), "an --age range holds a day");
+            fuzz::require(age_on(from_day_number(range.value().last), as_of) >= 0, "an --age range ends by the as-of date");
+        }
+        break;
+    }
+    case 3: {
+        const auto filter = regions.resolve(text, static_cast<code_set>(data[0] / 4 % 3));
+        if (filter) {
+            const std::string& prefix = filter.value().prefix;
+            fuzz::require(!prefix.empty() && prefix.size() <= 6, "a region is a code prefix of one to six digits");
+            for (char c : prefix)
+                fuzz::require(c >= '0' && c <= '9', "a region prefix is digits");
+        } else {
+            fuzz::require(!filter.error().empty(), "a region error says why");
+        }
+        break;
+    }
+    }
+    return 0;
+}
