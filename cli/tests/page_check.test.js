@@ -108,7 +108,8 @@ function assert_read_back(shown, result, compare_names) {
 
 // Every place a user can stop at, through the page's own handlers: each province, each of its prefectures, each
 // county of those; a province without prefectures and a prefecture without counties are stops themselves.
-// At each, `generate(stop_index)` sets the date, sex and count lists and runs the generate handler.
+// At each, the date, sex and count lists are set (dates in turn, sexes alternating, counts 1 to 3 in turn) and
+// the generate handler runs; the boxes it shows are collected.
 function every_stop(dates) {
   return page.evaluate(dates => {
     const list = id => document.getElementById(id);
@@ -163,7 +164,7 @@ test('every region the page offers, born in 2009, decodes to the division the pa
   }
   const shown = (await every_stop(dates)).map(read_box);
   // 3 provinces with no prefecture, 2 prefectures with no county, 3,141 counties; 1 to 3 numbers each.
-  assert.ok(shown.length > 3146 * 1.9, `${shown.length} numbers`);
+  assert.equal(shown.length, Array.from({ length: 3146 }, (_, i) => 1 + (i % 3)).reduce((a, b) => a + b));
   const stops = new Set(shown.map(s => s.region.join(' ')));
   assert.equal(stops.size, 3146);
   for (const special of ['台湾省', '香港特别行政区', '澳门特别行政区', '广东省 东莞市', '广东省 中山市',
@@ -185,36 +186,39 @@ test('every day the lists offer, in common and leap years and at both ends of th
     ['河北省', '石家庄市', '市辖区'], ['湖北省', '省直辖县级行政区划', '仙桃市'],
     ['河南省', '省直辖县级行政区划', '济源市'], ['重庆市', '县', '忠　县'], ['湖北省', '随州市', '随县'],
   ];
-  const shown = [];
-  let n = 0;
+  const stops = [];
   for (const year of [1900, 1904, 2000, 2009, 2049]) {
     for (let month = 1; month <= 12; month++) {
-      for (let day = 1; day <= 31; day++, n++) {
-        const region = regions[n % regions.length];
-        const boxes = await page.evaluate(([[province, prefecture, county], date, sex]) => {
-          const list = id => document.getElementById(id);
-          const pick = (id, text) => {
-            const index = Array.from(list(id).options).findIndex(o => o.text === String(text));
-            if (index < 0) throw new Error(`${id} offers no ${text}`);
-            list(id).selectedIndex = index;
-          };
-          pick('province', province);
-          showselect();
-          if (prefecture) { pick('citys2', prefecture); showselect3(); }
-          if (county) pick('citys', county);
-          pick('years', date[0]);
-          pick('months', date[1]);
-          pick('days', date[2]);
-          document.getElementsByName('sexs')[sex].checked = true;
-          pick('nums', 2);
-          showID();
-          return Array.from(list('showID').children, box => ({
-            class_name: box.className, lines: Array.from(box.children, line => line.textContent) }));
-        }, [region, [year, month, day], n % 2]);
-        assert.equal(boxes.length, 2);
-        shown.push(...boxes.map(read_box));
+      for (let day = 1; day <= 31; day++) {
+        stops.push({ region: regions[stops.length % regions.length], date: [year, month, day], sex: stops.length % 2 });
       }
     }
+  }
+  // Each stop as the change handlers leave the lists, then two numbers from the generate handler.
+  const per_stop = await page.evaluate(stops => stops.map(({ region: [province, prefecture, county], date, sex }) => {
+    const list = id => document.getElementById(id);
+    const pick = (id, text) => {
+      const index = Array.from(list(id).options).findIndex(o => o.text === String(text));
+      if (index < 0) throw new Error(`${id} offers no ${text}`);
+      list(id).selectedIndex = index;
+    };
+    pick('province', province);
+    showselect();
+    if (prefecture) { pick('citys2', prefecture); showselect3(); }
+    if (county) pick('citys', county);
+    pick('years', date[0]);
+    pick('months', date[1]);
+    pick('days', date[2]);
+    document.getElementsByName('sexs')[sex].checked = true;
+    pick('nums', 2);
+    showID();
+    return Array.from(list('showID').children, box => ({
+      class_name: box.className, lines: Array.from(box.children, line => line.textContent) }));
+  }), stops);
+  const shown = [];
+  for (const boxes of per_stop) {
+    assert.equal(boxes.length, 2);
+    shown.push(...boxes.map(read_box));
   }
   const non_dates = shown.filter(s => !is_calendar_date(s.date)).map(s => s.date.join('-'));
   for (const date of ['1900-02-29', '1900-02-30', '1900-02-31', '2000-02-30', '2000-02-31', '2049-04-31',
