@@ -1,6 +1,7 @@
 // Buffered output in large blocks, rows as CSV, JSON lines or a JSON array, and progress on a terminal.
 #include "output.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +42,10 @@ namespace {
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 void put_csv(writer& out, std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char c : value) // not find_first_of: it searches the set once per character
+        plain &= c != ',' && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
         out.put(value);
         return;
     }
@@ -67,7 +71,12 @@ void row_writer::row(const std::vector<cell>& cells)
             case cell::absent: break;
             case cell::text:
             case cell::list: put_csv(out_, c.str); break;
-            case cell::integer: out_.put(std::to_string(c.number)); break;
+            case cell::integer: {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, c.number).ptr;
+                out_.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+                break;
+            }
             case cell::boolean: out_.put(c.number ? "true" : "false"); break;
             }
         }

@@ -37,7 +37,7 @@ public:
     int error() const { return error_; }
 
 private:
-    static constexpr std::size_t capacity = 1 << 20;
+    static constexpr std::size_t capacity = 1 << 16; // a pipe's worth; more gained nothing measurable
     int fd_;
     std::string buffer_;
     bool closed_ = false;

@@ -29,6 +29,8 @@ result<number_space> number_space::build(const make_constraints& c, const civil_
     space.sex_digit_ = !c.only_sex ? -1 : *c.only_sex == sex::male ? 1 : 0;
     if (born.empty())
         return space;
+    std::uint64_t first_length = 0;
+    bool uniform = true;
     for (std::size_t i = 0; i < table::code_count; ++i) {
         const table::code_entry& e = table::codes[i];
         if (!has_prefix(e.code, c.prefix))
@@ -49,17 +51,28 @@ result<number_space> number_space::build(const make_constraints& c, const civil_
         }
         if (last_day < born.first)
             continue;
+        const std::uint64_t length = static_cast<std::uint64_t>(last_day - born.first + 1) * space.per_day_;
+        if (space.segments_.empty())
+            first_length = length;
+        uniform = uniform && length == first_length;
         space.segments_.push_back({space.size_, born.first, &e});
-        space.size_ += static_cast<std::uint64_t>(last_day - born.first + 1) * space.per_day_;
+        space.size_ += length;
     }
+    space.uniform_ = uniform ? first_length : 0;
     return space;
 }
 
 drawn number_space::at(std::uint64_t index) const
 {
-    const auto next = std::upper_bound(segments_.begin(), segments_.end(), index,
-                                       [](std::uint64_t i, const segment& s) { return i < s.start; });
-    const segment& s = next[-1];
+    const segment* found;
+    if (uniform_ != 0) {
+        found = &segments_[index / uniform_];
+    } else {
+        const auto next = std::upper_bound(segments_.begin(), segments_.end(), index,
+                                           [](std::uint64_t i, const segment& s) { return i < s.start; });
+        found = &next[-1];
+    }
+    const segment& s = *found;
     const std::uint64_t offset = index - s.start;
     const civil_date birth = from_day_number(s.first_day + static_cast<std::int64_t>(offset / per_day_));
     const int slot = static_cast<int>(offset % per_day_);

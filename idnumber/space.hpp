@@ -48,6 +48,7 @@ private:
     std::vector<segment> segments_;
     std::uint64_t size_ = 0;
     std::uint64_t per_day_ = 1000;
+    std::uint64_t uniform_ = 0; // the one segment size when all are the same, so that a division finds one
     int sex_digit_ = -1; // 1 male, 0 female, -1 both
 };
 

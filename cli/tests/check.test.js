@@ -28,7 +28,8 @@ test("the standard's example and the page's worked example decode exactly", () =
 });
 
 test('CSV has the header and the fields in order, lists joined by ;', () => {
-  const r = run(['check', '--as-of', as_of, '--format', 'csv', '110105491231002', '110105199002310021']);
+  const r = run(['check', '--as-of', as_of, '--format', 'csv', '110105491231002', '110105199002310021',
+                 '1,"2"\n3', 'say "x"', 'a\nb', 'a\rb']);
   assert.equal(r.status, 1);
   assert.deepEqual(csv(r.stdout), [
     ['input', 'number', 'valid', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county', 'abolished',
@@ -37,7 +38,14 @@ test('CSV has the header and the fields in order, lists joined by ;', () => {
      '', '1949-12-31', '76', 'female', '002', 'X'],
     ['110105199002310021', '110105199002310021', 'false', 'date;check_character', '', '110105', '北京市', '',
      '朝阳区', '', '', '', '', 'female', '002', '3'],
+    ['1,"2"\n3', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
+    ['say "x"', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
+    ['a\nb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
+    ['a\rb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
   ]);
+  // A field with a comma, a quote or a line break is quoted, its quotes doubled.
+  const tail = ',,false,length,,,,,,,,,,,,\n';
+  assert.ok(r.stdout.endsWith(`\n"1,""2""\n3"${tail}"say ""x"""${tail}"a\nb"${tail}"a\rb"${tail}`), r.stdout);
 });
 
 test('invalid numbers carry every reason that applies', () => {
