@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -80,31 +81,10 @@ public:
             write(input, r);
     }
 
-    // --summary over a block of whole lines: split at line breaks among the machine's threads.
-    void block(std::string_view text)
-    {
-        const std::size_t parts = text.size() < (1 << 16) ? 1 : std::max(1u, std::thread::hardware_concurrency());
-        std::vector<tally> partial(parts);
-        std::vector<std::thread> threads;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < parts; ++i) {
-            std::size_t end = i + 1 == parts ? text.size() : text.size() * (i + 1) / parts;
-            if (end < text.size()) {
-                const std::size_t newline = text.find('\n', std::max(end, start));
-                end = newline == std::string_view::npos ? text.size() : newline + 1;
-            }
-            const std::string_view piece = text.substr(start, end - start);
-            if (i + 1 == parts)
-                tally_lines(piece, options_, regions_, partial[i]);
-            else
-                threads.emplace_back([this, piece, &partial, i] { tally_lines(piece, options_, regions_, partial[i]); });
-            start = end;
-        }
-        for (std::thread& t : threads)
-            t.join();
-        for (const tally& t : partial)
-            counts_.merge(t);
-    }
+    // --summary: the counts of lines counted elsewhere.
+    void add_counts(const tally& counts) { counts_.merge(counts); }
+    const check_options& options() const { return options_; }
+    const registry& regions() const { return regions_; }
 
     void finish()
     {
@@ -278,7 +258,7 @@ private:
 // Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
 bool check_input(checker& c, writer& out, progress& shown)
 {
-    block_buffer buffer(c.summary() ? 1 << 26 : 1 << 20);
+    block_buffer buffer(1 << 20);
     std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size())
@@ -317,59 +297,83 @@ bool check_input(checker& c, writer& out, progress& shown)
     }
 }
 
-// Reads until the buffer is full or the input ends.
-bool fill(block_buffer& buffer, std::size_t& filled, bool& end)
-{
-    while (!end && filled < buffer.size()) {
-        std::size_t got = 0;
-        int error_number = 0;
-        const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
-        if (status == platform::io_status::failed) {
-            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_number));
-            return false;
-        }
-        end = status == platform::io_status::end;
-        filled += got;
-    }
-    return true;
-}
+// --summary over standard input: each of the machine's threads in turn takes the next block of the input
+// (with the unfinished line the one before left), then counts its whole lines while the others read.
+class parallel_tally {
+public:
+    explicit parallel_tally(checker& c) : checker_(c) {}
 
-// --summary over standard input: each block of whole lines is counted across the threads, then the next
-// one read (reading it while counting was no faster here).
+    bool run(progress& shown)
+    {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<tally> partial(count);
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < count; ++i)
+            threads.emplace_back([this, &partial, i] { work(partial[i], nullptr); });
+        work(partial[0], &shown);
+        for (std::thread& t : threads)
+            t.join();
+        for (const tally& t : partial)
+            checker_.add_counts(t);
+        if (error_ != 0)
+            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_));
+        return error_ == 0;
+    }
+
+private:
+    static constexpr std::size_t block = 1 << 20; // smaller and larger blocks were slower here
+
+    void work(tally& counts, progress* shown)
+    {
+        std::vector<char> buffer;
+        for (;;) {
+            std::size_t cut = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (end_)
+                    return;
+                // The unfinished line first, then as much input as fits.
+                const std::size_t size = std::max(block, carry_.size() * 2);
+                if (buffer.size() < size)
+                    buffer.resize(size);
+                std::memcpy(buffer.data(), carry_.data(), carry_.size());
+                std::size_t filled = carry_.size();
+                while (!end_ && filled < buffer.size()) {
+                    std::size_t got = 0;
+                    int error_number = 0;
+                    const auto status =
+                        platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
+                    if (status == platform::io_status::failed) {
+                        error_ = error_number;
+                        end_ = true;
+                        return;
+                    }
+                    end_ = status == platform::io_status::end;
+                    filled += got;
+                }
+                cut = filled;
+                if (!end_)
+                    while (cut > 0 && buffer[cut - 1] != '\n')
+                        --cut;
+                carry_.assign(buffer.data() + cut, buffer.data() + filled);
+                if (shown)
+                    shown->at(read_ += cut);
+            }
+            tally_lines(std::string_view(buffer.data(), cut), checker_.options(), checker_.regions(), counts);
+        }
+    }
+
+    checker& checker_;
+    std::mutex mutex_;
+    std::vector<char> carry_;
+    bool end_ = false;
+    int error_ = 0;
+    std::uint64_t read_ = 0;
+};
+
 bool tally_input(checker& c, progress& shown)
 {
-    block_buffer current(1 << 24), next(1 << 24);
-    std::size_t filled = 0;
-    bool end = false;
-    if (!fill(current, filled, end))
-        return false;
-    for (;;) {
-        std::size_t cut = filled;
-        if (!end)
-            while (cut > 0 && current.data()[cut - 1] != '\n')
-                --cut;
-        if (cut == 0 && !end) { // a line longer than the buffer
-            current.grow();
-            if (!fill(current, filled, end))
-                return false;
-            continue;
-        }
-        c.block(std::string_view(current.data(), cut));
-        std::size_t next_filled = filled - cut;
-        while (next.size() < next_filled)
-            next.grow();
-        std::memcpy(next.data(), current.data() + cut, next_filled);
-        bool next_end = end;
-        const bool read_ok = fill(next, next_filled, next_end);
-        shown.at(c.total());
-        if (!read_ok)
-            return false;
-        if (end)
-            return true;
-        std::swap(current, next);
-        filled = next_filled;
-        end = next_end;
-    }
+    return parallel_tally(c).run(shown);
 }
 
 // ---- make ----

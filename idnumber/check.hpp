@@ -72,7 +72,10 @@ struct tally {
     void add(const check_result& r)
     {
         ++total;
-        valid += r.reasons == 0;
+        if (r.reasons == 0) {
+            ++valid;
+            return;
+        }
         for (std::size_t i = 0; i < all_reasons.size(); ++i)
             by_reason[i] += (r.reasons & all_reasons[i]) != 0;
     }
