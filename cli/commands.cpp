@@ -1,6 +1,8 @@
 // The three subcommands over the library: what each reads, checks or draws, and how it writes its rows.
 #include "commands.hpp"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -96,7 +98,6 @@ public:
 
     bool all_valid() const { return counts_.valid == counts_.total; }
     std::uint64_t total() const { return counts_.total; }
-    bool summary() const { return args_.summary; }
 
 private:
     void write(std::string_view input, const check_result& r)
@@ -321,7 +322,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t block = 1 << 20; // smaller and larger blocks were slower here
+    static constexpr std::size_t block = 1 << 19; // stays in a core's cache; larger and smaller were slower here
 
     void work(tally& counts, progress* shown)
     {
@@ -336,7 +337,8 @@ private:
                 const std::size_t size = std::max(block, carry_.size() * 2);
                 if (buffer.size() < size)
                     buffer.resize(size);
-                std::memcpy(buffer.data(), carry_.data(), carry_.size());
+                if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
+                    std::memcpy(buffer.data(), carry_.data(), carry_.size());
                 std::size_t filled = carry_.size();
                 while (!end_ && filled < buffer.size()) {
                     std::size_t got = 0;
@@ -403,6 +405,93 @@ void write_made(row_writer& rows, writer& out, format f, const drawn& n, const r
     cells.push_back(cell::of(three_digits(n.sequence, sequence)));
     rows.row(cells);
 }
+
+// make's text output across the machine's threads: chunks of numbers made in turn into a small ring of
+// buffers and written in order, so that the bytes are those one thread writes and memory stays flat.
+class text_chunks {
+public:
+    static constexpr std::uint64_t chunk = 1024;
+
+    text_chunks(const number_space& space, const permutation& order, bool ordered, std::uint64_t count)
+        : space_(space), order_(order), ordered_(ordered), count_(count),
+          threads_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), slots_(2 * threads_)
+    {
+        for (std::size_t r = 0; r < slots_.size(); ++r) {
+            slots_[r].bytes.resize(chunk * 19);
+            slots_[r].next = r;
+        }
+    }
+
+    void run(writer& out, progress& shown)
+    {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads_; ++t)
+            workers.emplace_back([this, t] { work(t); });
+        const std::uint64_t chunks = (count_ + chunk - 1) / chunk;
+        for (std::uint64_t c = 0; c < chunks && out.ok(); ++c) {
+            slot& s = slots_[c % slots_.size()];
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return s.ready; });
+            lock.unlock();
+            out.put(std::string_view(s.bytes.data(), s.size));
+            shown.at(std::min(count_, (c + 1) * chunk));
+            lock.lock();
+            s.ready = false;
+            s.next += slots_.size();
+            changed_.notify_all();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers)
+            w.join();
+    }
+
+private:
+    struct slot {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        std::uint64_t next = 0; // the chunk this slot takes next
+        bool ready = false;
+    };
+
+    void work(unsigned t)
+    {
+        const std::uint64_t chunks = (count_ + chunk - 1) / chunk;
+        for (std::uint64_t c = t; c < chunks; c += threads_) {
+            slot& s = slots_[c % slots_.size()];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || (s.next == c && !s.ready); });
+                if (stop_)
+                    return;
+            }
+            char* at = s.bytes.data();
+            for (std::uint64_t i = c * chunk, end = std::min(count_, i + chunk); i < end; ++i) {
+                const drawn n = space_.at(ordered_ ? i : order_(i));
+                compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, at);
+                at[18] = '\n';
+                at += 19;
+            }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            s.size = static_cast<std::size_t>(at - s.bytes.data());
+            s.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    const number_space& space_;
+    const permutation& order_;
+    bool ordered_;
+    std::uint64_t count_;
+    unsigned threads_;
+    std::vector<slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+};
 
 // ---- regions ----
 
@@ -502,6 +591,11 @@ int run_make(const make_args& args)
         seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
     const permutation order(space.size() == 0 ? 1 : space.size(), seed);
+    if (args.common.output == format::text && count >= 4 * text_chunks::chunk) {
+        text_chunks(space, order, ordered, count).run(out, shown);
+        shown.finish();
+        return finish_output(out, 0);
+    }
     for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
         write_made(rows, out, args.common.output, space.at(ordered ? i : order(i)), regions, as_of, cells);
         shown.tick(i);

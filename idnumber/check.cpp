@@ -38,7 +38,11 @@ check_result check_number(std::string_view input, const check_options& options, 
     check_result out;
     const bool fifteen = input.size() == 15;
     if (input.size() != 18 && !fifteen) {
-        out.reasons = reason_length;
+        // Length counts characters: 18 or 15 of them with one outside ASCII is a wrong character.
+        std::size_t characters = 0;
+        for (char c : input)
+            characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        out.reasons = characters == 18 || characters == 15 ? reason_character : reason_length;
         return out;
     }
     // The 18-character reading: a 15-character number gets "19" before its year and its check character.
@@ -57,6 +61,10 @@ check_result check_number(std::string_view input, const check_options& options, 
         }
     }
 
+    // The body is read where it stands (the input, or the 15-character number's 18-character reading):
+    // reading back the copy just written would wait on its stores.
+    const char* const d = fifteen ? n : input.data();
+
     // Whether any body character is no digit, and the weighted sum; which positions are no digits is looked
     // at only when one is.
     unsigned any_bad = 0;
@@ -64,7 +72,7 @@ check_result check_number(std::string_view input, const check_options& options, 
 #if defined(__SSE2__)
     {
         // Sixteen characters at once: digit values, a digit test, and the weights by pairwise multiply-add.
-        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)), _mm_set1_epi8('0'));
+        const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), _mm_set1_epi8('0'));
         const __m128i clamped = _mm_min_epu8(digits, _mm_set1_epi8(9));
         any_bad = _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, digits)) != 0xffff;
         const __m128i zero = _mm_setzero_si128();
@@ -73,13 +81,13 @@ check_result check_number(std::string_view input, const check_options& options, 
         __m128i total = _mm_add_epi32(low, high);
         total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
         total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
-        const unsigned last = static_cast<unsigned char>(n[16]) - unsigned{'0'};
+        const unsigned last = static_cast<unsigned char>(d[16]) - unsigned{'0'};
         any_bad |= last > 9 ? 1u : 0u;
         sum = static_cast<unsigned>(_mm_cvtsi128_si32(total)) + last * 2;
     }
 #else
     for (int i = 0; i < 17; ++i) {
-        const unsigned digit = static_cast<unsigned char>(n[i]) - unsigned{'0'};
+        const unsigned digit = static_cast<unsigned char>(d[i]) - unsigned{'0'};
         any_bad |= digit > 9 ? 1u : 0u;
         sum += digit * static_cast<unsigned>(weights[static_cast<std::size_t>(i)]);
     }
@@ -87,8 +95,8 @@ check_result check_number(std::string_view input, const check_options& options, 
     unsigned bad = 0;
     if (any_bad)
         for (int i = 0; i < 17; ++i)
-            bad |= unsigned{static_cast<unsigned char>(n[i] - '0') > 9} << i;
-    const auto v = [n](int i) { return static_cast<unsigned>(n[i] - '0'); };
+            bad |= unsigned{static_cast<unsigned char>(d[i] - '0') > 9} << i;
+    const auto v = [d](int i) { return static_cast<unsigned>(d[i] - '0'); };
     const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
     out.has_code = (bad & 0x3f) == 0;
     out.has_year = (bad & 0x3c0) == 0;
@@ -140,12 +148,28 @@ check_result check_number(std::string_view input, const check_options& options, 
 
 namespace velunor::idnumber {
 
+namespace {
+
+// Whether the first 18 characters hold a line break; a fixed count the compiler turns into vector code.
+bool has_newline_18(const char* p)
+{
+    bool found = false;
+    for (int i = 0; i < 18; ++i)
+        found |= p[i] == '\n';
+    return found;
+}
+
+} // namespace
+
 void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts)
 {
     const char* p = block.data();
     const char* const stop = p + block.size();
     while (p < stop) {
-        const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        // Most lines are one 18-character number: look there before searching.
+        const char* newline = stop - p > 18 && p[18] == '\n' && !has_newline_18(p)
+                                  ? p + 18
+                                  : static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
         if (!newline)
             newline = stop;
         const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;

@@ -78,7 +78,8 @@ TEST(idnumber_check_test, invalid_numbers_with_every_reason_that_applies)
         {"1234", "length"},
         {"11010519491231002", "length"},
         {"11010519491231002XX", "length"},
-        {"1101051949123100２X", "length"},                     // a full-width digit is three bytes
+        {"1101051949123100２X", "character"},                  // 18 characters, one a full-width digit
+        {"1101051949123100２２X", "length"},
         {"11010519491231002Y", "character"},
         {"1101051949123100X2", "character"},                   // X only last
         {"A1010519491231002X", "character"},                   // the region cannot be read; the date can
@@ -173,4 +174,9 @@ TEST(idnumber_check_test, tally_counts_lines_of_a_block)
     EXPECT_EQ(t.valid, 2u);
     EXPECT_EQ(t.by_reason[0], 1u); // length
     EXPECT_EQ(t.by_reason[5], 1u); // check_character
+
+    // A short line whose next line break falls where an 18-character number's would.
+    tally short_lines;
+    tally_lines("123\n45678901234567\n", {as_of, region_rule::strict}, regions, short_lines);
+    EXPECT_EQ(short_lines.total, 2u);
 }

@@ -116,10 +116,10 @@ division registry::describe(const table::code_entry& entry, int birth_year, int 
     const table::record* first = &table::records[entry.first_record];
     const table::record* last = first + entry.record_count;
     const int low = std::min(birth_year, as_of_year);
-    for (const table::record* r = first; r != last; ++r) {
-        const int end = r->until == 0 ? std::numeric_limits<int>::max() : r->until - 1;
-        if (r->from <= as_of_year && end >= low)
-            return from_record(*r);
+    for (const table::record* r = last; r != first; --r) {
+        const int end = r[-1].until == 0 ? std::numeric_limits<int>::max() : r[-1].until - 1;
+        if (r[-1].from <= as_of_year && end >= low)
+            return from_record(r[-1]);
     }
     for (const table::record* r = last; r != first; --r)
         if (r[-1].until != 0 && r[-1].until <= low)

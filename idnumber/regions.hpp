@@ -28,7 +28,7 @@ struct division {
     std::string_view successors; // ';'-separated, each a code, "[YEAR]" after one that took over part
 };
 
-// A code prefix (1 to 6 digits) and, for a name, the division it came from.
+// What a --region argument keeps: the codes that start with a prefix of 1 to 6 digits.
 struct region_filter {
     std::string prefix;
 };
@@ -57,8 +57,9 @@ public:
     // The last year up to `to_year` in which the code is one a number carries, or 0 for none.
     int last_finest_year(const table::code_entry& entry, int to_year) const;
 
-    // The division the code names for a holder born in `birth_year`, checked on `as_of_year`: its first
-    // record in use from the birth year on, else its last before, else the 2009 list's names.
+    // The division the code names for a holder born in `birth_year`, checked on `as_of_year`: its latest
+    // record in use from the birth year to the as-of year (so a code in use today has today's name and no
+    // end), else its last before, else its first; a code only the 2009 list has, that list's names.
     division describe(const table::code_entry& entry, int birth_year, int as_of_year) const;
 
     // Every record of the history, in code order, as divisions.

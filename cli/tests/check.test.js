@@ -80,10 +80,8 @@ test('text output gives each reason in words, with the right check character', (
 test('region cases across the history', () => {
   // [number, valid under strict, county (or prefecture) decoded, abolished, successors]
   const cases = [
-    ['419001198801010020', true, '义马市', 1990, ['411281']],  // 419001 reused for another county
-    ['419001199801010025', true, '济源市', null, []],
-    ['210311198501010022', true, '旧堡区', 1996, ['210311']],  // renamed: 郊区, 旧堡区, 千山区
-    ['210311199801010029', true, '千山区', null, []],
+    ['419001198801010020', true, '济源市', null, []],          // 419001 reused: 义马市, then 济源市
+    ['210311198501010022', true, '千山区', null, []],          // renamed: 郊区, 旧堡区, 千山区
     ['441900199001010028', true, '东莞市', null, []],          // a prefecture that carries numbers
     ['110103201201010020', false, '崇文区', 2010, ['110101']], // abolished before the birth year
     ['110103200501010028', true, '崇文区', 2010, ['110101']],
@@ -138,6 +136,18 @@ test('--summary gives only the counts, in every format', () => {
     'total,valid,invalid,length,character,date,future,region,check_character\n1,1,0,0,0,0,0,0,0\n');
 });
 
+test("--version and each subcommand's --help", () => {
+  const version = run(['--version']);
+  assert.equal(version.status, 0);
+  assert.match(version.stdout, /^velunor-cli \d+\.\d+\.\d+\n$/);
+  for (const [command, option] of [['check', '--regions'], ['make', '--seed'], ['regions', '--codes']]) {
+    const help = run([command, '--help']);
+    assert.equal(help.status, 0, command);
+    assert.ok(help.stdout.includes(option) && help.stdout.includes('--as-of') && help.stdout.includes('--format'),
+      command);
+  }
+});
+
 test('exit status: 0 all valid, 1 any invalid, 2 a usage error with one line', () => {
   assert.equal(run(['check', '--as-of', as_of, '11010519491231002X']).status, 0);
   assert.equal(run(['check', '--as-of', as_of, '11010519491231002X', '1']).status, 1);
@@ -148,6 +158,16 @@ test('exit status: 0 all valid, 1 any invalid, 2 a usage error with one line', (
     assert.equal(r.stdout, '', args.join(' '));
     assert.notEqual(r.stderr, '', args.join(' '));
   }
+});
+
+test('a code decodes to its latest division from the birth year to the as-of date', () => {
+  const decoded = (number, day) => {
+    const row = jsonl(run(['check', '--as-of', day, '--format', 'jsonl', number]).stdout)[0];
+    return [row.county, row.abolished, row.successors];
+  };
+  assert.deepEqual(decoded('419001198801010020', '1992-01-01'), ['义马市', 1990, ['411281']]);
+  assert.deepEqual(decoded('419001198801010020', as_of), ['济源市', null, []]);
+  assert.deepEqual(decoded('210311198501010022', '1990-01-01'), ['旧堡区', 1996, ['210311']]);
 });
 
 test('the as-of date moves age, the future and the region rule', () => {

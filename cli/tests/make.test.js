@@ -87,6 +87,16 @@ test('the same seed and arguments give the committed bytes', () => {
     fs.readFileSync(path.join(data, 'make-seed-1.csv'), 'utf8'));
 });
 
+test('text made across threads is the same numbers in the same order as one row at a time', () => {
+  // Text output of many numbers is made in chunks on several threads; CSV row by row on one.
+  for (const args of [['--count', '100000', '--seed', '4'], ['--all', '--region', '4401', '--born', '1990-05']]) {
+    const text = make(args).split('\n').slice(0, -1);
+    const rows = csv(make([...args, '--format', 'csv'])).slice(1).map(row => row[0]);
+    assert.equal(text.length, rows.length, args.join(' '));
+    assert.ok(text.every((n, i) => n === rows[i]), args.join(' '));
+  }
+});
+
 test('--all for one code, date and sex gives exactly the 500 numbers', () => {
   for (const sex of ['male', 'female']) {
     for (const seed of [[], ['--seed', '9']]) {
@@ -164,4 +174,25 @@ test('no progress is shown when standard error is not a terminal', () => {
     { stdio: ['ignore', 'ignore', 'pipe'] });
   assert.equal(r.status, 0);
   assert.equal(r.stderr, '');
+});
+
+test('on a terminal, work that runs past a second shows its progress on standard error', async () => {
+  // script(1) gives the program a terminal; the work is every number, far more than a second's worth, ended
+  // as soon as its progress shows (with a bound on the wait, so a missing line fails the test).
+  const command = `${program} make --all --seed 1 --as-of ${as_of} >/dev/null`;
+  const child = spawn('script', ['-qfec', command, '/dev/null'], { stdio: ['pipe', 'pipe', 'pipe'], detached: true });
+  let seen = '';
+  const shown = await new Promise(resolve => {
+    const bound = setTimeout(() => resolve(false), 60000);
+    child.stdout.on('data', d => {
+      seen += d;
+      if (/\rmade \d+ of \d+ \(\d+%\)/.test(seen)) {
+        clearTimeout(bound);
+        resolve(true);
+      }
+    });
+    child.on('close', () => { clearTimeout(bound); resolve(false); });
+  });
+  process.kill(-child.pid, 'SIGTERM');
+  assert.ok(shown, JSON.stringify(seen));
 });
