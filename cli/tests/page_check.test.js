@@ -10,7 +10,9 @@ const { launch, open_page, choose, result_boxes } = require('../../tests/page/ha
 const cli = process.env.VELUNOR_CLI;
 if (!cli) throw new Error('VELUNOR_CLI is not set: run this suite through ctest, or name the velunor-cli to test');
 // Past the last year the page's list offers, so that no number is born in the future.
-const as_of = '2050-01-01';
+const past_the_lists = '2050-01-01';
+// The 2009 list's own date: on it, a code decodes to the division the list names.
+const list_date = '2009-12-31';
 
 // The 2009 list, and so the page, misprints two county names that the history spells right.
 const misprints = new Map([['荔蒲县', '荔浦县'], ['江洲区', '江州区']]);
@@ -32,8 +34,9 @@ function run_cli(args, input) {
   return result;
 }
 
-// `velunor-cli check --regions known --format json` of the numbers, one result per number in their order.
-function check(numbers) {
+// `velunor-cli check --regions known --format json` of the numbers on the as-of date, one result per number in
+// their order.
+function check(numbers, as_of) {
   const result = run_cli(['check', '--regions', 'known', '--format', 'json', '--as-of', as_of],
                          numbers.join('\n') + '\n');
   assert.ok(result.status === 0 || result.status === 1, `exit ${result.status}: ${result.stderr}`);
@@ -106,6 +109,15 @@ function assert_read_back(shown, result, compare_names) {
   }
 }
 
+// Whether every record of the box's code in the history names the division the box shows (or the code is the
+// 2009 list's alone): then a number of it decodes to that division whatever its birth and as-of dates.
+function names_one_division(history, shown) {
+  const expected = expected_division(shown.region);
+  const records = history.get(shown.number.slice(0, 6)) ?? [];
+  return records.every(r => r.province === expected.province &&
+                            r.name === (expected.county ?? expected.prefecture ?? expected.province));
+}
+
 // Every place a user can stop at, through the page's own handlers: each province, each of its prefectures, each
 // county of those; a province without prefectures and a prefecture without counties are stops themselves.
 // At each, the date, sex and count lists are set (dates in turn, sexes alternating, counts 1 to 3 in turn) and
@@ -156,8 +168,9 @@ function every_stop(dates) {
 }
 
 test('every region the page offers, born in 2009, decodes to the division the page shows', async () => {
-  // The list's state is that of 2009-12-31, so a holder born in 2009 has the code as the page names it; the
-  // dates run over 2009's months, its last day included.
+  // The list's state is that of 2009-12-31, so checked on that day a holder born in 2009 has the code as the
+  // page names it (later, a renamed code has its later name); the dates run over 2009's months, its last day
+  // included.
   const dates = [];
   for (let month = 1; month <= 12; month++) {
     dates.push([2009, month, 1], [2009, month, new Date(Date.UTC(2009, month, 0)).getUTCDate()]);
@@ -173,7 +186,7 @@ test('every region the page offers, born in 2009, decodes to the division the pa
                          '广西壮族自治区 桂林市 荔蒲县', '广西壮族自治区 崇左市 江洲区']) {
     assert.ok(stops.has(special), special);
   }
-  const results = check(shown.map(s => s.number));
+  const results = check(shown.map(s => s.number), list_date);
   shown.forEach((s, i) => assert_read_back(s, results[i], true));
   assert.ok(shown.some(s => s.sex === 'male') && shown.some(s => s.sex === 'female'));
 });
@@ -230,13 +243,10 @@ test('every day the lists offer, in common and leap years and at both ends of th
   // A holder born long before or after 2009 may have a code that named another division then; names are compared
   // for the codes whose every record in the history is the division the page names.
   const history = history_by_code();
-  const results = check(shown.map(s => s.number));
+  const results = check(shown.map(s => s.number), past_the_lists);
   let compared = 0;
   shown.forEach((s, i) => {
-    const expected = expected_division(s.region);
-    const records = history.get(s.number.slice(0, 6)) ?? [];
-    const stable = records.every(r => r.province === expected.province &&
-                                      r.name === (expected.county ?? expected.prefecture ?? expected.province));
+    const stable = names_one_division(history, s);
     assert_read_back(s, results[i], stable);
     if (stable) compared++;
   });
@@ -267,7 +277,10 @@ test('numbers made through the form as a user makes them read back too', async (
     for (const box of boxes) assert.deepEqual(box.region, region);
     shown.push(...boxes);
   }
-  const results = check(shown.map(s => s.number));
+  // Each of these codes has named one division throughout, so names are compared for every number.
+  const history = history_by_code();
+  assert.ok(shown.every(s => names_one_division(history, s)));
+  const results = check(shown.map(s => s.number), past_the_lists);
   shown.forEach((s, i) => assert_read_back(s, results[i], true));
   await fresh.context().close();
 });
