@@ -373,8 +373,36 @@ private:
     std::uint64_t read_ = 0;
 };
 
+// --summary over a file mapped into memory: split at line breaks among the machine's threads, no copy.
+void tally_mapped(checker& c, std::string_view text)
+{
+    const std::size_t parts = text.size() < (1 << 16) ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<tally> partial(parts);
+    std::vector<std::thread> threads;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < parts; ++i) {
+        std::size_t end = text.size();
+        if (i + 1 < parts) {
+            const std::size_t newline = text.find('\n', std::max(start, text.size() * (i + 1) / parts));
+            end = newline == std::string_view::npos ? text.size() : newline + 1;
+        }
+        const std::string_view piece = text.substr(start, end - start);
+        threads.emplace_back([&c, piece, &partial, i] { tally_lines(piece, c.options(), c.regions(), partial[i]); });
+        start = end;
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const tally& t : partial)
+        c.add_counts(t);
+}
+
 bool tally_input(checker& c, progress& shown)
 {
+    const auto input = platform::mapped_input::of_standard_input();
+    if (input.mapped()) {
+        tally_mapped(c, input.view());
+        return true;
+    }
     return parallel_tally(c).run(shown);
 }
 

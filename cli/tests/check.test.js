@@ -3,6 +3,9 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { as_of, run, jsonl, csv } = require('./run');
 
 function check(numbers, extra = []) {
@@ -130,6 +133,22 @@ test('--summary gives only the counts, in every format', () => {
   const json = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
   assert.deepEqual(JSON.parse(json.stdout), [{ total: 100002, valid: 90000, invalid: 10002, length: 1,
     character: 10000, date: 0, future: 1, region: 0, check_character: 1 }]);
+  // The same counts when standard input is a file, which is mapped rather than read, and read once.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-'));
+  try {
+    const file = path.join(dir, 'numbers.txt');
+    fs.writeFileSync(file, input);
+    const fd = fs.openSync(file, 'r');
+    try {
+      const from_file = run(['check', '--as-of', as_of, '--summary', '-', '-'], { stdio: [fd, 'pipe', 'pipe'] });
+      assert.equal(from_file.status, 1);
+      assert.equal(from_file.stdout, text.stdout);
+    } finally {
+      fs.closeSync(fd);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true });
+  }
   const all_valid = run(['check', '--as-of', as_of, '--summary', '--format', 'csv'], { input: '11010519491231002X\n' });
   assert.equal(all_valid.status, 0);
   assert.equal(all_valid.stdout,
