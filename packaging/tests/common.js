@@ -130,8 +130,8 @@ function complete_cli(prefix, lines) {
     'source /usr/share/bash-completion/bash_completion',
     // What bash does on the first Tab for a command with no completion yet.
     '_completion_loader velunor-cli',
-    'spec=$(complete -p velunor-cli) || exit 3',
-    'function=${spec#*-F }; function=${function%% *}',
+    'registered=$(complete -p velunor-cli) || exit 3',
+    'function=${registered#*-F }; function=${function%% *}',
     'shopt -s extdebug; declare -F "$function" | cut -d" " -f3-; shopt -u extdebug',
     'while IFS= read -r line; do',
     '  read -r -a COMP_WORDS <<< "$line"',
