@@ -1,5 +1,5 @@
 // What the packaging tests share: the build's settings from CTest, running tools to their end, reading desktop
-// entries, and the list of files an installation holds.
+// entries, the list of files an installation holds, and the checks of an installed velunor-cli.
 'use strict';
 var child_process = require('child_process');
 var fs = require('fs');
@@ -76,15 +76,76 @@ function installed_files() {
   var id = build.identifier;
   return [
     'bin/velunor',
+    'bin/velunor-cli',
+    'share/bash-completion/completions/velunor-cli',
     'share/applications/' + id + '.desktop',
     'share/doc/velunor/changelog.gz',
     'share/doc/velunor/copyright',
     'share/icons/hicolor/128x128/apps/' + id + '.png',
     'share/icons/hicolor/256x256/apps/' + id + '.png',
     'share/icons/hicolor/32x32/apps/' + id + '.png',
+    'share/man/man1/velunor-cli.1.gz',
     'share/man/man1/velunor.1.gz',
     'share/metainfo/' + id + '.metainfo.xml'
   ].sort();
+}
+
+// The installed executables, mode 0755; every other installed file is 0644.
+var installed_executables = ['bin/velunor', 'bin/velunor-cli'];
+
+// velunor-cli as installed below `prefix` (a /usr-like folder): it runs and checks the standard's example.
+function assert_cli_runs(assert, prefix) {
+  var cli = path.join(prefix, 'bin/velunor-cli');
+  var version = run_ok(cli, ['--version']);
+  assert.equal(version.stdout.trim(), 'velunor-cli ' + build.version);
+  var checked = run(cli, ['check', '--as-of', '2026-12-21', '--format', 'jsonl', '11010519491231002X', '11010519491231002Y']);
+  assert.equal(checked.code, 1, checked.stderr);
+  var results = checked.stdout.trim().split('\n').map(function (line) { return JSON.parse(line); });
+  assert.deepEqual(results.map(function (r) { return [r.valid, r.county, r.birth_date, r.sex]; }),
+                   [[true, '朝阳区', '1949-12-31', 'female'], [false, '朝阳区', '1949-12-31', 'female']]);
+  assert.deepEqual(results[1].reasons, ['character']);
+}
+
+// `man velunor-cli` with the manual pages below `prefix` as the only ones: the page is found, renders without a
+// warning, and has its name line and the version and date the build filled in.
+function assert_cli_manual_renders(assert, prefix) {
+  var env = Object.assign({}, process.env, { MANPATH: path.join(prefix, 'share/man'), MANWIDTH: '80',
+                                             MANPAGER: 'cat', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' });
+  var page = run(child_process.execSync('command -v man', { encoding: 'utf8' }).trim(),
+                 ['--warnings', '-E', 'UTF-8', 'velunor-cli'], { env: env });
+  assert.equal(page.code, 0, page.stderr);
+  assert.equal(page.stderr, '', 'no warning from man or groff');
+  assert.match(page.stdout, /^NAME\n\s+velunor-cli - check, decode and make test identity numbers/m);
+  for (var section of ['SYNOPSIS', 'CHECK', 'MAKE', 'REGIONS', 'OUTPUT', 'EXIT STATUS', 'EXAMPLES']) {
+    assert.match(page.stdout, new RegExp('^' + section + '$', 'm'), section);
+  }
+  assert.match(page.stdout, new RegExp('Velunor ' + build.version.replace(/\./g, '\\.') + ' +\\d{4}-\\d{2}-\\d{2}'));
+  assert.doesNotMatch(page.stdout, /@/);
+}
+
+// The installed completion as bash-completion's own loader finds it, with the data folders below `prefix` first:
+// {file it was loaded from, replies} for each line typed so far (the last word is the one being completed).
+function complete_cli(prefix, lines) {
+  var script = [
+    'source /usr/share/bash-completion/bash_completion',
+    // What bash does on the first Tab for a command with no completion yet.
+    '_completion_loader velunor-cli',
+    'registered=$(complete -p velunor-cli) || exit 3',
+    'function=${registered#*-F }; function=${function%% *}',
+    'shopt -s extdebug; declare -F "$function" | cut -d" " -f3-; shopt -u extdebug',
+    'while IFS= read -r line; do',
+    '  read -r -a COMP_WORDS <<< "$line"',
+    '  [[ $line == *" " ]] && COMP_WORDS+=("")',
+    '  COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE=$line; COMP_POINT=${#line}; COMPREPLY=()',
+    '  "$function" velunor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"',
+    '  echo "${COMPREPLY[*]}"',
+    'done'
+  ].join('\n');
+  var env = Object.assign({}, process.env, { XDG_DATA_DIRS: path.join(prefix, 'share') + ':/usr/share',
+                                             BASH_COMPLETION_USER_DIR: path.join(prefix, 'no-user-completions') });
+  var result = run_ok('bash', ['--norc', '--noprofile', '-c', script], { env: env, input: lines.join('\n') + '\n' });
+  var out = result.stdout.split('\n');
+  return { file: out[0], replies: out.slice(1, 1 + lines.length) };
 }
 
 module.exports = {
@@ -94,5 +155,9 @@ module.exports = {
   fresh_dir: fresh_dir,
   read_desktop_entry: read_desktop_entry,
   files_below: files_below,
-  installed_files: installed_files
+  installed_files: installed_files,
+  installed_executables: installed_executables,
+  assert_cli_runs: assert_cli_runs,
+  assert_cli_manual_renders: assert_cli_manual_renders,
+  complete_cli: complete_cli
 };

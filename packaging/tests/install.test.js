@@ -26,12 +26,14 @@ describe('the installed files', function () {
     layouts.push({ name: 'DESTDIR under /usr', root: path.join(staging, 'usr') }, { name: 'prefix', root: prefix });
   });
 
-  test('are the shipped executable, the entry, the icons, the metadata and the documents, and nothing else',
+  test('are the shipped executables, the entry, the icons, the metadata, the documents and the completion, and nothing else',
     function () {
       for (var layout of layouts) {
         assert.deepEqual(c.files_below(layout.root), c.installed_files(), layout.name);
-        var executable = fs.statSync(path.join(layout.root, 'bin/velunor'));
-        assert.equal(executable.mode & 0o777, 0o755, layout.name);
+        for (var file of c.installed_files()) {
+          var mode = fs.statSync(path.join(layout.root, file)).mode & 0o777;
+          assert.equal(mode, c.installed_executables.includes(file) ? 0o755 : 0o644, layout.name + ': ' + file);
+        }
       }
     });
 
@@ -106,7 +108,8 @@ describe('the installed files', function () {
       }).join('\n');
       assert.equal(unfolded.trim(), licence.slice(licence.indexOf('Permission is hereby granted')).trim());
 
-      for (var doc of ['share/doc/velunor/changelog.gz', 'share/man/man1/velunor.1.gz']) {
+      for (var doc of ['share/doc/velunor/changelog.gz', 'share/man/man1/velunor.1.gz',
+                       'share/man/man1/velunor-cli.1.gz']) {
         var bytes = fs.readFileSync(path.join(root, doc));
         assert.equal(bytes.readUInt32LE(4), 0, doc + ' carries no modification time');
         var text = zlib.gunzipSync(bytes).toString('utf8');
@@ -114,8 +117,20 @@ describe('the installed files', function () {
           assert.match(text.split('\n')[0], new RegExp('^velunor \\(' + c.build.version.replace(/\./g, '\\.') +
                                                        '\\) \\w+; urgency=\\w+$'));
         } else {
-          assert.match(text, /^\.TH VELUNOR 1 /m);
+          assert.match(text, doc.includes('velunor-cli') ? /^\.TH VELUNOR-CLI 1 /m : /^\.TH VELUNOR 1 /m);
         }
       }
     });
+
+  test('velunor-cli runs, its manual page renders through man, and bash-completion loads its completion', function () {
+    for (var layout of layouts) {
+      c.assert_cli_runs(assert, layout.root);
+      c.assert_cli_manual_renders(assert, layout.root);
+      var completion = c.complete_cli(layout.root, ['velunor-cli ch', 'velunor-cli check --format j',
+                                                    'velunor-cli make --sex ', 'velunor-cli regions --']);
+      assert.equal(completion.file, path.join(layout.root, 'share/bash-completion/completions/velunor-cli'));
+      assert.deepEqual(completion.replies, ['check', 'jsonl json', 'male female', '--as-of --format --help --codes'],
+                       layout.name);
+    }
+  });
 });

@@ -84,27 +84,29 @@ describe('the .deb', function () {
     for (var line of description.slice(1)) assert.ok(line.startsWith(' ') && line.length <= 80, line);
   });
 
-  test('depends on the package of every library the executable links, and on a font that covers Chinese',
+  test('depends on the package of every library the executables link, and on a font that covers Chinese',
     function () {
       var groups = dependency_groups(fields.Depends);
       var names = groups.map(function (group) { return group.map(function (a) { return a.name; }); });
-      var executable = path.join(root, 'usr/bin/velunor');
-      var dynamic = c.run_ok('readelf', ['-d', executable]).stdout;
-      var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
-        return m[1];
-      });
-      assert.ok(needed.includes('libwebkit2gtk-4.1.so.0'), needed.join(' '));
-      // Where the dynamic linker finds each library for this very executable.
-      var resolved = {};
-      c.run_ok('ldd', [executable]).stdout.split('\n').forEach(function (line) {
-        var found = /^\s*(\S+) => (\/\S+)/.exec(line);
-        if (found) resolved[found[1]] = found[2];
-      });
-      for (var soname of needed) {
-        assert.ok(resolved[soname], soname + ' is found by the dynamic linker');
-        var owner = package_of_library(resolved[soname]);
-        assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
-                  soname + ' comes from ' + owner + ', which Depends lacks: ' + fields.Depends);
+      for (var file of c.installed_executables) {
+        var executable = path.join(root, 'usr', file);
+        var dynamic = c.run_ok('readelf', ['-d', executable]).stdout;
+        var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
+          return m[1];
+        });
+        if (file === 'bin/velunor') assert.ok(needed.includes('libwebkit2gtk-4.1.so.0'), needed.join(' '));
+        // Where the dynamic linker finds each library for this very executable.
+        var resolved = {};
+        c.run_ok('ldd', [executable]).stdout.split('\n').forEach(function (line) {
+          var found = /^\s*(\S+) => (\/\S+)/.exec(line);
+          if (found) resolved[found[1]] = found[2];
+        });
+        for (var soname of needed) {
+          assert.ok(resolved[soname], file + ': ' + soname + ' is found by the dynamic linker');
+          var owner = package_of_library(resolved[soname]);
+          assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
+                    file + ': ' + soname + ' comes from ' + owner + ', which Depends lacks: ' + fields.Depends);
+        }
       }
       // dpkg-shlibdeps, not a hand-made list, puts in the lowest versions that provide the symbols used.
       var libc = groups.find(function (group) { return group[0].name === 'libc6'; });
@@ -133,12 +135,23 @@ describe('the .deb', function () {
     assert.deepEqual(files.map(function (item) { return item.path; }),
                      c.installed_files().map(function (file) { return './usr/' + file; }));
     for (var item of listing) {
-      var expected = item.mode.startsWith('d') ? 'drwxr-xr-x'
-                   : item.path === './usr/bin/velunor' ? '-rwxr-xr-x' : '-rw-r--r--';
+      var executable = c.installed_executables.some(function (file) { return item.path === './usr/' + file; });
+      var expected = item.mode.startsWith('d') ? 'drwxr-xr-x' : executable ? '-rwxr-xr-x' : '-rw-r--r--';
       assert.equal(item.mode, expected, item.path);
       assert.equal(item.owner, 'root/root', item.path);
     }
-    assert.match(c.run_ok('file', ['-b', path.join(root, 'usr/bin/velunor')]).stdout, /ELF .*, stripped/);
+    for (var file of c.installed_executables) {
+      assert.match(c.run_ok('file', ['-b', path.join(root, 'usr', file)]).stdout, /ELF .*, stripped/, file);
+    }
+  });
+
+  test('unpacked, velunor-cli runs, man renders its page and bash-completion completes from it', function () {
+    var usr = path.join(root, 'usr');
+    c.assert_cli_runs(assert, usr);
+    c.assert_cli_manual_renders(assert, usr);
+    var completion = c.complete_cli(usr, ['velunor-cli ma', 'velunor-cli make --format ']);
+    assert.equal(completion.file, path.join(usr, 'share/bash-completion/completions/velunor-cli'));
+    assert.deepEqual(completion.replies, ['make', 'text csv jsonl json']);
   });
 
   test('lintian reports no error, and what it leaves behind stays in the build tree', function (t) {
