@@ -62,10 +62,11 @@ std::string_view six_digits(std::uint32_t code, char* buffer)
 
 class checker {
 public:
-    checker(const check_args& args, writer& out)
+    // Without `header`, a checker of one block of the input whose rows follow the main checker's.
+    checker(const check_args& args, writer& out, bool header = true)
         : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
-                args.summary ? std::vector<std::string_view>{} : fields())
+                args.summary ? std::vector<std::string_view>{} : fields(), header)
     {
     }
 
@@ -83,8 +84,11 @@ public:
             write(input, r);
     }
 
-    // --summary: the counts of lines counted elsewhere.
+    // --summary and blocks: the counts of lines counted elsewhere.
     void add_counts(const tally& counts) { counts_.merge(counts); }
+    const tally& counts() const { return counts_; }
+    void clear_counts() { counts_ = {}; }
+    row_writer& rows() { return rows_; }
     const check_options& options() const { return options_; }
     const registry& regions() const { return regions_; }
 
@@ -237,66 +241,158 @@ private:
     char code_[6], date_[10], sequence_[3];
 };
 
-// A buffer left uninitialised: filling a large one with zeros first costs as much as reading the input.
-class block_buffer {
+// Every line of standard input checked and written across the machine's threads: each in turn takes the
+// next block of the input (a piece of a mapped file, or what it reads after the unfinished line the one
+// before left), checks and formats it into its own buffer, and the buffers are written in input order from
+// a small ring, so that the bytes are those one thread writes and memory stays flat.
+class parallel_check {
 public:
-    explicit block_buffer(std::size_t size) : data_(new char[size]), size_(size) {}
-    char* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-    void grow()
+    parallel_check(const check_args& args, checker& c, writer& out)
+        : checker_(c), out_(out), input_(platform::mapped_input::of_standard_input()),
+          rest_(input_.mapped() ? input_.view() : std::string_view{}),
+          threads_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), slots_(2 * threads_)
     {
-        std::unique_ptr<char[]> bigger(new char[size_ * 2]);
-        std::memcpy(bigger.get(), data_.get(), size_);
-        data_ = std::move(bigger);
-        size_ *= 2;
+        for (std::size_t r = 0; r < slots_.size(); ++r) {
+            slots_[r].next = r;
+            slots_[r].check = std::make_unique<checker>(args, slots_[r].text, false);
+        }
+        end_ = input_.mapped() && rest_.empty();
+    }
+
+    bool run(progress& shown, bool json)
+    {
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads_; ++t)
+            workers.emplace_back([this] { work(); });
+        for (std::uint64_t w = 0; out_.ok(); ++w) {
+            slot& s = slots_[w % slots_.size()];
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return s.ready || (end_ && w == claimed_); });
+            if (!s.ready)
+                break;
+            lock.unlock();
+            std::string_view text = s.text.text();
+            if (json && s.check->total() > 0 && checker_.rows().take_first())
+                text.remove_prefix(1); // the first row of all opens without a comma
+            out_.put(text);
+            checker_.add_counts(s.check->counts());
+            shown.at(checker_.total());
+            lock.lock();
+            s.ready = false;
+            s.next += slots_.size();
+            changed_.notify_all();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers)
+            w.join();
+        if (error_ != 0)
+            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_));
+        return error_ == 0;
     }
 
 private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_;
-};
+    static constexpr std::size_t block = 1 << 16; // its output (up to a few hundred bytes a line) stays small
 
-// Feeds every line of standard input to the checker: large blocks, lines split in the buffer.
-bool check_input(checker& c, writer& out, progress& shown)
-{
-    block_buffer buffer(1 << 20);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == buffer.size())
-            buffer.grow(); // a line longer than the buffer
-        std::size_t got = 0;
-        int error_number = 0;
-        const auto status = platform::read_some(0, buffer.data() + filled, buffer.size() - filled, got, error_number);
-        if (status == platform::io_status::failed) {
-            diagnose(std::string("cannot read the standard input: ") + std::strerror(error_number));
-            return false;
-        }
-        const bool end = status == platform::io_status::end;
-        filled += got;
-        const char* p = buffer.data();
-        const char* stop = p + filled;
+    struct slot {
+        std::vector<char> bytes; // the block as read from a pipe
+        std::string_view lines;  // its whole lines
+        writer text;             // their output
+        std::unique_ptr<checker> check;
+        std::uint64_t next = 0; // the block this slot takes next
+        bool ready = false;
+    };
+
+    void work()
+    {
         for (;;) {
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-            if (!newline) {
-                if (end && p != stop) // the last line without its line break
-                    newline = stop;
-                else
-                    break;
+            slot* s = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || end_ || slots_[claimed_ % slots_.size()].next == claimed_; });
+                if (stop_ || end_)
+                    return;
+                s = &slots_[claimed_ % slots_.size()];
+                if (!take(*s)) {
+                    changed_.notify_all();
+                    return;
+                }
+                ++claimed_;
+                if (end_)
+                    changed_.notify_all();
             }
-            const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
-            if (line_end != p) // blank lines are no numbers
-                c.one(std::string_view(p, static_cast<std::size_t>(line_end - p)));
-            shown.tick(c.total());
-            p = newline == stop ? stop : newline + 1;
+            s->text.clear();
+            s->check->clear_counts();
+            for (std::string_view rest = s->lines; !rest.empty();) {
+                const std::size_t newline = std::min(rest.find('\n'), rest.size());
+                std::string_view line = rest.substr(0, newline);
+                if (line.ends_with('\r'))
+                    line.remove_suffix(1);
+                if (!line.empty()) // blank lines are no numbers
+                    s->check->one(line);
+                rest.remove_prefix(std::min(newline + 1, rest.size()));
+            }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            s->ready = true;
+            changed_.notify_all();
         }
-        if (!out.ok())
-            return true;
-        if (end)
-            return true;
-        filled = static_cast<std::size_t>(stop - p);
-        std::memmove(buffer.data(), p, filled);
     }
-}
+
+    // The next block of whole lines into `s` (the last line may lack its line break); false on a read error.
+    bool take(slot& s)
+    {
+        if (input_.mapped()) {
+            const std::size_t newline = rest_.find('\n', std::min(block, rest_.size()) - 1);
+            const std::size_t cut = newline == std::string_view::npos ? rest_.size() : newline + 1;
+            s.lines = rest_.substr(0, cut);
+            rest_.remove_prefix(cut);
+            end_ = rest_.empty();
+            return true;
+        }
+        // The unfinished line first, then as much input as fits.
+        const std::size_t size = std::max(block, carry_.size() * 2);
+        if (s.bytes.size() < size)
+            s.bytes.resize(size);
+        if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(s.bytes.data(), carry_.data(), carry_.size());
+        std::size_t filled = carry_.size();
+        while (!end_ && filled < s.bytes.size()) {
+            std::size_t got = 0;
+            int error_number = 0;
+            const auto status = platform::read_some(0, s.bytes.data() + filled, s.bytes.size() - filled, got, error_number);
+            if (status == platform::io_status::failed) {
+                error_ = error_number;
+                end_ = true;
+                return false;
+            }
+            end_ = status == platform::io_status::end;
+            filled += got;
+        }
+        std::size_t cut = filled;
+        if (!end_)
+            while (cut > 0 && s.bytes[cut - 1] != '\n')
+                --cut;
+        carry_.assign(s.bytes.data() + cut, s.bytes.data() + filled);
+        s.lines = std::string_view(s.bytes.data(), cut);
+        return true;
+    }
+
+    checker& checker_;
+    writer& out_;
+    platform::mapped_input input_;
+    std::string_view rest_; // the mapped file's part not yet taken
+    unsigned threads_;
+    std::vector<slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<char> carry_;
+    std::uint64_t claimed_ = 0; // the blocks taken so far
+    bool end_ = false, stop_ = false;
+    int error_ = 0;
+};
 
 // --summary over standard input: each of the machine's threads in turn takes the next block of the input
 // (with the unfinished line the one before left), then counts its whole lines while the others read.
@@ -536,7 +632,10 @@ int run_check(const check_args& args)
     checker c(args, out);
     progress shown(platform::is_terminal(2), "checked", 0);
     bool read_ok = true;
-    const auto input = [&] { return args.summary ? tally_input(c, shown) : check_input(c, out, shown); };
+    const auto input = [&] {
+        return args.summary ? tally_input(c, shown)
+                            : parallel_check(args, c, out).run(shown, args.common.output == format::json);
+    };
     if (args.numbers.empty()) {
         read_ok = input();
     } else {

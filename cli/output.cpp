@@ -12,6 +12,8 @@ namespace velunor::cli {
 
 void writer::flush()
 {
+    if (fd_ < 0)
+        return;
     if (!buffer_.empty() && ok()) {
         const auto status = platform::write_all(fd_, buffer_.data(), buffer_.size(), error_);
         if (status == platform::io_status::closed) {
@@ -22,9 +24,11 @@ void writer::flush()
     buffer_.clear();
 }
 
-row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fields)
-    : out_(out), format_(f), fields_(std::move(fields))
+row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header)
+    : out_(out), format_(f), fields_(std::move(fields)), first_(header)
 {
+    if (!header)
+        return;
     if (format_ == format::csv) {
         if (out_.take_bom())
             out_.put("\xEF\xBB\xBF");

@@ -17,22 +17,27 @@ class writer {
 public:
     // With `bom`, the first CSV written begins with a UTF-8 byte-order mark, for spreadsheets that need one.
     explicit writer(int fd, bool bom = false) : fd_(fd), bom_(bom) { buffer_.reserve(capacity); }
+    // Into memory only, never flushed: one thread's part of the output, written later by the caller.
+    writer() : fd_(-1), bom_(false) {}
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
     void put(std::string_view text)
     {
         buffer_.append(text);
-        if (buffer_.size() >= capacity)
+        if (buffer_.size() >= capacity && fd_ >= 0)
             flush();
     }
     void put(char c)
     {
         buffer_.push_back(c);
-        if (buffer_.size() >= capacity)
+        if (buffer_.size() >= capacity && fd_ >= 0)
             flush();
     }
     void flush();
+    // A memory writer's text so far, and emptying it while keeping its capacity.
+    std::string_view text() const { return buffer_; }
+    void clear() { buffer_.clear(); }
 
     // Whether a byte-order mark is still to be written; true once at most.
     bool take_bom() { return std::exchange(bom_, false); }
@@ -67,10 +72,13 @@ struct cell {
 // Rows under a header of field names; text rows are the caller's own lines.
 class row_writer {
 public:
-    row_writer(writer& out, format f, std::vector<std::string_view> fields);
+    // Without `header`, rows that continue others: no CSV header, no '[', and each JSON row after a comma.
+    row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header = true);
     void row(const std::vector<cell>& cells);
     // Closes a JSON array; call once after the last row.
     void finish();
+    // Whether no row has been written yet, and from now on one has (rows written elsewhere follow).
+    bool take_first() { return std::exchange(first_, false); }
 
 private:
     writer& out_;
