@@ -81,9 +81,12 @@ public:
     bool take_first() { return std::exchange(first_, false); }
 
 private:
+    void put_json_string(std::string_view value);
+
     writer& out_;
     format format_;
     std::vector<std::string_view> fields_;
+    std::vector<std::string> keys_; // each field's name in JSON with its colon
     std::string scratch_;
     bool first_ = true;
 };
