@@ -6,7 +6,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { as_of, run, jsonl, csv } = require('./run');
+const { spawnSync } = require('node:child_process');
+const { program, as_of, run, jsonl, csv } = require('./run');
 
 function check(numbers, extra = []) {
   const r = run(['check', '--as-of', as_of, '--format', 'jsonl', ...extra, ...numbers]);
@@ -196,4 +197,58 @@ test('the as-of date moves age, the future and the region rule', () => {
   const ages = ['2023-02-28', '2023-03-01'].map(day =>
     jsonl(run(['check', '--as-of', day, '--format', 'jsonl', '110105200002290021']).stdout)[0].age);
   assert.deepEqual(ages, [22, 23]);
+});
+
+test('large input, from a pipe and from a file, gives the rows of each number alone, in order, in every format', () => {
+  // Lines of every kind (escapes and names included), checked one by one as arguments for the expected rows.
+  const kinds = ['11010519491231002X', '11010519491231002Y', '42011119870605174X', '11010519491231002x',
+    '110105491231002', '123', '"q",1', 'a\\b\tc', '广东省', 'é\u0085\u007f', '😀', '110105202701010020'];
+  const rows = format => kinds.map(k => {
+    const out = run(['check', '--as-of', as_of, '--format', format, k]).stdout;
+    return format === 'csv' ? out.slice(out.indexOf('\n') + 1) : format === 'json' ? out.slice(2, -3) : out;
+  });
+  const order = [];
+  for (let i = 0, x = 1; i < 150000; ++i, x = (x * 1103515245 + 12345) % 2147483648) order.push(x % kinds.length);
+  const input = order.map(k => kinds[k]).join('\n') + '\n\n';
+  const expected = {};
+  for (const format of ['text', 'csv', 'jsonl', 'json']) {
+    const r = rows(format);
+    const body = order.map(k => r[k]);
+    expected[format] = format === 'json' ? '[\n' + body.join(',\n') + '\n]\n'
+      : (format === 'csv' ? run(['check', '--as-of', as_of, '--format', 'csv', '1']).stdout.split('\n')[0] + '\n' : '') +
+        body.join('');
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-'));
+  try {
+    const file = path.join(dir, 'numbers.txt');
+    fs.writeFileSync(file, input);
+    for (const format of ['text', 'csv', 'jsonl', 'json']) {
+      const args = ['check', '--as-of', as_of, '--format', format];
+      const piped = run(args, { input });
+      assert.equal(piped.status, 1);
+      assert.ok(piped.stdout === expected[format], `${format} from a pipe`);
+      const fd = fs.openSync(file, 'r');
+      try {
+        assert.ok(run(args, { stdio: [fd, 'pipe', 'pipe'] }).stdout === expected[format], `${format} from a file`);
+      } finally {
+        fs.closeSync(fd);
+      }
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true });
+  }
+  // No rows: an empty array; the first row after arguments, and arguments after the input, keep their commas.
+  assert.equal(run(['check', '--as-of', as_of, '--format', 'json'], { input: '\n' }).stdout, '[]\n');
+  const mixed = run(['check', '--as-of', as_of, '--format', 'json', '123', '-', '456'], { input: '789\n' });
+  assert.deepEqual(JSON.parse(mixed.stdout).map(row => row.input), ['123', '789', '456']);
+});
+
+test('JSON keeps any input: escapes, and U+FFFD for bytes that are not UTF-8', () => {
+  const input = Buffer.concat([Buffer.from('"q",1\\\t\n'),
+    Buffer.from([0xff, 0x31, 0x0a, 0xed, 0xa0, 0x80, 0x0a, 0xc0, 0x80, 0x0a, 0xe0, 0x80, 0x80, 0x0a]), // a surrogate, overlongs
+    Buffer.from('广东省é\n')]);
+  const r = spawnSync(program, ['check', '--as-of', as_of, '--format', 'jsonl'], { input });
+  const text = new TextDecoder('utf-8', { fatal: true }).decode(r.stdout); // throws on a byte left as it came
+  assert.deepEqual(jsonl(text).map(row => row.input),
+    ['"q",1\\\t', '\uFFFD1', '\uFFFD\uFFFD\uFFFD', '\uFFFD\uFFFD', '\uFFFD\uFFFD\uFFFD', '广东省é']);
 });
