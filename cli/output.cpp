@@ -47,6 +47,13 @@ row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fiel
 
 namespace {
 
+void put_integer(writer& out, std::int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 void put_csv(writer& out, std::string_view value)
 {
@@ -79,12 +86,7 @@ void row_writer::row(const std::vector<cell>& cells)
             case cell::absent: break;
             case cell::text:
             case cell::list: put_csv(out_, c.str); break;
-            case cell::integer: {
-                char digits[24];
-                const auto end = std::to_chars(digits, digits + sizeof digits, c.number).ptr;
-                out_.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-                break;
-            }
+            case cell::integer: put_integer(out_, c.number); break;
             case cell::boolean: out_.put(c.number ? "true" : "false"); break;
             }
         }
@@ -105,12 +107,7 @@ void row_writer::row(const std::vector<cell>& cells)
         switch (c.kind) {
         case cell::absent: out_.put("null"); break;
         case cell::text: put_json_string(c.str); break;
-        case cell::integer: {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof digits, c.number).ptr;
-            out_.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-            break;
-        }
+        case cell::integer: put_integer(out_, c.number); break;
         case cell::boolean: out_.put(c.number ? "true" : "false"); break;
         case cell::list: {
             out_.put('[');
