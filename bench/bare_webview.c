@@ -17,10 +17,10 @@
 static gboolean no_gpu, show_first, viewer, lean;
 
 struct page_file {
-    const char *path;
-    const unsigned char *bytes;
+    const char* path;
+    const unsigned char* bytes;
     gsize size;
-    const char *type;
+    const char* type;
 };
 
 static const struct page_file page_files[] = {
@@ -29,20 +29,20 @@ static const struct page_file page_files[] = {
     {"/assets/function.js", page_function, sizeof page_function - 1, "text/javascript"},
 };
 
-static void serve(WebKitURISchemeRequest *request, gpointer unused)
+static void serve(WebKitURISchemeRequest* request, gpointer unused)
 {
     (void)unused;
-    const char *path = webkit_uri_scheme_request_get_path(request);
-    const struct page_file *file = &page_files[0]; /* the root and unknown paths get the document */
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const struct page_file* file = &page_files[0]; /* the root and unknown paths get the document */
     for (gsize i = 0; i < G_N_ELEMENTS(page_files); ++i)
         if (path && strcmp(path, page_files[i].path) == 0)
             file = &page_files[i];
-    GInputStream *stream = g_memory_input_stream_new_from_data(file->bytes, (gssize)file->size, NULL);
+    GInputStream* stream = g_memory_input_stream_new_from_data(file->bytes, (gssize)file->size, NULL);
     webkit_uri_scheme_request_finish(request, stream, (gint64)file->size, file->type);
     g_object_unref(stream);
 }
 
-static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer unused)
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer unused)
 {
     (void)view, (void)unused;
     if (event != WEBKIT_LOAD_FINISHED)
@@ -52,7 +52,7 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
     gtk_main_quit();
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--no-gpu") == 0)
@@ -70,19 +70,19 @@ int main(int argc, char **argv)
     }
     gtk_init(NULL, NULL);
 
-    WebKitWebContext *context = webkit_web_context_get_default();
+    WebKitWebContext* context = webkit_web_context_get_default();
     if (viewer)
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context, BARE_SCHEME, serve, NULL, NULL);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                           BARE_SCHEME);
 
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 480, 260);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-    GtkWidget *view = webkit_web_view_new_with_context(context);
-    WebKitSettings *settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+    GtkWidget* view = webkit_web_view_new_with_context(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (no_gpu)
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (lean) {

@@ -67,13 +67,12 @@ public:
         : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
                 args.summary ? std::vector<std::string_view>{} : fields(), header)
-    {
-    }
+    {}
 
     static std::vector<std::string_view> fields()
     {
-        return {"input", "number", "valid", "reasons", "notes", "code", "province", "prefecture", "county",
-                "abolished", "successors", "birth_date", "age", "sex", "sequence", "check_character"};
+        return {"input",  "number",    "valid",      "reasons",    "notes", "code", "province", "prefecture",
+                "county", "abolished", "successors", "birth_date", "age",   "sex",  "sequence", "check_character"};
     }
 
     void one(std::string_view input)
@@ -198,7 +197,7 @@ private:
             cells_.push_back(cell::none());
         }
         cells_.push_back(r.has_date && !(r.reasons & reason_future) ? cell::of_int(age_on(r.birth, options_.as_of))
-                                                                     : cell::none());
+                                                                    : cell::none());
         cells_.push_back(r.has_sequence ? cell::of(sex_name(r.male())) : cell::none());
         cells_.push_back(r.has_sequence ? cell::of(three_digits(r.sequence, sequence_)) : cell::none());
         cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
@@ -362,7 +361,8 @@ private:
         while (!end_ && filled < s.bytes.size()) {
             std::size_t got = 0;
             int error_number = 0;
-            const auto status = platform::read_some(0, s.bytes.data() + filled, s.bytes.size() - filled, got, error_number);
+            const auto status =
+                platform::read_some(0, s.bytes.data() + filled, s.bytes.size() - filled, got, error_number);
             if (status == platform::io_status::failed) {
                 error_ = error_number;
                 end_ = true;
@@ -785,7 +785,8 @@ int run_regions(const regions_args& args)
             cells.clear();
             cells.push_back(cell::of(six_digits(d.code, code)));
             cells.push_back(cell::of(d.province));
-            cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none() : cell::of(d.prefecture));
+            cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none()
+                                                                                        : cell::of(d.prefecture));
             cells.push_back(cell::of(name));
             cells.push_back(cell::of(level_name(d.level)));
             cells.push_back(d.from != 0 ? cell::of_int(d.from) : cell::none());

@@ -43,11 +43,13 @@ std::vector<std::string> keys(const std::map<std::string, T>& names)
 
 const std::map<std::string, cli::format> formats{
     {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
-const std::map<std::string, idnumber::region_rule> region_rules{
-    {"strict", idnumber::region_rule::strict}, {"known", idnumber::region_rule::known}, {"off", idnumber::region_rule::off}};
+const std::map<std::string, idnumber::region_rule> region_rules{{"strict", idnumber::region_rule::strict},
+                                                                {"known", idnumber::region_rule::known},
+                                                                {"off", idnumber::region_rule::off}};
 const std::map<std::string, idnumber::sex> sexes{{"male", idnumber::sex::male}, {"female", idnumber::sex::female}};
-const std::map<std::string, idnumber::code_set> code_sets{
-    {"current", idnumber::code_set::current}, {"2009", idnumber::code_set::list_2009}, {"period", idnumber::code_set::period}};
+const std::map<std::string, idnumber::code_set> code_sets{{"current", idnumber::code_set::current},
+                                                          {"2009", idnumber::code_set::list_2009},
+                                                          {"period", idnumber::code_set::period}};
 
 // --as-of and --format, on each subcommand.
 void add_global(CLI::App* command, global_options& options)
@@ -92,7 +94,8 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
     // A usage error is one line, as every start-up failure of the program.
-    app.failure_message([](const CLI::App*, const CLI::Error& e) { return "velunor-cli: " + std::string(e.what()) + "\n"; });
+    app.failure_message(
+        [](const CLI::App*, const CLI::Error& e) { return "velunor-cli: " + std::string(e.what()) + "\n"; });
 
     global_options check_globals, make_globals, regions_globals;
     cli::check_args check;
@@ -145,7 +148,8 @@ int main(int argc, char** argv)
     add_global(regions_command, regions_globals);
     regions_command->add_option("query", regions.query, "A code prefix or a name (广东省/广州市)")->type_name("QUERY");
     std::string codes;
-    regions_command->add_option("--codes", codes, "The 2009 list's table")->check(CLI::IsMember({"2009"}))
+    regions_command->add_option("--codes", codes, "The 2009 list's table")
+        ->check(CLI::IsMember({"2009"}))
         ->type_name("2009");
 
     try {

@@ -83,11 +83,18 @@ void row_writer::row(const std::vector<cell>& cells)
                 out_.put(',');
             const cell& c = cells[i];
             switch (c.kind) {
-            case cell::absent: break;
+            case cell::absent:
+                break;
             case cell::text:
-            case cell::list: put_csv(out_, c.str); break;
-            case cell::integer: put_integer(out_, c.number); break;
-            case cell::boolean: out_.put(c.number ? "true" : "false"); break;
+            case cell::list:
+                put_csv(out_, c.str);
+                break;
+            case cell::integer:
+                put_integer(out_, c.number);
+                break;
+            case cell::boolean:
+                out_.put(c.number ? "true" : "false");
+                break;
             }
         }
         out_.put('\n');
@@ -105,10 +112,18 @@ void row_writer::row(const std::vector<cell>& cells)
             out_.put(',');
         out_.put(keys_[i]);
         switch (c.kind) {
-        case cell::absent: out_.put("null"); break;
-        case cell::text: put_json_string(c.str); break;
-        case cell::integer: put_integer(out_, c.number); break;
-        case cell::boolean: out_.put(c.number ? "true" : "false"); break;
+        case cell::absent:
+            out_.put("null");
+            break;
+        case cell::text:
+            put_json_string(c.str);
+            break;
+        case cell::integer:
+            put_integer(out_, c.number);
+            break;
+        case cell::boolean:
+            out_.put(c.number ? "true" : "false");
+            break;
         case cell::list: {
             out_.put('[');
             std::string_view rest = c.str;
@@ -164,7 +179,8 @@ void row_writer::put_json_string(std::string_view value)
         out_.put('"');
         return;
     }
-    scratch_ = nlohmann::ordered_json(std::string(value)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    scratch_ = nlohmann::ordered_json(std::string(value))
+                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     out_.put(scratch_);
 }
 
@@ -176,8 +192,7 @@ void row_writer::finish()
 
 progress::progress(bool enabled, std::string_view what, std::uint64_t total)
     : enabled_(enabled), what_(what), total_(total), start_(std::chrono::steady_clock::now()), last_(start_)
-{
-}
+{}
 
 void progress::show(std::uint64_t done)
 {
@@ -188,7 +203,8 @@ void progress::show(std::uint64_t done)
     shown_ = true;
     if (total_ > 0)
         std::fprintf(stderr, "\r%s %llu of %llu (%.0f%%)", what_.c_str(), static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(total_), 100.0 * static_cast<double>(done) / static_cast<double>(total_));
+                     static_cast<unsigned long long>(total_),
+                     100.0 * static_cast<double>(done) / static_cast<double>(total_));
     else
         std::fprintf(stderr, "\r%s %llu", what_.c_str(), static_cast<unsigned long long>(done));
     std::fflush(stderr);

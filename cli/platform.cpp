@@ -87,7 +87,8 @@ mapped_input mapped_input::of_standard_input()
         madvise(base, length, MADV_SEQUENTIAL);
         input.base_ = base;
         input.length_ = length;
-        input.view_ = std::string_view(static_cast<const char*>(base) + offset, length - static_cast<std::size_t>(offset));
+        input.view_ =
+            std::string_view(static_cast<const char*>(base) + offset, length - static_cast<std::size_t>(offset));
     }
     if (lseek(0, 0, SEEK_END) < 0)
         return mapped_input{};

@@ -24,11 +24,11 @@ namespace {
 int fail(std::string description, bool engine_missing = false)
 {
     for (char& c : description)
-        if (c == '\n' || c == '\r') c = ' ';
+        if (c == '\n' || c == '\r')
+            c = ' ';
     const std::string line = "velunor: running the application failed: " + description;
 #ifdef _WIN32
-    velunor::win::report_start_failure(velunor::app_config().package.product_name, line, description,
-                                       engine_missing);
+    velunor::win::report_start_failure(velunor::app_config().package.product_name, line, description, engine_missing);
 #else
     (void)engine_missing;
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -59,7 +59,8 @@ int main()
         const velunor::shell::context context{
             configuration, velunor::page_bundle(), window_icon, configuration.package, *version, links};
 
-        if (const auto failed = builder.run(context)) return fail(failed->description, failed->engine_missing);
+        if (const auto failed = builder.run(context))
+            return fail(failed->description, failed->engine_missing);
         return 0;
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -14,12 +14,18 @@ namespace velunor::idnumber {
 std::string_view reason_code(reason r)
 {
     switch (r) {
-    case reason_length: return "length";
-    case reason_character: return "character";
-    case reason_date: return "date";
-    case reason_future: return "future";
-    case reason_region: return "region";
-    case reason_check_character: return "check_character";
+    case reason_length:
+        return "length";
+    case reason_character:
+        return "character";
+    case reason_date:
+        return "date";
+    case reason_future:
+        return "future";
+    case reason_region:
+        return "region";
+    case reason_check_character:
+        return "check_character";
     }
     return {};
 }
@@ -27,8 +33,10 @@ std::string_view reason_code(reason r)
 std::string_view note_code(note n)
 {
     switch (n) {
-    case note_lowercase_x: return "lowercase_x";
-    case note_fifteen_digit: return "fifteen_digit";
+    case note_lowercase_x:
+        return "lowercase_x";
+    case note_fifteen_digit:
+        return "fifteen_digit";
     }
     return {};
 }
@@ -197,14 +205,15 @@ std::string reason_message(reason r, std::string_view input, const check_result&
         format_iso_date(result.birth, date);
         return "not a calendar date: " + std::string(date, 10);
     }
-    case reason_future: return "born after the as-of date " + std::string(as_of, 10);
+    case reason_future:
+        return "born after the as-of date " + std::string(as_of, 10);
     case reason_region: {
         const std::string code(result.number.data(), 6);
         if (options.regions == region_rule::known)
             return "region " + code + " is no code of the history or of the 2009 list";
         return "region " + code + " is no code a number carries from " +
-               std::to_string(result.has_year ? std::min(result.birth.year, options.as_of.year) : table::first_year) + " to " +
-               std::to_string(options.as_of.year);
+               std::to_string(result.has_year ? std::min(result.birth.year, options.as_of.year) : table::first_year) +
+               " to " + std::to_string(options.as_of.year);
     }
     case reason_check_character:
         return std::string("wrong check character: ") + result.number[17] + ", the right one is " + result.right_check;

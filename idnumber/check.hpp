@@ -21,12 +21,12 @@ enum reason : std::uint8_t {
     reason_check_character = 32 // the check character is not the right one
 };
 inline constexpr std::array<reason, 6> all_reasons{reason_length, reason_character, reason_date,
-                                                   reason_future, reason_region, reason_check_character};
+                                                   reason_future, reason_region,    reason_check_character};
 std::string_view reason_code(reason r);
 
 // Notes on how a valid reading was reached.
 enum note : std::uint8_t {
-    note_lowercase_x = 1, // a lowercase x read as X
+    note_lowercase_x = 1,  // a lowercase x read as X
     note_fifteen_digit = 2 // the 1989 layout, born 19YY, given its 18-character form
 };
 inline constexpr std::array<note, 2> all_notes{note_lowercase_x, note_fifteen_digit};
@@ -46,13 +46,13 @@ struct check_options {
 struct check_result {
     std::uint8_t reasons = 0;
     std::uint8_t notes = 0;
-    bool has_number = false;     // `number` holds the 18-character form
+    bool has_number = false; // `number` holds the 18-character form
     std::array<char, 18> number{};
-    char right_check = 0;        // the right check character, 0 when the body is not all digits
+    char right_check = 0; // the right check character, 0 when the body is not all digits
     bool has_code = false;
     std::uint32_t code = 0;
-    bool has_year = false;       // the year's digits are digits
-    bool has_date = false;       // the date is a calendar date
+    bool has_year = false; // the year's digits are digits
+    bool has_date = false; // the date is a calendar date
     civil_date birth;
     bool has_sequence = false;
     int sequence = 0;

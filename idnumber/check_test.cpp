@@ -78,26 +78,26 @@ TEST(idnumber_check_test, invalid_numbers_with_every_reason_that_applies)
         {"1234", "length"},
         {"11010519491231002", "length"},
         {"11010519491231002XX", "length"},
-        {"1101051949123100２X", "character"},                  // 18 characters, one a full-width digit
+        {"1101051949123100２X", "character"}, // 18 characters, one a full-width digit
         {"1101051949123100２２X", "length"},
         {"11010519491231002Y", "character"},
-        {"1101051949123100X2", "character"},                   // X only last
-        {"A1010519491231002X", "character"},                   // the region cannot be read; the date can
-        {"110105194912A1002X", "character"},                   // the date cannot be read; the region can
+        {"1101051949123100X2", "character"}, // X only last
+        {"A1010519491231002X", "character"}, // the region cannot be read; the date can
+        {"110105194912A1002X", "character"}, // the date cannot be read; the region can
         {"11010519491231002X ", "length"},
-        {with_check("11010519900231002"), "date"},             // 31 February
-        {with_check("11010519000229002"), "date"},             // 1900 is a common year
+        {with_check("11010519900231002"), "date"}, // 31 February
+        {with_check("11010519000229002"), "date"}, // 1900 is a common year
         {with_check("11010520270101002"), "future"},
-        {with_check("11010520261222002"), "future"},           // the day after the as-of date
+        {with_check("11010520261222002"), "future"}, // the day after the as-of date
         {with_check("99999919900101002"), "region"},
-        {with_check("44010019900101002"), "region"},           // 广州市 has districts
-        {with_check("44000019900101002"), "region"},           // a province
-        {with_check("11010020000101002"), "region"},           // 2009-list group code
-        {with_check("11010320120101002"), "region"},           // 崇文区, abolished 2010, before the birth
+        {with_check("44010019900101002"), "region"}, // 广州市 has districts
+        {with_check("44000019900101002"), "region"}, // a province
+        {with_check("11010020000101002"), "region"}, // 2009-list group code
+        {with_check("11010320120101002"), "region"}, // 崇文区, abolished 2010, before the birth
         {"110105194912310021", "check_character"},
         {"110105199002310021", "date;check_character"},
         {with_wrong_check("99999920270101002"), "future;region;check_character"},
-        {"11010549123100X", "character"},                     // 15 characters, no X at all
+        {"11010549123100X", "character"}, // 15 characters, no X at all
         {"110105490231002", "date"},
     };
     for (const auto& c : cases) {
@@ -134,17 +134,16 @@ TEST(idnumber_check_test, region_rules_across_the_history)
         const char* body; // 17 characters; the check character is added
         bool strict, known;
     } cases[] = {
-        {"11010519491231002", true, true},   // in use throughout
-        {"11010320050101002", true, true},   // 崇文区, born while in use
-        {"11010320120101002", false, true},  // born after it went out of use in 2010
-        {"11011920000101002", true, true},   // 延庆区, new in 2015: in use from the birth year to the as-of date
-        {"11022920160101002", false, true},  // 延庆县, gone in 2015
-        {"41900119880101002", true, true},   // 419001 reused: 义马市 1987-1989, 济源市 from 1996
-        {"44190019900101002", true, true},   // 441900 东莞市, a prefecture that carries numbers
-        {"46030020210101002", false, true},  // 三沙市 after its districts came in 2020
-        {"46030020150101002", true, true},
-        {"44010019900101002", false, true},  // 广州市 itself, any level under known
-        {"11010019900101002", false, true},  // 110100, only in the 2009 list
+        {"11010519491231002", true, true},  // in use throughout
+        {"11010320050101002", true, true},  // 崇文区, born while in use
+        {"11010320120101002", false, true}, // born after it went out of use in 2010
+        {"11011920000101002", true, true},  // 延庆区, new in 2015: in use from the birth year to the as-of date
+        {"11022920160101002", false, true}, // 延庆县, gone in 2015
+        {"41900119880101002", true, true},  // 419001 reused: 义马市 1987-1989, 济源市 from 1996
+        {"44190019900101002", true, true},  // 441900 东莞市, a prefecture that carries numbers
+        {"46030020210101002", false, true}, // 三沙市 after its districts came in 2020
+        {"46030020150101002", true, true},   {"44010019900101002", false, true}, // 广州市 itself, any level under known
+        {"11010019900101002", false, true},                                      // 110100, only in the 2009 list
         {"99999919900101002", false, false},
     };
     for (const auto& c : cases) {

@@ -17,9 +17,9 @@ struct record {
 };
 
 // Flags of a code_entry.
-inline constexpr std::uint8_t in_list_2009 = 1;     // the code stands in the 2009 list
-inline constexpr std::uint8_t finest_in_2009 = 2;   // ... and is one that a number carries
-inline constexpr int list_level_shift = 2;          // bits 2-3: its level in that list
+inline constexpr std::uint8_t in_list_2009 = 1;   // the code stands in the 2009 list
+inline constexpr std::uint8_t finest_in_2009 = 2; // ... and is one that a number carries
+inline constexpr int list_level_shift = 2;        // bits 2-3: its level in that list
 
 // Every code of the history or of the 2009 list, rising. Bit (year - first_year) of `in_use` is set while any
 // record of the code is in use that year (as of 31 December), of `finest` while the code is one a number

@@ -43,9 +43,12 @@ division from_list(const table::code_entry& e)
 std::string_view own_name(const division& d)
 {
     switch (d.level) {
-    case division_level::province: return d.province;
-    case division_level::prefecture: return d.prefecture;
-    case division_level::county: return d.county;
+    case division_level::province:
+        return d.province;
+    case division_level::prefecture:
+        return d.prefecture;
+    case division_level::county:
+        return d.county;
     }
     return {};
 }
@@ -82,9 +85,12 @@ std::string path_of(const division& d)
 std::string_view level_name(division_level level)
 {
     switch (level) {
-    case division_level::province: return "province";
-    case division_level::prefecture: return "prefecture";
-    case division_level::county: return "county";
+    case division_level::province:
+        return "province";
+    case division_level::prefecture:
+        return "prefecture";
+    case division_level::county:
+        return "county";
     }
     return {};
 }

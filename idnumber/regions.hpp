@@ -24,7 +24,7 @@ struct division {
     std::uint32_t code = 0;
     division_level level = division_level::county;
     std::string_view province, prefecture, county; // prefecture empty when none stands above; county empty above
-    int from = 0, until = 0; // until: the first year out of use, 0 while in use (both 0 for a 2009-only code)
+    int from = 0, until = 0;     // until: the first year out of use, 0 while in use (both 0 for a 2009-only code)
     std::string_view successors; // ';'-separated, each a code, "[YEAR]" after one that took over part
 };
 

@@ -78,24 +78,18 @@ TEST(idnumber_regions_test, codes_a_number_carries_year_by_year)
         int year;
         bool finest;
     } cases[] = {
-        {441900, 1990, true},  // 东莞市: a prefecture with no county-level code under it
-        {441900, 2024, true},
-        {440100, 2009, false}, // 广州市 has its districts
-        {440000, 2009, false}, // a province
-        {460300, 2015, true},  // 三沙市, finest until its districts come in 2020
-        {460300, 2020, false},
-        {460302, 2020, true},
-        {110103, 2009, true},  // 崇文区, out of use from 2010
-        {110103, 2010, false},
-        {110229, 2014, true},  // 延庆县, then 110119 延庆区 from 2015
-        {110229, 2015, false},
-        {110119, 2014, false},
-        {110119, 2015, true},
-        {419001, 1988, true},  // 419001: 义马市 1987-1989, nothing, then 济源市 from 1996
-        {419001, 1992, false},
-        {419001, 1996, true},
-        {110105, 1950, true},  // years before the history count as its first
-        {110105, 2030, true},  // and after it as its last
+        {441900, 1990, true},                         // 东莞市: a prefecture with no county-level code under it
+        {441900, 2024, true},  {440100, 2009, false}, // 广州市 has its districts
+        {440000, 2009, false},                        // a province
+        {460300, 2015, true},                         // 三沙市, finest until its districts come in 2020
+        {460300, 2020, false}, {460302, 2020, true},
+        {110103, 2009, true},                        // 崇文区, out of use from 2010
+        {110103, 2010, false}, {110229, 2014, true}, // 延庆县, then 110119 延庆区 from 2015
+        {110229, 2015, false}, {110119, 2014, false},
+        {110119, 2015, true},  {419001, 1988, true}, // 419001: 义马市 1987-1989, nothing, then 济源市 from 1996
+        {419001, 1992, false}, {419001, 1996, true},
+        {110105, 1950, true}, // years before the history count as its first
+        {110105, 2030, true}, // and after it as its last
         {110103, 2030, false},
     };
     for (const auto& c : cases)
@@ -115,16 +109,16 @@ TEST(idnumber_regions_test, a_code_decodes_to_its_division_of_the_holders_time)
     } cases[] = {
         {110105, 1949, 2026, "北京市//朝阳区", 0, ""},
         {420111, 1987, 2026, "湖北省/武汉市/洪山区", 0, ""},
-        {419001, 1988, 2026, "河南省//济源市", 0, ""},                  // reused for another county
-        {419001, 1988, 1992, "河南省//义马市", 1990, "411281"},        //   seen before the reuse
-        {210311, 1983, 2026, "辽宁省/鞍山市/千山区", 0, ""},            // renamed twice
+        {419001, 1988, 2026, "河南省//济源市", 0, ""},          // reused for another county
+        {419001, 1988, 1992, "河南省//义马市", 1990, "411281"}, //   seen before the reuse
+        {210311, 1983, 2026, "辽宁省/鞍山市/千山区", 0, ""},    // renamed twice
         {210311, 1983, 1983, "辽宁省/鞍山市/郊区", 1984, "210311"},
         {210311, 1990, 1995, "辽宁省/鞍山市/旧堡区", 1996, "210311"},
         {460300, 2015, 2026, "海南省/三沙市/", 0, "460302[2020];460303[2020]"},
-        {110103, 2012, 2026, "北京市//崇文区", 2010, "110101"},        // abolished before the birth: its last
+        {110103, 2012, 2026, "北京市//崇文区", 2010, "110101"}, // abolished before the birth: its last
         {441900, 1990, 2026, "广东省/东莞市/", 0, ""},
         {110101, 1990, 2026, "北京市//东城区", 0, ""},
-        {110100, 1990, 2026, "北京市/市辖区/", 0, ""},                  // only in the 2009 list
+        {110100, 1990, 2026, "北京市/市辖区/", 0, ""}, // only in the 2009 list
     };
     for (const auto& c : cases) {
         const table::code_entry* e = regions.find(c.code);

@@ -16,8 +16,8 @@ namespace velunor::idnumber {
 enum class sex { male, female };
 
 struct make_constraints {
-    std::string prefix;                 // code prefix, empty for any
-    std::optional<day_range> born;      // birth dates; default 1900-01-01 to the as-of date
+    std::string prefix;            // code prefix, empty for any
+    std::optional<day_range> born; // birth dates; default 1900-01-01 to the as-of date
     std::optional<sex> only_sex;
     code_set codes = code_set::current;
 };
@@ -41,7 +41,7 @@ public:
 
 private:
     struct segment {
-        std::uint64_t start;         // index of the segment's first number
+        std::uint64_t start; // index of the segment's first number
         std::int64_t first_day;
         const table::code_entry* entry;
     };
@@ -49,7 +49,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t per_day_ = 1000;
     std::uint64_t uniform_ = 0; // the one segment size when all are the same, so that a division finds one
-    int sex_digit_ = -1; // 1 male, 0 female, -1 both
+    int sex_digit_ = -1;        // 1 male, 0 female, -1 both
 };
 
 } // namespace velunor::idnumber

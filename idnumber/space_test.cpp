@@ -63,13 +63,13 @@ TEST(idnumber_space_test, sizes_follow_codes_and_dates)
     } cases[] = {
         {{"440104", born("1990-05"), std::nullopt, code_set::current}, 31 * 1000},
         {{"4419", born("2000-02"), sex::female, code_set::current}, 29 * 500},
-        {{"110103", born("2005"), std::nullopt, code_set::current}, 0},       // not in use in the last year
+        {{"110103", born("2005"), std::nullopt, code_set::current}, 0}, // not in use in the last year
         {{"110103", born("2005"), std::nullopt, code_set::period}, 365 * 1000},
         {{"110103", born("2009..2012"), std::nullopt, code_set::period}, 365 * 1000}, // to 2009-12-31
         {{"110229", born("2009"), std::nullopt, code_set::list_2009}, 365 * 1000},
-        {{"440101", born("2009"), std::nullopt, code_set::list_2009}, 0},     // a 市辖区 code
+        {{"440101", born("2009"), std::nullopt, code_set::list_2009}, 0}, // a 市辖区 code
         {{"110101", born("2009"), std::nullopt, code_set::list_2009}, 365 * 1000},
-        {{"440104", born("2027"), std::nullopt, code_set::current}, 0},       // after the as-of date
+        {{"440104", born("2027"), std::nullopt, code_set::current}, 0}, // after the as-of date
         {{"440104", born("2026-12-20..2027-01-05"), std::nullopt, code_set::current}, 2 * 1000},
     };
     for (const auto& c : cases)

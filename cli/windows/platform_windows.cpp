@@ -42,7 +42,8 @@ std::size_t incomplete_tail(std::string_view text) noexcept
 {
     for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
         const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if ((byte & 0xc0) == 0x80) continue; // a continuation byte: look further back
+        if ((byte & 0xc0) == 0x80)
+            continue; // a continuation byte: look further back
         const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
         return length > back ? back : 0;
     }
@@ -70,7 +71,8 @@ public:
         console_copy_.reset(copy);
         HANDLE read_end = nullptr;
         HANDLE write_end = nullptr;
-        if (CreatePipe(&read_end, &write_end, nullptr, 0) == FALSE) return false;
+        if (CreatePipe(&read_end, &write_end, nullptr, 0) == FALSE)
+            return false;
         reader_.reset(read_end);
         const int pipe_fd = _open_osfhandle(reinterpret_cast<intptr_t>(write_end), _O_BINARY | _O_WRONLY);
         if (pipe_fd < 0) {
@@ -88,7 +90,8 @@ public:
         // thread sees the pipe's end at once and the stream stays the console.
         relaying_ = _dup2(pipe_fd, fd_) == 0;
         _close(pipe_fd);
-        if (!relaying_) return false;
+        if (!relaying_)
+            return false;
         SetStdHandle(std_handle_, reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
         // "\r" and the erase-line sequence of the progress line, where the console knows them (Windows 10 on).
         DWORD mode = 0;
@@ -102,12 +105,16 @@ public:
     // Closes the descriptor, so that the thread sees the end of the pipe, writes the rest and ends.
     void finish() noexcept
     {
-        if (!thread_.joinable()) return;
-        if (relaying_) _close(fd_);
+        if (!thread_.joinable())
+            return;
+        if (relaying_)
+            _close(fd_);
         thread_.join();
-        if (!relaying_) return;
+        if (!relaying_)
+            return;
         relaying_ = false;
-        if (mode_) SetConsoleMode(console_copy_.get(), *mode_);
+        if (mode_)
+            SetConsoleMode(console_copy_.get(), *mode_);
         // The console is the standard handle again for the rest of the process, which closes it at its end.
         SetStdHandle(std_handle_, console_copy_.release());
     }
@@ -120,7 +127,8 @@ private:
         for (;;) {
             DWORD got = 0;
             if (ReadFile(reader_.get(), buffer.data() + kept, static_cast<DWORD>(buffer.size() - kept), &got,
-                         nullptr) == FALSE || got == 0) {
+                         nullptr) == FALSE ||
+                got == 0) {
                 break;
             }
             const std::string_view text(buffer.data(), kept + got);
@@ -163,7 +171,8 @@ void prepare_streams()
 
 bool is_terminal(int fd)
 {
-    if (fd == 1 || fd == 2) return console_at_start[static_cast<std::size_t>(fd)];
+    if (fd == 1 || fd == 2)
+        return console_at_start[static_cast<std::size_t>(fd)];
     return _isatty(fd) != 0;
 }
 
@@ -179,7 +188,8 @@ io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int&
             got = 0;
             return io_status::end;
         }
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         error_number = errno;
         return io_status::failed;
     }
@@ -220,7 +230,8 @@ mapped_input::mapped_input(mapped_input&& other) noexcept
 
 mapped_input::~mapped_input()
 {
-    if (base_ != nullptr) UnmapViewOfFile(base_);
+    if (base_ != nullptr)
+        UnmapViewOfFile(base_);
 }
 
 mapped_input mapped_input::of_standard_input()
@@ -231,21 +242,26 @@ mapped_input mapped_input::of_standard_input()
     if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &size) == FALSE)
         return input;
     const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
-    if (offset < 0 || offset > size.QuadPart) return input;
-    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) return input;
+    if (offset < 0 || offset > size.QuadPart)
+        return input;
+    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX)
+        return input;
     const auto length = static_cast<std::size_t>(size.QuadPart);
     if (static_cast<std::size_t>(offset) < length) {
         // The view keeps the mapping alive once its own handle is closed.
         const unique_handle mapping{CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)};
-        if (!mapping) return input;
+        if (!mapping)
+            return input;
         void* base = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-        if (base == nullptr) return input;
+        if (base == nullptr)
+            return input;
         input.base_ = base;
         input.length_ = length;
-        input.view_ = std::string_view(static_cast<const char*>(base) + offset,
-                                       length - static_cast<std::size_t>(offset));
+        input.view_ =
+            std::string_view(static_cast<const char*>(base) + offset, length - static_cast<std::size_t>(offset));
     }
-    if (_lseeki64(0, 0, SEEK_END) < 0) return mapped_input{};
+    if (_lseeki64(0, 0, SEEK_END) < 0)
+        return mapped_input{};
     input.mapped_ = true;
     return input;
 }
@@ -259,12 +275,14 @@ int wmain(int argc, wchar_t** wide_argv)
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     try {
-        for (int i = 0; i < argc; ++i) arguments.push_back(velunor::win::to_utf8(wide_argv[i]));
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(velunor::win::to_utf8(wide_argv[i]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velunor-cli: reading the command line failed: %s\n", e.what());
         return 2;
     }
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     std::unique_ptr<console_relay> relays[3];
@@ -272,10 +290,12 @@ int wmain(int argc, wchar_t** wide_argv)
         const DWORD which = fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
         const HANDLE handle = GetStdHandle(which);
         console_at_start[static_cast<std::size_t>(fd)] = is_console(handle);
-        if (!console_at_start[static_cast<std::size_t>(fd)]) continue;
+        if (!console_at_start[static_cast<std::size_t>(fd)])
+            continue;
         relays[fd] = std::make_unique<console_relay>(fd, which, handle);
         // Without a relay the stream stays the console itself, in its code page.
-        if (!relays[fd]->start()) relays[fd].reset();
+        if (!relays[fd]->start())
+            relays[fd].reset();
     }
     const int status = velunor_cli_main(argc, argv.data());
     std::cout.flush();

@@ -27,7 +27,10 @@ velunor::reply opened(const std::string& link)
     return {velunor::outcome::success, nullptr};
 }
 
-json window_state() { return {{"width", 480}}; }
+json window_state()
+{
+    return {{"width", 480}};
+}
 
 } // namespace
 
@@ -35,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const velunor::channel ch{velunor::handle_command, velunor::app_config().package, links(),
                                      velunor::shell_services{.open_link = opened, .window_state = window_state}};
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const bool own = (data[0] & 1) != 0;
     const auto message = std::string_view(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(envelope["id"] == read["id"], "the reply carries the message's id");
     else
         require(envelope["id"].is_null(), "a message without a numeric id is answered with id null");
-    if (!own) require(envelope["ok"] == false, "a message from elsewhere is refused");
+    if (!own)
+        require(envelope["ok"] == false, "a message from elsewhere is refused");
     return 0;
 }

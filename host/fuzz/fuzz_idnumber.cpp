@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const check_result r = check_number(text, {as_of, rule}, regions);
         if (r.valid()) {
             fuzz::require(r.has_number && r.has_date && r.has_sequence && r.has_code, "a valid number has every field");
-            fuzz::require(check_character(r.number.data()) == r.number[17], "a valid number's check character is right");
+            fuzz::require(check_character(r.number.data()) == r.number[17],
+                          "a valid number's check character is right");
             fuzz::require(!(r.birth > as_of), "a valid number is not born after the as-of date");
             // Its 18-character form is valid as it stands, with no note.
             const check_result again = check_number(std::string_view(r.number.data(), 18), {as_of, rule}, regions);
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto range = parse_age(text, as_of);
         if (range) {
             fuzz::require(!range.value().empty(), "an --age range holds a day");
-            fuzz::require(age_on(from_day_number(range.value().last), as_of) >= 0, "an --age range ends by the as-of date");
+            fuzz::require(age_on(from_day_number(range.value().last), as_of) >= 0,
+                          "an --age range ends by the as-of date");
         }
         break;
     }

@@ -71,8 +71,8 @@ TEST(bundle_test, page_entries_decode_to_the_staged_files)
 TEST(bundle_test, fixture_keys_reach_any_depth_in_byte_order)
 {
     const std::vector<std::string_view> expected{
-        "/B.txt",     "/a.txt",      "/a/b/c/deep.js", "/a/index.html", "/a/x.css",
-        "/empty.txt", "/index.html", "/\xE6\xB7\xB1/\xE8\xA1\xA8.json",
+        "/B.txt",   "/a.txt",     "/a/b/c/deep.js", "/a/index.html",
+        "/a/x.css", "/empty.txt", "/index.html",    "/\xE6\xB7\xB1/\xE8\xA1\xA8.json",
     };
     EXPECT_EQ(keys_of(fixture_bundle_a()), expected);
     for (const auto key : expected) {
@@ -98,8 +98,8 @@ TEST(bundle_test, same_page_gives_the_same_bytes)
 
 TEST(bundle_test, missing_key_is_absent)
 {
-    for (const std::string_view key : {"", "/", "/Index.html", "/index.htm", "/index.html/", "index.html",
-                                       "/assets", "/assets/citys.js?x=1", "/zzz"})
+    for (const std::string_view key : {"", "/", "/Index.html", "/index.htm", "/index.html/", "index.html", "/assets",
+                                       "/assets/citys.js?x=1", "/zzz"})
         EXPECT_EQ(lookup(page_bundle(), key), std::nullopt) << key;
     EXPECT_EQ(lookup(bundle{}, "/index.html"), std::nullopt);
 }

@@ -12,7 +12,10 @@ using nlohmann::json;
 
 constexpr std::string_view builtin_prefix = "shell:";
 
-reply failure(std::string text) { return {outcome::error, std::move(text)}; }
+reply failure(std::string text)
+{
+    return {outcome::error, std::move(text)};
+}
 
 // The JSON reader's reason without its "[json.exception.parse_error.101] " tag.
 std::string reason_of(const json::exception& error)
@@ -29,8 +32,10 @@ reply open_link(const channel& ch, const json& args)
     if (url == args.end() || !url->is_string())
         return failure("invalid args for command shell:open_link: expected a string url");
     const std::string& link = url->get_ref<const std::string&>();
-    if (!ch.links.allows(link)) return failure("link not allowed: " + link);
-    if (!ch.services.open_link) return failure("built-in command shell:open_link is not available");
+    if (!ch.links.allows(link))
+        return failure("link not allowed: " + link);
+    if (!ch.services.open_link)
+        return failure("built-in command shell:open_link is not available");
     return ch.services.open_link(link);
 }
 
@@ -38,11 +43,15 @@ reply open_link(const channel& ch, const json& args)
 // (changing the window, notifications, dialogs, running programs) is refused.
 reply builtin(const channel& ch, std::string_view command, const json& args)
 {
-    if (command == "shell:open_link") return open_link(ch, args);
-    if (command == "shell:app_name") return {outcome::success, std::string(ch.package.product_name)};
-    if (command == "shell:app_version") return {outcome::success, std::string(ch.package.version)};
+    if (command == "shell:open_link")
+        return open_link(ch, args);
+    if (command == "shell:app_name")
+        return {outcome::success, std::string(ch.package.product_name)};
+    if (command == "shell:app_version")
+        return {outcome::success, std::string(ch.package.version)};
     if (command == "shell:window_state") {
-        if (!ch.services.window_state) return failure("built-in command shell:window_state is not available");
+        if (!ch.services.window_state)
+            return failure("built-in command shell:window_state is not available");
         return {outcome::success, ch.services.window_state()};
     }
     return failure("built-in command " + std::string(command) + " is not allowed");
@@ -57,15 +66,19 @@ reply answer_request(const channel& ch, const std::string& text)
     } catch (const json::parse_error& error) {
         return failure("malformed request: " + reason_of(error));
     }
-    if (!request.is_object()) return failure("malformed request: not an object");
+    if (!request.is_object())
+        return failure("malformed request: not an object");
     const auto command = request.find("command");
-    if (command == request.end() || !command->is_string()) return failure("malformed request: no command name");
+    if (command == request.end() || !command->is_string())
+        return failure("malformed request: no command name");
     static const json no_args = json::object();
     const auto args = request.find("args");
     const json& argument = args != request.end() ? *args : no_args;
     const std::string& name = command->get_ref<const std::string&>();
-    if (std::string_view(name).starts_with(builtin_prefix)) return builtin(ch, name, argument);
-    if (ch.handler == nullptr) return failure("command " + name + " not found");
+    if (std::string_view(name).starts_with(builtin_prefix))
+        return builtin(ch, name, argument);
+    if (ch.handler == nullptr)
+        return failure("command " + name + " not found");
     return ch.handler(name, argument);
 }
 
@@ -78,12 +91,17 @@ reply answer(const channel& ch, std::string_view text, bool from_own_page, json&
     } catch (const json::parse_error& error) {
         return failure("malformed message: " + reason_of(error));
     }
-    if (!message.is_object()) return failure("malformed message: not an object");
-    if (const auto number = message.find("id"); number != message.end() && number->is_number()) id = *number;
-    else return failure("malformed message: no numeric id");
-    if (!from_own_page) return failure("request refused: it does not come from the application's page");
+    if (!message.is_object())
+        return failure("malformed message: not an object");
+    if (const auto number = message.find("id"); number != message.end() && number->is_number())
+        id = *number;
+    else
+        return failure("malformed message: no numeric id");
+    if (!from_own_page)
+        return failure("request refused: it does not come from the application's page");
     const auto request = message.find("request");
-    if (request == message.end() || !request->is_string()) return failure("malformed message: no request text");
+    if (request == message.end() || !request->is_string())
+        return failure("malformed message: no request text");
     return answer_request(ch, request->get_ref<const std::string&>());
 }
 

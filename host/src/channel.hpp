@@ -23,9 +23,9 @@ struct shell_services {
 };
 
 struct channel {
-    command_handler handler;      // the application's commands (greet)
-    const package_info& package;  // shell:app_name, shell:app_version
-    const link_policy& links;     // shell:open_link
+    command_handler handler;     // the application's commands (greet)
+    const package_info& package; // shell:app_name, shell:app_version
+    const link_policy& links;    // shell:open_link
     shell_services services;
 };
 

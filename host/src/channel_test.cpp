@@ -23,7 +23,10 @@ struct channel_fixture {
                                   opened.push_back(link);
                                   return {outcome::success, nullptr};
                               },
-                              .window_state = [] { return json{{"width", 480}, {"height", 260}}; }}};
+                              .window_state =
+                                  [] {
+                                      return json{{"width", 480}, {"height", 260}};
+                                  }}};
 
     // The envelope for one message, which must be strict JSON with exactly its three members.
     json answer(std::string_view message, bool from_own_page = true) const
@@ -43,7 +46,10 @@ std::string message(json id, std::string_view request)
     return json{{"id", std::move(id)}, {"request", request}}.dump();
 }
 
-json envelope(json id, bool ok, json value) { return {{"id", std::move(id)}, {"ok", ok}, {"value", std::move(value)}}; }
+json envelope(json id, bool ok, json value)
+{
+    return {{"id", std::move(id)}, {"ok", ok}, {"value", std::move(value)}};
+}
 
 } // namespace
 
@@ -203,10 +209,16 @@ TEST(channel_test, failures_of_the_backend_or_handler_still_get_one_reply_under_
     for (const auto& [request, expected] : rows)
         EXPECT_EQ(json::parse(answer_message(failing, message(2, request), true)), expected) << request;
     // Bytes that are not UTF-8 in a reply are written as U+FFFD, so the envelope stays JSON.
-    const channel raw{[](std::string_view, const json&) -> reply { return {outcome::success, "a\xff" "b"}; },
-                      app_config().package, links, {}};
-    EXPECT_EQ(json::parse(answer_message(raw, message(4, R"({"command":"x"})"), true)),
-              envelope(4, true, "a\xEF\xBF\xBD" "b"));
+    const channel raw{[](std::string_view, const json&) -> reply {
+                          return {outcome::success, "a\xff"
+                                                    "b"};
+                      },
+                      app_config().package,
+                      links,
+                      {}};
+    EXPECT_EQ(json::parse(answer_message(raw, message(4, R"({"command":"x"})"), true)), envelope(4, true,
+                                                                                                 "a\xEF\xBF\xBD"
+                                                                                                 "b"));
     const channel no_handler{nullptr, app_config().package, links, {}};
     EXPECT_EQ(json::parse(answer_message(no_handler, message(4, R"({"command":"greet"})"), true)),
               envelope(4, false, "command greet not found"));

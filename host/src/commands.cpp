@@ -24,17 +24,26 @@ std::string float_text(double value)
 std::string description_of(const json& value)
 {
     switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer: return "integer `" + std::to_string(value.get<json::number_integer_t>()) + "`";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+        return "integer `" + std::to_string(value.get<json::number_integer_t>()) + "`";
     case json::value_t::number_unsigned:
         return "integer `" + std::to_string(value.get<json::number_unsigned_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    case json::value_t::binary: return "byte array";
-    case json::value_t::string: return "string"; // not reached: a string is the expected type
-    case json::value_t::discarded: break;
+    case json::value_t::number_float:
+        return "floating point `" + float_text(value.get<double>()) + "`";
+    case json::value_t::array:
+        return "sequence";
+    case json::value_t::object:
+        return "map";
+    case json::value_t::binary:
+        return "byte array";
+    case json::value_t::string:
+        return "string"; // not reached: a string is the expected type
+    case json::value_t::discarded:
+        break;
     }
     return "null";
 }

@@ -30,12 +30,14 @@ public:
             limbs_[i] = static_cast<std::uint32_t>(product);
             carry = product >> 32;
         }
-        if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        if (carry != 0)
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
     }
 
     void multiply_by_power_of_ten(int exponent) noexcept
     {
-        for (; exponent >= 9; exponent -= 9) multiply(1'000'000'000);
+        for (; exponent >= 9; exponent -= 9)
+            multiply(1'000'000'000);
         static constexpr std::uint32_t small_powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
         multiply(small_powers[exponent]);
     }
@@ -43,17 +45,21 @@ public:
     void shift_left(int bits) noexcept
     {
         const int whole = bits / 32, part = bits % 32;
-        if (size_ == 0) return;
+        if (size_ == 0)
+            return;
         if (part != 0) {
             limbs_[size_] = 0;
             for (int i = size_; i > 0; --i)
                 limbs_[i] = (limbs_[i] << part) | (limbs_[i - 1] >> (32 - part));
             limbs_[0] <<= part;
-            if (limbs_[size_] != 0) ++size_;
+            if (limbs_[size_] != 0)
+                ++size_;
         }
         if (whole != 0) {
-            for (int i = size_ - 1; i >= 0; --i) limbs_[i + whole] = limbs_[i];
-            for (int i = 0; i < whole; ++i) limbs_[i] = 0;
+            for (int i = size_ - 1; i >= 0; --i)
+                limbs_[i + whole] = limbs_[i];
+            for (int i = 0; i < whole; ++i)
+                limbs_[i] = 0;
             size_ += whole;
         }
     }
@@ -68,7 +74,8 @@ public:
             carry = sum >> 32;
         }
         size_ = longest;
-        if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+        if (carry != 0)
+            limbs_[size_++] = static_cast<std::uint32_t>(carry);
     }
 
     // Only for other <= *this.
@@ -80,14 +87,17 @@ public:
             borrow = difference < 0 ? 1 : 0;
             limbs_[i] = static_cast<std::uint32_t>(difference + (borrow << 32));
         }
-        while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
+        while (size_ > 0 && limbs_[size_ - 1] == 0)
+            --size_;
     }
 
     friend int compare(const big_integer& a, const big_integer& b) noexcept
     {
-        if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+        if (a.size_ != b.size_)
+            return a.size_ < b.size_ ? -1 : 1;
         for (int i = a.size_ - 1; i >= 0; --i)
-            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+            if (a.limbs_[i] != b.limbs_[i])
+                return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
         return 0;
     }
 
@@ -171,7 +181,8 @@ decimal_digits shortest_digits(std::uint64_t significand, int exponent, bool low
             big_integer twice = r;
             twice.shift_left(1);
             const int side = compare(twice, s);
-            if (side > 0 || (side == 0 && digit % 2 == 1)) ++digit;
+            if (side > 0 || (side == 0 && digit % 2 == 1))
+                ++digit;
         } else if (may_stop_high) {
             ++digit;
         }
@@ -191,7 +202,8 @@ void append_exact_integer(std::string& text, std::uint64_t significand, int expo
         reversed[count++] = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
     } while (value != 0);
-    while (count > 0) text += reversed[--count];
+    while (count > 0)
+        text += reversed[--count];
 }
 
 } // namespace
@@ -203,8 +215,10 @@ std::string shortest_decimal(double value)
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     std::string text = negative ? "-" : "";
-    if (biased == 0x7ff) return text + (fraction == 0 ? "inf" : "nan");
-    if (biased == 0 && fraction == 0) return text + "0";
+    if (biased == 0x7ff)
+        return text + (fraction == 0 ? "inf" : "nan");
+    if (biased == 0 && fraction == 0)
+        return text + "0";
 
     const std::uint64_t significand = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
     const int exponent = (biased == 0 ? 1 : biased) - 1075;
@@ -219,8 +233,10 @@ std::string shortest_decimal(double value)
 
     if (fixed_length <= scientific_length) {
         if (point >= n - 1) {
-            if (point >= n) append_exact_integer(text, significand, exponent); // beyond the digits, as it is
-            else text += digits;
+            if (point >= n)
+                append_exact_integer(text, significand, exponent); // beyond the digits, as it is
+            else
+                text += digits;
         } else if (point >= 0) {
             text += digits.substr(0, static_cast<std::size_t>(point + 1));
             text += '.';
@@ -239,7 +255,8 @@ std::string shortest_decimal(double value)
     }
     text += point < 0 ? "e-" : "e+";
     const int magnitude = point < 0 ? -point : point;
-    if (magnitude >= 100) text += static_cast<char>('0' + magnitude / 100);
+    if (magnitude >= 100)
+        text += static_cast<char>('0' + magnitude / 100);
     text += static_cast<char>('0' + magnitude / 10 % 10);
     text += static_cast<char>('0' + magnitude % 10);
     return text;

@@ -31,10 +31,10 @@ template <class Visit>
 void for_each_value(std::uint64_t random_count, Visit&& visit)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    for (const double value : {0.0, 1.0, 0.1, 0.5, 2.0, 10.0, std::numeric_limits<double>::denorm_min(),
-                               std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-                               std::nextafter(std::numeric_limits<double>::min(), 0.0), infinity,
-                               std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double value :
+         {0.0, 1.0, 0.1, 0.5, 2.0, 10.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+          std::numeric_limits<double>::max(), std::nextafter(std::numeric_limits<double>::min(), 0.0), infinity,
+          std::numeric_limits<double>::quiet_NaN()}) {
         visit(value);
         visit(-value);
     }
@@ -45,7 +45,8 @@ void for_each_value(std::uint64_t random_count, Visit&& visit)
         visit(std::nextafter(power, infinity));
     }
     for (int exponent = 50; exponent <= 77; ++exponent)
-        for (std::uint64_t odd = 1; odd < 2048; odd += 2) visit(std::ldexp(static_cast<double>(odd), exponent));
+        for (std::uint64_t odd = 1; odd < 2048; odd += 2)
+            visit(std::ldexp(static_cast<double>(odd), exponent));
     for (int power = 14; power <= 23; ++power)
         for (int lead = 1; lead <= 99; ++lead) {
             const double value = lead * std::pow(10.0, power - 1);

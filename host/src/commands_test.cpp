@@ -69,9 +69,8 @@ TEST(commands_test, other_command_names_are_not_found)
 
 TEST(commands_test, greet_without_a_name_member)
 {
-    for (const std::string_view args :
-         {"{}", "[]", "5", "null", "true", "1.5", R"("name")", R"([{"name": "x"}])", R"({"Name": "x"})",
-          R"({"name ": "x"})", R"({"other": "x"})"})
+    for (const std::string_view args : {"{}", "[]", "5", "null", "true", "1.5", R"("name")", R"([{"name": "x"}])",
+                                        R"({"Name": "x"})", R"({"name ": "x"})", R"({"other": "x"})"})
         expect_reply("greet", json::parse(args), outcome::error, missing);
 }
 
@@ -110,6 +109,7 @@ TEST(commands_test, every_reply_serialises)
     EXPECT_EQ(to_json_text(handle_command("greet", json::parse(R"({"name": "a\"b"})"))),
               R"("Hello, a\"b! You've been greeted from C++!")");
     // A command name that is not UTF-8 is echoed; its bytes serialise as U+FFFD instead of throwing.
-    EXPECT_EQ(to_json_text(handle_command("\xff\xfe", json::object())), "\"command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
+    EXPECT_EQ(to_json_text(handle_command("\xff\xfe", json::object())),
+              "\"command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
     EXPECT_EQ(to_json_text(handle_command("gr\xC3", json::object())), "\"command gr\xEF\xBF\xBD not found\"");
 }

@@ -92,9 +92,9 @@ TEST(links_test, link_of_any_length_is_judged_without_a_bound)
 TEST(links_test, policy_is_built_only_with_the_pattern_its_matcher_implements)
 {
     EXPECT_NO_THROW(link_policy(app_config().security.open_link_pattern));
-    for (const std::string_view other : {"", "(unclosed", "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+))",
-                                         "^((mailto:\\w+)|(tel:\\w+)|(https://\\w+)).+",
-                                         "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+ "})
+    for (const std::string_view other :
+         {"", "(unclosed", "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+))",
+          "^((mailto:\\w+)|(tel:\\w+)|(https://\\w+)).+", "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+ "})
         EXPECT_THROW(link_policy{other}, std::invalid_argument) << other;
 }
 
@@ -108,8 +108,8 @@ TEST(links_test, matcher_agrees_with_the_regular_expression_on_every_two_charact
 {
     const std::regex pattern(std::string(app_config().security.open_link_pattern), std::regex::ECMAScript);
     std::size_t differing = 0;
-    for (const std::string_view prefix : {"mailto:", "tel:", "http://", "https://", "https:/", "http:", "mailto",
-                                          "Mailto:", "tel;", "htps://", ""}) {
+    for (const std::string_view prefix :
+         {"mailto:", "tel:", "http://", "https://", "https:/", "http:", "mailto", "Mailto:", "tel;", "htps://", ""}) {
         for (int first = 0; first < 256; ++first) {
             const std::string one = std::string(prefix) + static_cast<char>(first);
             if (matches_open_link_pattern(one) != regex_matches(pattern, one) && ++differing <= 20)
@@ -130,15 +130,50 @@ TEST(links_test, matcher_agrees_with_the_regular_expression_on_generated_links)
     // Links pieced together from parts of the schemes, word and other characters, line breaks, NUL and bytes
     // of UTF-8, so that most come close to the pattern's edge.
     const std::regex pattern(std::string(app_config().security.open_link_pattern), std::regex::ECMAScript);
-    const std::string_view pieces[] = {"mailto:", "tel:", "http://", "https://", "http", "https", "mailto", "tel",
-                                       ":", "/", "//", "s", "a", "Z", "0", "9", "_", "-", ".", " ", "\n", "\r",
-                                       std::string_view("\0", 1), "\t", "\x7f", "\xC2\x85", "\xE4\xBD\x9C", "\xFF",
-                                       "%", "%2", "\"", "\\", "@", "?", "#", "+", "MAILTO:", "HTTP://"};
+    const std::string_view pieces[] = {"mailto:",
+                                       "tel:",
+                                       "http://",
+                                       "https://",
+                                       "http",
+                                       "https",
+                                       "mailto",
+                                       "tel",
+                                       ":",
+                                       "/",
+                                       "//",
+                                       "s",
+                                       "a",
+                                       "Z",
+                                       "0",
+                                       "9",
+                                       "_",
+                                       "-",
+                                       ".",
+                                       " ",
+                                       "\n",
+                                       "\r",
+                                       std::string_view("\0", 1),
+                                       "\t",
+                                       "\x7f",
+                                       "\xC2\x85",
+                                       "\xE4\xBD\x9C",
+                                       "\xFF",
+                                       "%",
+                                       "%2",
+                                       "\"",
+                                       "\\",
+                                       "@",
+                                       "?",
+                                       "#",
+                                       "+",
+                                       "MAILTO:",
+                                       "HTTP://"};
     std::mt19937 random(16);
     std::size_t allowed = 0, differing = 0;
     for (int i = 0; i < 200'000; ++i) {
         std::string link;
-        for (auto count = random() % 6; count-- > 0;) link += pieces[random() % std::size(pieces)];
+        for (auto count = random() % 6; count-- > 0;)
+            link += pieces[random() % std::size(pieces)];
         const bool matched = matches_open_link_pattern(link);
         allowed += matched ? 1 : 0;
         if (matched != regex_matches(pattern, link) && ++differing <= 20)

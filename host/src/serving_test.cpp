@@ -106,16 +106,26 @@ TEST(serving_test, nested_files_and_directories)
 TEST(serving_test, content_type_by_extension)
 {
     const std::pair<std::string_view, std::string_view> rows[] = {
-        {"/index.html", "text/html"},      {"/a/page.htm", "text/html"},
-        {"/assets/citys.js", "text/javascript"}, {"/m.mjs", "text/javascript"},
-        {"/s.css", "text/css"},            {"/d.json", "application/json"},
-        {"/i.svg", "image/svg+xml"},       {"/i.png", "image/png"},
-        {"/i.jpg", "image/jpeg"},          {"/favicon.ico", "image/x-icon"},
-        {"/f.woff2", "font/woff2"},        {"/w.wasm", "application/wasm"},
-        {"/r.txt", "text/plain"},          {"/LOGO.PNG", "image/png"},
-        {"/x.tar.gz", "application/octet-stream"}, {"/README", "application/octet-stream"},
-        {"/.hidden", "application/octet-stream"}, {"/dir.js/file", "application/octet-stream"},
-        {"/trailing.", "application/octet-stream"}, {"", "application/octet-stream"},
+        {"/index.html", "text/html"},
+        {"/a/page.htm", "text/html"},
+        {"/assets/citys.js", "text/javascript"},
+        {"/m.mjs", "text/javascript"},
+        {"/s.css", "text/css"},
+        {"/d.json", "application/json"},
+        {"/i.svg", "image/svg+xml"},
+        {"/i.png", "image/png"},
+        {"/i.jpg", "image/jpeg"},
+        {"/favicon.ico", "image/x-icon"},
+        {"/f.woff2", "font/woff2"},
+        {"/w.wasm", "application/wasm"},
+        {"/r.txt", "text/plain"},
+        {"/LOGO.PNG", "image/png"},
+        {"/x.tar.gz", "application/octet-stream"},
+        {"/README", "application/octet-stream"},
+        {"/.hidden", "application/octet-stream"},
+        {"/dir.js/file", "application/octet-stream"},
+        {"/trailing.", "application/octet-stream"},
+        {"", "application/octet-stream"},
     };
     for (const auto& [key, type] : rows)
         EXPECT_EQ(content_type_of(key), type) << key;

@@ -10,7 +10,8 @@ namespace {
 
 // The committed contact line, CR LF and all, inside a little document.
 constexpr std::string_view document =
-    "<table>\r\n<tr><td id=\"cos\">\xE4\xBD\x9C\xE8\x80\x85\xE5\xBE\xAE\xE4\xBF\xA1\xEF\xBC\x9A\r\n</td></tr>\r\n</table>\r\n";
+    "<table>\r\n<tr><td "
+    "id=\"cos\">\xE4\xBD\x9C\xE8\x80\x85\xE5\xBE\xAE\xE4\xBF\xA1\xEF\xBC\x9A\r\n</td></tr>\r\n</table>\r\n";
 
 std::string decode(const std::vector<unsigned char>& stream, std::size_t size)
 {

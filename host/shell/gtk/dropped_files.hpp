@@ -22,18 +22,21 @@ public:
             paths_.clear();
             drag_.reset(drag);
         }
-        if (uris == nullptr) return;
+        if (uris == nullptr)
+            return;
         paths_.clear();
         for (const gchar* const* uri = uris; *uri != nullptr; ++uri) {
             gstring path{g_filename_from_uri(*uri, nullptr, nullptr)};
-            if (path) paths_.emplace_back(path.get());
+            if (path)
+                paths_.emplace_back(path.get());
         }
     }
 
     // The paths `drag` carried, handed over at its drop; none for any other drag or one without files.
     std::vector<std::string> take(GdkDragContext* drag) noexcept
     {
-        if (drag == nullptr || drag != drag_.get()) return {};
+        if (drag == nullptr || drag != drag_.get())
+            return {};
         drag_.reset();
         return std::exchange(paths_, {});
     }

@@ -9,7 +9,10 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-GdkDragContext* new_drag() { return GDK_DRAG_CONTEXT(g_object_new(GDK_TYPE_DRAG_CONTEXT, nullptr)); }
+GdkDragContext* new_drag()
+{
+    return GDK_DRAG_CONTEXT(g_object_new(GDK_TYPE_DRAG_CONTEXT, nullptr));
+}
 
 const gchar* const files[] = {"file:///tmp/drop%20me.txt", "file:///tmp/%E4%BD%A0%22.txt", "https://example.com/x",
                               nullptr};

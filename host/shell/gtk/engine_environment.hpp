@@ -35,7 +35,8 @@ public:
     {
         engine_environment applied;
         for (const engine_variable& variable : variables) {
-            if (g_getenv(variable.name) != nullptr) continue;
+            if (g_getenv(variable.name) != nullptr)
+                continue;
             g_setenv(variable.name, variable.value, FALSE);
             applied.set_.push_back(variable.name);
         }
@@ -45,13 +46,15 @@ public:
     // Takes what apply() set out of the environment `launch` hands to the programs it starts.
     void withhold_from(GAppLaunchContext* launch) const
     {
-        for (const char* name : set_) g_app_launch_context_unsetenv(launch, name);
+        for (const char* name : set_)
+            g_app_launch_context_unsetenv(launch, name);
     }
 
     bool set_here(std::string_view name) const
     {
         for (const char* own : set_)
-            if (name == own) return true;
+            if (name == own)
+                return true;
         return false;
     }
 

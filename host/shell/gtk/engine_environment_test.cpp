@@ -31,7 +31,7 @@ std::optional<std::string> launch_value(GAppLaunchContext* launch, const char* n
 
 struct user_case {
     const char* label;
-    const char* user_a;  // the user's value of A, or none
+    const char* user_a; // the user's value of A, or none
     std::optional<std::string> expected_a;
     bool set_here_a;
 };
@@ -40,7 +40,8 @@ class engine_environment_test : public testing::TestWithParam<user_case> {
 protected:
     void SetUp() override
     {
-        for (const engine_variable& variable : test_variables) g_unsetenv(variable.name);
+        for (const engine_variable& variable : test_variables)
+            g_unsetenv(variable.name);
     }
     void TearDown() override { SetUp(); }
 };
@@ -48,7 +49,8 @@ protected:
 TEST_P(engine_environment_test, sets_what_the_user_has_not_and_keeps_the_rest_from_launched_programs)
 {
     const user_case& row = GetParam();
-    if (row.user_a != nullptr) g_setenv("VELUNOR_TEST_ENGINE_A", row.user_a, TRUE);
+    if (row.user_a != nullptr)
+        g_setenv("VELUNOR_TEST_ENGINE_A", row.user_a, TRUE);
 
     const engine_environment applied = engine_environment::apply(test_variables);
     EXPECT_EQ(environment_value("VELUNOR_TEST_ENGINE_A"), row.expected_a);

@@ -13,7 +13,10 @@ namespace velunor::shell {
 template <auto release>
 struct releaser {
     template <typename T>
-    void operator()(T* object) const noexcept { release(object); }
+    void operator()(T* object) const noexcept
+    {
+        release(object);
+    }
 };
 
 // An object released by `release` when the owner goes.
@@ -44,10 +47,13 @@ public:
     // Watches `object` instead (nothing: no object); `gone` does not run for the one let go.
     void reset(T* object = nullptr) noexcept
     {
-        if (object == object_) return;
-        if (object_ != nullptr) g_object_weak_unref(G_OBJECT(object_), finalized, this);
+        if (object == object_)
+            return;
+        if (object_ != nullptr)
+            g_object_weak_unref(G_OBJECT(object_), finalized, this);
         object_ = object;
-        if (object_ != nullptr) g_object_weak_ref(G_OBJECT(object_), finalized, this);
+        if (object_ != nullptr)
+            g_object_weak_ref(G_OBJECT(object_), finalized, this);
     }
 
 private:
@@ -55,7 +61,8 @@ private:
     {
         auto& ref = *static_cast<weak_ref*>(self);
         ref.object_ = nullptr;
-        if (ref.gone_) ref.gone_();
+        if (ref.gone_)
+            ref.gone_();
     }
 
     T* object_ = nullptr;

@@ -45,19 +45,25 @@ constexpr const char* message_channel = "velunor";
 
 struct application {
     const context& app;
-    const engine_environment& engine;  // what programs launched for links are spared
-    channel bridge;                 // answers the page's messages; its services act on this window
-    GtkWidget* window = nullptr;    // the main window, alive while the event loop runs
-    WebKitWebView* view = nullptr;  // owned by the window
-    dropped_files dropped{};        // the paths of the drag over the view
-    std::string page{};             // the address the view starts at, and starts at again after its process ends
-    std::vector<gint64> process_ends{}; // when its web process ended lately, in monotonic microseconds
+    const engine_environment& engine;     // what programs launched for links are spared
+    channel bridge;                       // answers the page's messages; its services act on this window
+    GtkWidget* window = nullptr;          // the main window, alive while the event loop runs
+    WebKitWebView* view = nullptr;        // owned by the window
+    dropped_files dropped{};              // the paths of the drag over the view
+    std::string page{};                   // the address the view starts at, and starts at again after its process ends
+    std::vector<gint64> process_ends{};   // when its web process ended lately, in monotonic microseconds
     std::optional<std::string> failure{}; // why the event loop was ended early
 };
 
-reply failure(std::string text) { return {outcome::error, std::move(text)}; }
+reply failure(std::string text)
+{
+    return {outcome::error, std::move(text)};
+}
 
-bool is_own(const char* uri) { return uri != nullptr && target_of(uri).has_value(); }
+bool is_own(const char* uri)
+{
+    return uri != nullptr && target_of(uri).has_value();
+}
 
 // ---- page serving ----
 
@@ -87,9 +93,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept
     }
     // The decompressed buffer goes with the response as it is: GBytes frees it when WebKit is done.
     auto* body = new std::string(std::move(answer->body));
-    gbytes bytes{g_bytes_new_with_free_func(body->data(), body->size(),
-                                            [](gpointer buffer) { delete static_cast<std::string*>(buffer); },
-                                            body)};
+    gbytes bytes{g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer buffer) { delete static_cast<std::string*>(buffer); }, body)};
     gobject<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
     gobject<WebKitURISchemeResponse> reply{
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get())))};
@@ -115,13 +120,16 @@ gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebK
     const auto& state = *static_cast<application*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(answer)) return FALSE;
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(answer))
+            return FALSE;
         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(answer));
         try {
             const navigation decided = decide_navigation(state.app.assets, uri != nullptr ? uri : "");
-            if (decided.kind == verdict::allow) return FALSE;
+            if (decided.kind == verdict::allow)
+                return FALSE;
             webkit_policy_decision_ignore(decision);
-            if (decided.kind == verdict::redirect) webkit_web_view_load_uri(view, decided.address.c_str());
+            if (decided.kind == verdict::redirect)
+                webkit_web_view_load_uri(view, decided.address.c_str());
         } catch (...) {
             // Only running out of memory gets here; the document does not load.
             webkit_policy_decision_ignore(decision);
@@ -160,7 +168,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 {
     auto& state = *static_cast<application*>(data);
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        return FALSE;
     const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
     GtkWidget* box = gtk_message_dialog_new(
         GTK_WINDOW(state.window), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -195,14 +204,15 @@ gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, int, int, guint time, gp
 {
     auto& state = *static_cast<application*>(user_data);
     std::vector<std::string> paths = state.dropped.take(drag);
-    if (paths.empty()) return FALSE;
+    if (paths.empty())
+        return FALSE;
     gtk_drag_finish(drag, TRUE, FALSE, time);
     try {
         const json detail = {{"paths", std::move(paths)}};
         const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
                                    detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
-        webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
     } catch (...) {
         // Only running out of memory gets here; the page then hears of no drop.
     }
@@ -247,9 +257,11 @@ reply open_link(const application& state, const std::string& link)
 // A string member of the relay's message object; nothing when it is absent or of another type.
 std::optional<std::string> string_member(JSCValue* object, const char* name)
 {
-    if (!jsc_value_is_object(object)) return std::nullopt;
+    if (!jsc_value_is_object(object))
+        return std::nullopt;
     gobject<JSCValue> member{jsc_value_object_get_property(object, name)};
-    if (!jsc_value_is_string(member.get())) return std::nullopt;
+    if (!jsc_value_is_string(member.get()))
+        return std::nullopt;
     gstring text{jsc_value_to_string(member.get())};
     return std::string(text.get());
 }
@@ -285,9 +297,12 @@ constexpr gint64 process_end_window = 30 * G_USEC_PER_SEC;
 const char* termination_text(WebKitWebProcessTerminationReason reason)
 {
     switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
-    default: return "was ended";
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "exceeded its memory limit";
+    default:
+        return "was ended";
     }
 }
 
@@ -325,8 +340,10 @@ bool is_editing_action(WebKitContextMenuAction action)
     case WEBKIT_CONTEXT_MENU_ACTION_COPY:
     case WEBKIT_CONTEXT_MENU_ACTION_CUT:
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
-    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return true;
-    default: return false;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -346,7 +363,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         } else if (!is_editing_action(webkit_context_menu_item_get_stock_action(item))) {
             webkit_context_menu_remove(menu, item);
         } else {
-            if (separated) webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position++);
+            if (separated)
+                webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position++);
             separated = false;
             ++position;
         }
@@ -381,15 +399,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 gboolean on_widget_shown(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
 {
     auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
-    if (!GTK_IS_MENU(widget)) return TRUE;
+    if (!GTK_IS_MENU(widget))
+        return TRUE;
     const owned<GList, g_list_free> children{gtk_container_get_children(GTK_CONTAINER(widget))};
     try {
         std::string line = "velunor-automation: menu:";
         for (GList* child = children.get(); child != nullptr; child = child->next) {
-            if (!gtk_widget_get_visible(GTK_WIDGET(child->data))) continue;
-            const char* label = GTK_IS_SEPARATOR_MENU_ITEM(child->data)
-                                    ? "-"
-                                    : gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
+            if (!gtk_widget_get_visible(GTK_WIDGET(child->data)))
+                continue;
+            const char* label =
+                GTK_IS_SEPARATOR_MENU_ITEM(child->data) ? "-" : gtk_menu_item_get_label(GTK_MENU_ITEM(child->data));
             line += ' ';
             line += label != nullptr ? label : "?";
         }
@@ -402,7 +421,8 @@ gboolean on_widget_shown(GSignalInvocationHint*, guint, const GValue* values, gp
 
 gboolean on_widget_hidden(GSignalInvocationHint*, guint, const GValue* values, gpointer) noexcept
 {
-    if (GTK_IS_MENU(g_value_get_object(&values[0]))) std::fputs("velunor-automation: menu closed\n", stderr);
+    if (GTK_IS_MENU(g_value_get_object(&values[0])))
+        std::fputs("velunor-automation: menu closed\n", stderr);
     return TRUE;
 }
 #endif
@@ -411,7 +431,8 @@ gboolean on_widget_hidden(GSignalInvocationHint*, guint, const GValue* values, g
 // The start-up benchmark's mark: the main frame has loaded and the page's load handler has run.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept
 {
-    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
     std::fputs("loaded\n", stdout);
     std::fflush(stdout);
     gtk_main_quit();
@@ -433,9 +454,9 @@ std::optional<std::string> make_profile_folder(std::string_view identifier, std:
 
 gobject<WebKitWebContext> make_web_context(application& state, const std::string& profile)
 {
-    gobject<WebKitWebsiteDataManager> data{WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", profile.c_str(), "base-cache-directory",
-        profile.c_str(), nullptr))};
+    gobject<WebKitWebsiteDataManager> data{
+        WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                 profile.c_str(), "base-cache-directory", profile.c_str(), nullptr))};
     gobject<WebKitWebContext> web{webkit_web_context_new_with_website_data_manager(data.get())};
     // The page is served from memory: keep no disk cache of it.
     webkit_web_context_set_cache_model(web.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -455,12 +476,12 @@ gobject<WebKitUserContentManager> make_content_manager(application& state)
     gobject<WebKitUserContentManager> content{webkit_user_content_manager_new()};
     // Every document the main frame shows has a path: decide_policy sends the bare origin to its root.
     const gchar* own_pages[] = {"velunor://localhost/*", nullptr};
-    WebKitUserScript* bridge = webkit_user_script_new(
-        reinterpret_cast<const char*>(bridge_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
-    WebKitUserScript* relay = webkit_user_script_new_for_world(
-        reinterpret_cast<const char*>(relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, own_pages, nullptr);
+    WebKitUserScript* bridge =
+        webkit_user_script_new(reinterpret_cast<const char*>(bridge_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
+    WebKitUserScript* relay =
+        webkit_user_script_new_for_world(reinterpret_cast<const char*>(relay_js), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, own_pages, nullptr);
     webkit_user_content_manager_add_script(content.get(), relay);
     webkit_user_content_manager_add_script(content.get(), bridge);
     webkit_user_script_unref(relay);
@@ -468,7 +489,7 @@ gobject<WebKitUserContentManager> make_content_manager(application& state)
     g_signal_connect(content.get(), "script-message-with-reply-received::velunor", G_CALLBACK(on_script_message),
                      &state);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), message_channel,
-                                                                          bridge_world);
+                                                                           bridge_world);
     return content;
 }
 
@@ -481,7 +502,8 @@ gobject<WebKitSettings> make_settings(const window_config& record)
     // A static form with no animation, canvas or video paints faster and in less memory on the CPU than
     // through GPU compositing, and is spared the blank views some GPU drivers give.
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    if (record.user_agent) webkit_settings_set_user_agent(settings.get(), std::string(*record.user_agent).c_str());
+    if (record.user_agent)
+        webkit_settings_set_user_agent(settings.get(), std::string(*record.user_agent).c_str());
     return settings;
 }
 
@@ -498,9 +520,12 @@ void apply_window_record(GtkWindow* window, const window_config& record)
     gtk_window_set_skip_taskbar_hint(window, record.skip_taskbar);
     gtk_window_set_skip_pager_hint(window, record.skip_taskbar);
     gtk_window_set_focus_on_map(window, record.focused);
-    if (record.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (record.maximized) gtk_window_maximize(window);
-    if (record.fullscreen) gtk_window_fullscreen(window);
+    if (record.centered)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (record.maximized)
+        gtk_window_maximize(window);
+    if (record.fullscreen)
+        gtk_window_fullscreen(window);
     if (record.theme != window_theme::system)
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                      record.theme == window_theme::dark, nullptr);
@@ -515,10 +540,14 @@ void apply_window_record(GtkWindow* window, const window_config& record)
 void apply_window_functions(GtkWidget* window, const window_config& record)
 {
     int removed = 0;
-    if (!record.minimizable) removed |= GDK_FUNC_MINIMIZE;
-    if (!record.maximizable && record.resizable) removed |= GDK_FUNC_MAXIMIZE;
-    if (!record.closable) removed |= GDK_FUNC_CLOSE;
-    if (removed == 0) return;
+    if (!record.minimizable)
+        removed |= GDK_FUNC_MINIMIZE;
+    if (!record.maximizable && record.resizable)
+        removed |= GDK_FUNC_MAXIMIZE;
+    if (!record.closable)
+        removed |= GDK_FUNC_CLOSE;
+    if (removed == 0)
+        return;
     gtk_widget_realize(window);
     gdk_window_set_functions(gtk_widget_get_window(window), static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
 }
@@ -526,7 +555,8 @@ void apply_window_functions(GtkWidget* window, const window_config& record)
 // Closing the main window, the only one, ends the event loop; so does its destruction after the loop ended.
 void on_window_destroyed(GtkWidget*, gpointer) noexcept
 {
-    if (gtk_main_level() > 0) gtk_main_quit();
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 // The main window, destroyed with its web view when it leaves scope unless the user has closed it already.
@@ -540,7 +570,8 @@ public:
     toplevel& operator=(const toplevel&) = delete;
     ~toplevel()
     {
-        if (widget_ == nullptr) return;
+        if (widget_ == nullptr)
+            return;
         g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
         gtk_widget_destroy(widget_);
     }
@@ -559,7 +590,8 @@ std::optional<run_error> builder::run(const context& app)
     g_set_prgname(std::string(configuration.package.identifier).c_str());
     g_set_application_name(std::string(configuration.package.product_name).c_str());
     const engine_environment engine = engine_environment::apply();
-    if (!gtk_init_check(nullptr, nullptr)) return run_error{"no display could be opened"};
+    if (!gtk_init_check(nullptr, nullptr))
+        return run_error{"no display could be opened"};
 
     application state{.app = app, .engine = engine, .bridge = {handler_, app.package, app.links, {}}};
     state.bridge.services = {
@@ -567,7 +599,8 @@ std::optional<run_error> builder::run(const context& app)
         .window_state = [&state] { return window_state(state); },
     };
     std::string profile;
-    if (auto failed = make_profile_folder(configuration.package.identifier, profile)) return run_error{*failed};
+    if (auto failed = make_profile_folder(configuration.package.identifier, profile))
+        return run_error{*failed};
 
     gobject<GdkPixbuf> icon{gdk_pixbuf_new_from_data(app.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
                                                      32 * 4, nullptr, nullptr)};
@@ -588,13 +621,14 @@ std::optional<run_error> builder::run(const context& app)
 #else
     constexpr gboolean automated = FALSE;
 #endif
-    gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager",
-                                    content.get(), "settings", settings.get(), "is-controlled-by-automation",
-                                    automated, nullptr);
+    gpointer created =
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content.get(), "settings",
+                     settings.get(), "is-controlled-by-automation", automated, nullptr);
     GtkWidget* view = GTK_WIDGET(created);
     state.view = WEBKIT_WEB_VIEW(view);
     // A window that cannot be resized takes its size from its content.
-    if (!record.resizable) gtk_widget_set_size_request(view, record.inner_width, record.inner_height);
+    if (!record.resizable)
+        gtk_widget_set_size_request(view, record.inner_width, record.inner_height);
     if (record.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(state.view, &clear);
@@ -621,10 +655,12 @@ std::optional<run_error> builder::run(const context& app)
     apply_window_functions(window.get(), record);
     if (record.visible) {
         gtk_widget_show_all(window.get());
-        if (record.focused) gtk_window_present(GTK_WINDOW(window.get()));
+        if (record.focused)
+            gtk_window_present(GTK_WINDOW(window.get()));
     }
     gtk_main();
-    if (state.failure) return run_error{*state.failure};
+    if (state.failure)
+        return run_error{*state.failure};
     return std::nullopt;
 }
 

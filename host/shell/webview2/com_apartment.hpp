@@ -10,15 +10,14 @@ namespace velunor::win {
 // loop.
 class com_apartment {
 public:
-    com_apartment() noexcept : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))
-    {
-    }
+    com_apartment() noexcept : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
     com_apartment(const com_apartment&) = delete;
     com_apartment& operator=(const com_apartment&) = delete;
     ~com_apartment()
     {
         // S_FALSE (already initialised on this thread) is balanced by an uninitialise too.
-        if (SUCCEEDED(result_)) CoUninitialize();
+        if (SUCCEEDED(result_))
+            CoUninitialize();
     }
     HRESULT result() const noexcept { return result_; }
 

@@ -23,9 +23,11 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        if (out == nullptr) return E_POINTER;
+        if (out == nullptr)
+            return E_POINTER;
         *out = interface_for(iid);
-        if (*out == nullptr) return E_NOINTERFACE;
+        if (*out == nullptr)
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -33,7 +35,8 @@ public:
     ULONG STDMETHODCALLTYPE Release() override
     {
         const ULONG left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
@@ -60,7 +63,8 @@ template <class I>
 Microsoft::WRL::ComPtr<I> query(IUnknown* object, REFIID iid) noexcept
 {
     Microsoft::WRL::ComPtr<I> other;
-    if (object != nullptr) object->QueryInterface(iid, reinterpret_cast<void**>(other.GetAddressOf()));
+    if (object != nullptr)
+        object->QueryInterface(iid, reinterpret_cast<void**>(other.GetAddressOf()));
     return other;
 }
 
@@ -70,8 +74,7 @@ class handler;
 // One event or completion handler: Invoke calls the function with the event's arguments. Nothing thrown
 // crosses into WebView2: an exception becomes E_UNEXPECTED.
 template <class Interface, class Function, class Owner, class... Args>
-class handler<Interface, Function, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final
-    : public com_object<Interface> {
+class handler<Interface, Function, HRESULT (STDMETHODCALLTYPE Owner::*)(Args...)> final : public com_object<Interface> {
 public:
     handler(REFIID iid, Function function) : iid_(iid), function_(std::move(function)) {}
 
@@ -87,7 +90,8 @@ public:
 private:
     void* interface_for(REFIID iid) noexcept override
     {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) return static_cast<Interface*>(this);
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_))
+            return static_cast<Interface*>(this);
         return nullptr;
     }
 

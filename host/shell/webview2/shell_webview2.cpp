@@ -68,16 +68,21 @@ constexpr UINT answer_later = WM_APP + 3;
 // cut and paste in fields only).
 constexpr std::wstring_view editing_items[] = {L"copy", L"cut", L"paste", L"selectAll"};
 
-bool is_own(const std::optional<std::wstring>& uri) { return uri && target_of(to_utf8(*uri)).has_value(); }
+bool is_own(const std::optional<std::wstring>& uri)
+{
+    return uri && target_of(to_utf8(*uri)).has_value();
+}
 
 // The frame of the window record: a fixed size takes away the resizing border and with it maximizing.
 DWORD style_of(const window_config& record)
 {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-    if (record.minimizable) style |= WS_MINIMIZEBOX;
+    if (record.minimizable)
+        style |= WS_MINIMIZEBOX;
     if (record.resizable) {
         style |= WS_THICKFRAME;
-        if (record.maximizable) style |= WS_MAXIMIZEBOX;
+        if (record.maximizable)
+            style |= WS_MAXIMIZEBOX;
     }
     return style;
 }
@@ -86,8 +91,10 @@ DWORD style_of(const window_config& record)
 DWORD ex_style_of(const window_config& record)
 {
     DWORD style = 0;
-    if (record.always_on_top) style |= WS_EX_TOPMOST;
-    if (record.skip_taskbar) style |= WS_EX_TOOLWINDOW;
+    if (record.always_on_top)
+        style |= WS_EX_TOPMOST;
+    if (record.skip_taskbar)
+        style |= WS_EX_TOOLWINDOW;
     return style;
 }
 
@@ -123,17 +130,19 @@ struct page_request {
 class application {
 public:
     application(const context& app, command_handler handler)
-        : app_(app), record_(app.configuration.windows.front()),
-          channel_{handler, app.package, app.links,
-                   shell_services{[this](const std::string& link) { return open_link(link); },
-                                  [this] { return window_state(); }}}
-    {
-    }
+        : app_(app),
+          record_(app.configuration.windows.front()), channel_{handler, app.package, app.links,
+                                                               shell_services{[this](const std::string& link) {
+                                                                                  return open_link(link);
+                                                                              },
+                                                                              [this] { return window_state(); }}}
+    {}
     application(const application&) = delete;
     application& operator=(const application&) = delete;
     ~application()
     {
-        if (controller_) controller_->Close();
+        if (controller_)
+            controller_->Close();
         if (window_) {
             SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
             window_.reset();
@@ -194,32 +203,35 @@ std::optional<run_error> application::run()
 {
     const std::string identifier(app_.package.identifier);
     std::wstring profile;
-    if (auto failed = local_app_data(profile)) return run_error{*failed};
+    if (auto failed = local_app_data(profile))
+        return run_error{*failed};
     profile += L'\\';
     profile += to_utf16(identifier);
     if (auto failed = create_folder(profile))
         return run_error{"cannot create the profile folder " + to_utf8(profile) + ": " + *failed};
 
-    if (auto failed = load_for_good_beside_executable(L"WebView2Loader.dll", loader_)) return run_error{*failed};
+    if (auto failed = load_for_good_beside_executable(L"WebView2Loader.dll", loader_))
+        return run_error{*failed};
     const auto create_environment = exported_function<decltype(&CreateCoreWebView2EnvironmentWithOptions)>(
         loader_, "CreateCoreWebView2EnvironmentWithOptions");
     if (create_environment == nullptr)
         return run_error{"WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions"};
 
-    if (auto failed = create_window()) return run_error{*failed};
+    if (auto failed = create_window())
+        return run_error{*failed};
 
     ComPtr<ICoreWebView2EnvironmentOptions> options =
         make_environment_options(scheme, to_utf16(app_origin), oldest_runtime);
     auto created = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-        [this](HRESULT result, ICoreWebView2Environment* environment) {
-            return on_environment(result, environment);
-        });
-    if (!options || !created) return run_error{"out of memory"};
+        [this](HRESULT result, ICoreWebView2Environment* environment) { return on_environment(result, environment); });
+    if (!options || !created)
+        return run_error{"out of memory"};
     // The environment, then the controller in the window, then the view's set-up: each step starts the next
     // from its completion handler on this thread's message loop; a failure anywhere ends the loop.
     const HRESULT result = create_environment(nullptr, profile.c_str(), options.Get(), created.Get());
-    if (FAILED(result)) return runtime_failure(result);
+    if (FAILED(result))
+        return runtime_failure(result);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -242,14 +254,15 @@ std::optional<std::string> application::create_window()
     // Shared copies at the system's sizes, for the class; the window gets its own at its monitor's DPI.
     description.hIcon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    description.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    description.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     description.lpszClassName = class_name.c_str();
     class_.emplace(description);
-    if (!*class_) return "the window class cannot be registered: " + describe_last_error();
+    if (!*class_)
+        return "the window class cannot be registered: " + describe_last_error();
 
     // Sized first for the system's DPI, then again for the monitor the system placed it on.
     const DWORD style = style_of(record_);
@@ -259,16 +272,18 @@ std::optional<std::string> application::create_window()
     };
     const UINT system_dpi = dpi_of(nullptr);
     SIZE size = frame_at(system_dpi);
-    HWND window = CreateWindowExW(ex_style, class_->name(), title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  size.cx, size.cy, nullptr, nullptr, instance, this);
-    if (window == nullptr) return "the main window cannot be created: " + describe_last_error();
+    HWND window = CreateWindowExW(ex_style, class_->name(), title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, size.cx,
+                                  size.cy, nullptr, nullptr, instance, this);
+    if (window == nullptr)
+        return "the main window cannot be created: " + describe_last_error();
     window_.reset(window);
     if (const UINT placed = dpi_of(window); placed != system_dpi) {
         size = frame_at(placed);
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     apply_theme(window, record_.theme);
-    if (record_.content_protected) SetWindowDisplayAffinity(window, WDA_MONITOR);
+    if (record_.content_protected)
+        SetWindowDisplayAffinity(window, WDA_MONITOR);
     load_icons(window);
     return std::nullopt;
 }
@@ -278,28 +293,34 @@ void application::load_icons(HWND window) noexcept
 {
     const UINT dpi = dpi_of(window);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    unique_icon large{static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
-                                                    system_metric(SM_CXICON, dpi), system_metric(SM_CYICON, dpi),
-                                                    LR_DEFAULTCOLOR))};
+    unique_icon large{
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
+                                      system_metric(SM_CXICON, dpi), system_metric(SM_CYICON, dpi), LR_DEFAULTCOLOR))};
     unique_icon small{static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
-                                                    system_metric(SM_CXSMICON, dpi),
-                                                    system_metric(SM_CYSMICON, dpi), LR_DEFAULTCOLOR))};
-    if (large) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
-    if (small) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+                                                    system_metric(SM_CXSMICON, dpi), system_metric(SM_CYSMICON, dpi),
+                                                    LR_DEFAULTCOLOR))};
+    if (large)
+        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
+    if (small)
+        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
     // The window no longer uses the icons it had: those go now.
-    if (large) large_icon_ = std::move(large);
-    if (small) small_icon_ = std::move(small);
+    if (large)
+        large_icon_ = std::move(large);
+    if (small)
+        small_icon_ = std::move(small);
 }
 
 void application::fail(run_error error) noexcept
 {
-    if (!error_) error_ = std::move(error);
+    if (!error_)
+        error_ = std::move(error);
     PostQuitMessage(1);
 }
 
 HRESULT application::on_environment(HRESULT result, ICoreWebView2Environment* environment)
 {
-    if (!window_) return S_OK; // closed while the environment was being made
+    if (!window_)
+        return S_OK; // closed while the environment was being made
     if (FAILED(result) || environment == nullptr) {
         fail(runtime_failure(FAILED(result) ? result : E_POINTER));
         return S_OK;
@@ -321,7 +342,8 @@ HRESULT application::on_environment(HRESULT result, ICoreWebView2Environment* en
 HRESULT application::on_controller(HRESULT result, ICoreWebView2Controller* controller)
 {
     if (!window_) {
-        if (controller != nullptr) controller->Close();
+        if (controller != nullptr)
+            controller->Close();
         return S_OK;
     }
     if (FAILED(result) || controller == nullptr) {
@@ -345,9 +367,7 @@ HRESULT application::on_controller(HRESULT result, ICoreWebView2Controller* cont
 // is loaded once both page scripts are installed.
 std::optional<std::string> application::set_up_view()
 {
-    const auto failure = [](const char* what, HRESULT code) {
-        return std::string(what) + ": " + describe_error(code);
-    };
+    const auto failure = [](const char* what, HRESULT code) { return std::string(what) + ": " + describe_error(code); };
     ComPtr<ICoreWebView2Settings> settings;
     if (const HRESULT got = view_->get_Settings(&settings); FAILED(got))
         return failure("the web view's settings cannot be read", got);
@@ -419,14 +439,22 @@ std::optional<std::string> application::set_up_view()
         return SUCCEEDED(added) ? std::nullopt
                                 : std::optional<std::string>(failure("the web view's events cannot be handled", added));
     };
-    if (auto failed = registered(view_->add_WebResourceRequested(serve_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_NavigationStarting(navigation_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_FrameNavigationStarting(frame_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_NewWindowRequested(new_window_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_ScriptDialogOpening(dialog_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_WebMessageReceived(message_handler.Get(), &token))) return failed;
-    if (auto failed = registered(view_->add_ProcessFailed(failed_handler.Get(), &token))) return failed;
-    if (auto failed = reduce_context_menu(view_.Get())) return failed;
+    if (auto failed = registered(view_->add_WebResourceRequested(serve_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_NavigationStarting(navigation_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_FrameNavigationStarting(frame_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_NewWindowRequested(new_window_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_ScriptDialogOpening(dialog_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_WebMessageReceived(message_handler.Get(), &token)))
+        return failed;
+    if (auto failed = registered(view_->add_ProcessFailed(failed_handler.Get(), &token)))
+        return failed;
+    if (auto failed = reduce_context_menu(view_.Get()))
+        return failed;
 
     // Both run in every new document before its own scripts: the bridge gives the page velunor.invoke, the
     // relay carries its requests over the web-message channel.
@@ -442,12 +470,14 @@ std::optional<std::string> application::set_up_view()
 
 HRESULT application::on_script_added(HRESULT result)
 {
-    if (!view_) return S_OK;
+    if (!view_)
+        return S_OK;
     if (FAILED(result)) {
         fail("the page's scripts cannot be installed: " + describe_error(result));
         return S_OK;
     }
-    if (--scripts_pending_ != 0) return S_OK;
+    if (--scripts_pending_ != 0)
+        return S_OK;
     if (const HRESULT started = view_->Navigate(to_utf16(address_of_page(record_.address)).c_str()); FAILED(started)) {
         fail("the page cannot be opened: " + describe_error(started));
         return S_OK;
@@ -458,7 +488,8 @@ HRESULT application::on_script_added(HRESULT result)
         UpdateWindow(window_.get());
         if (record_.focused) {
             SetForegroundWindow(window_.get());
-            if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            if (controller_)
+                controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         }
     }
     return S_OK;
@@ -473,7 +504,8 @@ LRESULT CALLBACK application::window_procedure(HWND window, UINT message, WPARAM
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     }
     auto* self = reinterpret_cast<application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(window, message, wide, wide_long);
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wide, wide_long);
     return self->on_message(window, message, wide, wide_long);
 }
 
@@ -500,18 +532,22 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
     case WM_SIZE:
         if (controller_) {
             controller_->put_IsVisible(wide != SIZE_MINIMIZED);
-            if (wide != SIZE_MINIMIZED) fit_view();
+            if (wide != SIZE_MINIMIZED)
+                fit_view();
         }
         return 0;
     case WM_MOVE:
         // Lets the web view place its pop-ups (a select's list) by the window's new position.
-        if (controller_) controller_->NotifyParentWindowPositionChanged();
+        if (controller_)
+            controller_->NotifyParentWindowPositionChanged();
         return 0;
     case WM_SETFOCUS:
-        if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+        if (controller_)
+            controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         return 0;
     case WM_SETTINGCHANGE:
-        if (is_theme_change(wide_long)) apply_theme(window, record_.theme);
+        if (is_theme_change(wide_long))
+            apply_theme(window, record_.theme);
         break;
     case show_script_dialog:
         show_next_dialog();
@@ -524,7 +560,8 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
         return 0;
     case WM_DESTROY:
         // Closing the main window, the only one, ends the event loop.
-        if (controller_) controller_->Close();
+        if (controller_)
+            controller_->Close();
         view_.Reset();
         controller_.Reset();
         PostQuitMessage(0);
@@ -541,7 +578,8 @@ LRESULT application::on_message(HWND window, UINT message, WPARAM wide, LPARAM w
 
 void application::fit_view() noexcept
 {
-    if (!controller_ || !window_) return;
+    if (!controller_ || !window_)
+        return;
     RECT client{};
     GetClientRect(window_.get(), &client);
     controller_->put_Bounds(client);
@@ -558,21 +596,25 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
         const HRESULT made = environment_->CreateWebResourceResponse(body, status, reason, headers.c_str(), &response);
         return FAILED(made) ? made : args->put_Response(response.Get());
     };
-    if (!environment_) return E_UNEXPECTED;
+    if (!environment_)
+        return E_UNEXPECTED;
     try {
         ComPtr<ICoreWebView2WebResourceRequest> request;
         std::optional<std::string> target;
         if (SUCCEEDED(args->get_Request(&request)))
             if (auto uri = read_string([&](LPWSTR* out) { return request->get_Uri(out); }))
                 target = target_of(to_utf8(*uri));
-        if (!target) return respond(403, L"Forbidden", nullptr, L"");
+        if (!target)
+            return respond(403, L"Forbidden", nullptr, L"");
         std::optional<response> answer = serve(app_.assets, *target);
-        if (!answer) return respond(500, L"the page cannot be decoded", nullptr, L"");
+        if (!answer)
+            return respond(500, L"the page cannot be decoded", nullptr, L"");
         // The stream keeps a copy of the body for as long as the web view reads it.
         ComPtr<IStream> body;
         body.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(answer->body.data()),
                                       static_cast<UINT>(answer->body.size())));
-        if (!body) return respond(500, L"out of memory", nullptr, L"");
+        if (!body)
+            return respond(500, L"out of memory", nullptr, L"");
         return respond(200, L"OK", body.Get(), L"Content-Type: " + to_utf16(answer->content_type));
     } catch (...) {
         // Only running out of memory gets here; the request is still answered.
@@ -589,7 +631,8 @@ HRESULT application::on_navigation_starting(ICoreWebView2NavigationStartingEvent
 {
     const std::optional<std::wstring> uri = read_string([&](LPWSTR* out) { return args->get_Uri(out); });
     const navigation decided = decide_navigation(app_.assets, uri ? to_utf8(*uri) : std::string());
-    if (decided.kind == verdict::allow) return S_OK;
+    if (decided.kind == verdict::allow)
+        return S_OK;
     const HRESULT cancelled = args->put_Cancel(TRUE);
     // Started from the message loop, not inside the event that the new navigation would cancel.
     if (decided.kind == verdict::redirect && window_) {
@@ -608,19 +651,24 @@ HRESULT application::on_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs*
 {
     COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT;
     args->get_Kind(&kind);
-    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD) return args->Accept();
-    if (kind != COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT && kind != COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM) return S_OK;
+    if (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD)
+        return args->Accept();
+    if (kind != COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT && kind != COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM)
+        return S_OK;
     ComPtr<ICoreWebView2Deferral> deferral;
-    if (const HRESULT got = args->GetDeferral(&deferral); FAILED(got)) return got;
+    if (const HRESULT got = args->GetDeferral(&deferral); FAILED(got))
+        return got;
     dialogs_.push_back({args, deferral});
-    if (window_) PostMessageW(window_.get(), show_script_dialog, 0, 0);
+    if (window_)
+        PostMessageW(window_.get(), show_script_dialog, 0, 0);
     return S_OK;
 }
 
 void application::show_next_dialog() noexcept
 {
     // A box already up runs its own loop, which also delivers this message: the next box waits for it.
-    if (dialog_shown_ || dialogs_.empty() || !window_) return;
+    if (dialog_shown_ || dialogs_.empty() || !window_)
+        return;
     script_dialog next = std::move(dialogs_.front());
     dialogs_.pop_front();
     try {
@@ -633,17 +681,20 @@ void application::show_next_dialog() noexcept
         const int answer = MessageBoxW(window_.get(), text.c_str(), title.c_str(),
                                        confirm ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION);
         dialog_shown_ = false;
-        if (confirm && answer == IDOK) next.args->Accept();
+        if (confirm && answer == IDOK)
+            next.args->Accept();
     } catch (...) {
         dialog_shown_ = false; // only running out of memory gets here; the page goes on as if cancelled
     }
     next.deferral->Complete();
-    if (!dialogs_.empty() && window_) PostMessageW(window_.get(), show_script_dialog, 0, 0);
+    if (!dialogs_.empty() && window_)
+        PostMessageW(window_.get(), show_script_dialog, 0, 0);
 }
 
 void application::navigate_redirected() noexcept
 {
-    if (!redirect_ || !view_) return;
+    if (!redirect_ || !view_)
+        return;
     try {
         const std::wstring address = to_utf16(*redirect_);
         redirect_.reset();
@@ -659,13 +710,15 @@ void application::navigate_redirected() noexcept
 // reports, which are no request. Requests are answered from the message loop, in the order they came.
 HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args)
 {
-    if (!view_ || !window_) return S_OK;
+    if (!view_ || !window_)
+        return S_OK;
     try {
         const bool own = is_own(read_string([&](LPWSTR* out) { return args->get_Source(out); }));
         const std::optional<std::wstring> text =
             read_string([&](LPWSTR* out) { return args->TryGetWebMessageAsString(out); });
         if (text && *text == file_drop_message) {
-            if (own && record_.file_drop) report_drop(args);
+            if (own && record_.file_drop)
+                report_drop(args);
             return S_OK;
         }
         // A message that is no string (the relay sends only strings) gets the reply to an unreadable request.
@@ -679,7 +732,8 @@ HRESULT application::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* ar
 
 void application::answer_next_request() noexcept
 {
-    if (requests_.empty() || !view_) return;
+    if (requests_.empty() || !view_)
+        return;
     const page_request next = std::move(requests_.front());
     requests_.pop_front();
     try {
@@ -695,12 +749,15 @@ void application::answer_next_request() noexcept
 HRESULT application::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args)
 {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
-    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    if (FAILED(args->get_ProcessFailedKind(&kind)))
+        return S_OK;
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
-        if (view_) view_->Reload();
+        if (view_)
+            view_->Reload();
     } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
         fail("the WebView2 browser process exited");
-        if (window_) ShowWindow(window_.get(), SW_HIDE);
+        if (window_)
+            ShowWindow(window_.get(), SW_HIDE);
     }
     return S_OK;
 }
@@ -710,21 +767,24 @@ HRESULT application::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args
 std::optional<std::string> application::reduce_context_menu(ICoreWebView2* view)
 {
     auto with_menus = query<ICoreWebView2_11>(view, IID_ICoreWebView2_11);
-    if (!with_menus) return std::nullopt;
+    if (!with_menus)
+        return std::nullopt;
     auto handler = make_handler<ICoreWebView2ContextMenuRequestedEventHandler>(
         IID_ICoreWebView2ContextMenuRequestedEventHandler,
         [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
             ComPtr<ICoreWebView2ContextMenuItemCollection> items;
             UINT32 count = 0;
-            if (FAILED(args->get_MenuItems(&items)) || !items || FAILED(items->get_Count(&count))) return S_OK;
+            if (FAILED(args->get_MenuItems(&items)) || !items || FAILED(items->get_Count(&count)))
+                return S_OK;
             UINT32 kept = 0;
             for (UINT32 i = count; i-- > 0;) {
                 ComPtr<ICoreWebView2ContextMenuItem> item;
-                if (FAILED(items->GetValueAtIndex(i, &item)) || !item) continue;
-                const std::wstring name =
-                    read_string([&](LPWSTR* out) { return item->get_Name(out); }).value_or(L"");
+                if (FAILED(items->GetValueAtIndex(i, &item)) || !item)
+                    continue;
+                const std::wstring name = read_string([&](LPWSTR* out) { return item->get_Name(out); }).value_or(L"");
                 bool editing = false;
-                for (const std::wstring_view kept_name : editing_items) editing = editing || name == kept_name;
+                for (const std::wstring_view kept_name : editing_items)
+                    editing = editing || name == kept_name;
                 if (editing)
                     ++kept;
                 else
@@ -732,7 +792,8 @@ std::optional<std::string> application::reduce_context_menu(ICoreWebView2* view)
             }
             return kept == 0 ? args->put_Handled(TRUE) : S_OK;
         });
-    if (!handler) return "out of memory";
+    if (!handler)
+        return "out of memory";
     EventRegistrationToken token{};
     if (const HRESULT added = with_menus->add_ContextMenuRequested(handler.Get(), &token); FAILED(added))
         return "the web view's events cannot be handled: " + describe_error(added);
@@ -753,20 +814,24 @@ void application::report_drop(ICoreWebView2WebMessageReceivedEventArgs* args)
     json paths = json::array();
     for (UINT32 i = 0; i < count; ++i) {
         ComPtr<IUnknown> object;
-        if (FAILED(objects->GetValueAtIndex(i, &object))) continue;
+        if (FAILED(objects->GetValueAtIndex(i, &object)))
+            continue;
         auto file = query<ICoreWebView2File>(object.Get(), IID_ICoreWebView2File);
-        if (!file) continue;
+        if (!file)
+            continue;
         if (auto path = read_string([&](LPWSTR* out) { return file->get_Path(out); }))
             paths.push_back(to_utf8(*path));
     }
-    if (paths.empty()) return;
+    if (paths.empty())
+        return;
     const json detail = {{"paths", std::move(paths)}};
     const std::string script = "window.dispatchEvent(new CustomEvent('velunor:file-drop', {detail: " +
                                detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));";
     // The script's result is of no interest, but WebView2 gets a handler to hand it to all the same.
-    auto ran = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
-    if (ran) view_->ExecuteScript(to_utf16(script).c_str(), ran.Get());
+    auto ran = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>(IID_ICoreWebView2ExecuteScriptCompletedHandler,
+                                                                        [](HRESULT, LPCWSTR) { return S_OK; });
+    if (ran)
+        view_->ExecuteScript(to_utf16(script).c_str(), ran.Get());
 }
 
 // Opens a link the channel's policy allowed with the user's default handler; no error box of the shell's own.

@@ -27,10 +27,10 @@ void write_console(HANDLE console, std::wstring_view text) noexcept
     constexpr std::size_t piece = 8192;
     while (!text.empty()) {
         std::size_t length = text.size() < piece ? text.size() : piece;
-        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1])) --length;
+        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1]))
+            --length;
         DWORD written = 0;
-        if (WriteConsoleW(console, text.data(), static_cast<DWORD>(length), &written, nullptr) == FALSE ||
-            written == 0)
+        if (WriteConsoleW(console, text.data(), static_cast<DWORD>(length), &written, nullptr) == FALSE || written == 0)
             return;
         text.remove_prefix(written);
     }
@@ -50,12 +50,15 @@ void write_bytes(HANDLE file, std::string_view text) noexcept
 
 bool reach_parent_console() noexcept
 {
-    if (usable(GetStdHandle(STD_ERROR_HANDLE))) return true;
-    if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return false;
+    if (usable(GetStdHandle(STD_ERROR_HANDLE)))
+        return true;
+    if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE)
+        return false;
     // The process's standard error is still none: the console's own output buffer becomes it.
     const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console == INVALID_HANDLE_VALUE) return false;
+    if (console == INVALID_HANDLE_VALUE)
+        return false;
     // Kept open for the rest of the process, as the standard handle it now is.
     SetStdHandle(STD_ERROR_HANDLE, console);
     return true;
@@ -69,13 +72,15 @@ void write_text(unsigned long which, std::string_view text) noexcept
 void write_handle_text(void* handle, std::string_view text) noexcept
 {
     const HANDLE stream = handle;
-    if (!usable(stream) || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (!usable(stream) || text.empty() || text.size() > static_cast<std::size_t>(INT_MAX))
+        return;
     if (!is_console(stream)) {
         write_bytes(stream, text);
         return;
     }
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return;
+    if (length <= 0)
+        return;
     try {
         std::wstring wide(static_cast<std::size_t>(length), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
@@ -85,6 +90,9 @@ void write_handle_text(void* handle, std::string_view text) noexcept
     }
 }
 
-void write_error_text(std::string_view text) noexcept { write_text(STD_ERROR_HANDLE, text); }
+void write_error_text(std::string_view text) noexcept
+{
+    write_text(STD_ERROR_HANDLE, text);
+}
 
 } // namespace velunor::win

@@ -15,7 +15,10 @@ UINT dpi_of(HWND window) noexcept
     return dpi != 0 ? dpi : default_dpi;
 }
 
-int scaled(int logical, UINT dpi) noexcept { return MulDiv(logical, static_cast<int>(dpi), default_dpi); }
+int scaled(int logical, UINT dpi) noexcept
+{
+    return MulDiv(logical, static_cast<int>(dpi), default_dpi);
+}
 
 int unscaled(int device, UINT dpi) noexcept
 {
@@ -29,6 +32,9 @@ SIZE outer_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) no
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
-int system_metric(int index, UINT dpi) noexcept { return GetSystemMetricsForDpi(index, dpi); }
+int system_metric(int index, UINT dpi) noexcept
+{
+    return GetSystemMetricsForDpi(index, dpi);
+}
 
 } // namespace velunor::win

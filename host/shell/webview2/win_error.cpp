@@ -20,9 +20,9 @@ struct local_closer {
 std::string describe_error(HRESULT code)
 {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     const std::unique_ptr<wchar_t, local_closer> owned(text);
     std::wstring_view message(text != nullptr ? text : L"", text != nullptr ? length : 0);
     // The system's messages end in a line break; the diagnostic is one line.
@@ -34,6 +34,9 @@ std::string describe_error(HRESULT code)
     return description.empty() ? std::string("error ") + number : description + " (" + number + ")";
 }
 
-std::string describe_last_error() { return describe_error(HRESULT_FROM_WIN32(GetLastError())); }
+std::string describe_last_error()
+{
+    return describe_error(HRESULT_FROM_WIN32(GetLastError()));
+}
 
 } // namespace velunor::win

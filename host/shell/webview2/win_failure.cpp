@@ -17,11 +17,11 @@ namespace {
 
 // The dialog's own words; the reason itself is the line's, as the system and the shell wrote it.
 struct wording {
-    const wchar_t* cannot_start;     // after the product's name
-    const wchar_t* runtime_missing;  // after the product's name
-    const wchar_t* install_runtime;  // before the product's name
-    const wchar_t* start_again;      // after it
-    const wchar_t* open_page;        // the button, with its access key
+    const wchar_t* cannot_start;    // after the product's name
+    const wchar_t* runtime_missing; // after the product's name
+    const wchar_t* install_runtime; // before the product's name
+    const wchar_t* start_again;     // after it
+    const wchar_t* open_page;       // the button, with its access key
 };
 
 constexpr wording english{
@@ -103,7 +103,8 @@ void report_start_failure(std::string_view product, std::string_view line, std::
     const bool reached = reach_parent_console();
     try {
         write_error_text(std::string(line) + "\r\n");
-        if (!reached) show_dialog(product, reason, runtime_missing);
+        if (!reached)
+            show_dialog(product, reason, runtime_missing);
     } catch (...) {
         // Out of memory: the exit status is all that is left to say it.
     }

@@ -23,7 +23,8 @@ std::optional<std::string> local_app_data(std::wstring& folder)
 
 std::optional<std::string> create_folder(const std::wstring& folder)
 {
-    if (CreateDirectoryW(folder.c_str(), nullptr) != FALSE) return std::nullopt;
+    if (CreateDirectoryW(folder.c_str(), nullptr) != FALSE)
+        return std::nullopt;
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(folder.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&

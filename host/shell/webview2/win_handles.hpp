@@ -34,7 +34,8 @@ std::optional<std::wstring> read_string(Getter&& get)
     LPWSTR raw = nullptr;
     const HRESULT result = get(&raw);
     const co_string owned(raw);
-    if (FAILED(result)) return std::nullopt;
+    if (FAILED(result))
+        return std::nullopt;
     return owned ? std::wstring(owned.get()) : std::wstring();
 }
 
@@ -43,13 +44,13 @@ class window_class {
 public:
     explicit window_class(const WNDCLASSEXW& description) noexcept
         : atom_(RegisterClassExW(&description)), instance_(description.hInstance)
-    {
-    }
+    {}
     window_class(const window_class&) = delete;
     window_class& operator=(const window_class&) = delete;
     ~window_class()
     {
-        if (atom_ != 0) UnregisterClassW(MAKEINTATOM(atom_), instance_);
+        if (atom_ != 0)
+            UnregisterClassW(MAKEINTATOM(atom_), instance_);
     }
     explicit operator bool() const noexcept { return atom_ != 0; }
     LPCWSTR name() const noexcept { return MAKEINTATOM(atom_); }

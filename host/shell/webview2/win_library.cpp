@@ -16,7 +16,8 @@ std::wstring executable_path()
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
+        if (length == 0)
+            return {};
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -40,7 +41,10 @@ private:
 
 } // namespace
 
-void limit_dll_search_to_system32() noexcept { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+void limit_dll_search_to_system32() noexcept
+{
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
 std::optional<std::string> load_for_good_beside_executable(const std::wstring& file_name, HMODULE& library)
 {
@@ -56,7 +60,8 @@ std::optional<std::string> load_for_good_beside_executable(const std::wstring& f
         const thread_error_mode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
         loaded = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
-    if (loaded == nullptr) return "cannot load " + to_utf8(path) + ": " + describe_last_error();
+    if (loaded == nullptr)
+        return "cannot load " + to_utf8(path) + ": " + describe_last_error();
     // Pinned: no FreeLibrary, however late, unloads it before the process ends.
     HMODULE pinned = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,

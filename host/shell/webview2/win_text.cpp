@@ -12,7 +12,8 @@ namespace {
 
 int length_of(std::size_t size)
 {
-    if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("text too long to convert");
+    if (size > static_cast<std::size_t>(INT_MAX))
+        throw std::length_error("text too long to convert");
     return static_cast<int>(size);
 }
 
@@ -20,7 +21,8 @@ int length_of(std::size_t size)
 
 std::wstring to_utf16(std::string_view text)
 {
-    if (text.empty()) return {};
+    if (text.empty())
+        return {};
     const int size = length_of(text.size());
     // Without MB_ERR_INVALID_CHARS, invalid sequences are replaced rather than refused.
     const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
@@ -31,7 +33,8 @@ std::wstring to_utf16(std::string_view text)
 
 std::string to_utf8(std::wstring_view text)
 {
-    if (text.empty()) return {};
+    if (text.empty())
+        return {};
     const int size = length_of(text.size());
     const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(needed), '\0');

@@ -32,7 +32,10 @@ void set_dark_title_bar(HWND window, bool dark) noexcept
     DwmSetWindowAttribute(window, use_immersive_dark_mode, &value, sizeof value);
 }
 
-void follow_system_theme(HWND window) noexcept { set_dark_title_bar(window, apps_use_dark_mode()); }
+void follow_system_theme(HWND window) noexcept
+{
+    set_dark_title_bar(window, apps_use_dark_mode());
+}
 
 bool is_theme_change(LPARAM parameter) noexcept
 {

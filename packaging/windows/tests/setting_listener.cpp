@@ -15,10 +15,12 @@ std::wstring log_path;
 void append(const wchar_t* line)
 {
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{_wfopen(log_path.c_str(), L"ab"), &std::fclose};
-    if (!file) return;
+    if (!file)
+        return;
     const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
     std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
     std::fprintf(file.get(), "%s\n", text.c_str());
 }
 
@@ -40,16 +42,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> args{CommandLineToArgvW(GetCommandLineW(), &count),
-                                                             &LocalFree};
-    if (!args || count != 2) return 2;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> args{CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree};
+    if (!args || count != 2)
+        return 2;
     log_path = args.get()[1];
 
     WNDCLASSW description{};
     description.lpfnWndProc = window_procedure;
     description.hInstance = instance;
     description.lpszClassName = L"velunor_setting_listener";
-    if (RegisterClassW(&description) == 0) return 1;
+    if (RegisterClassW(&description) == 0)
+        return 1;
     // A top-level window (broadcasts reach no message-only window), never shown.
     if (CreateWindowExW(0, description.lpszClassName, L"setting listener", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                         nullptr, instance, nullptr) == nullptr) {
@@ -57,6 +60,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     append(L"ready");
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
     return 0;
 }

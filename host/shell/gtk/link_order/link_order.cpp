@@ -25,7 +25,7 @@ constexpr std::string_view program_name = "<program>";
 
 struct binding {
     std::string referrer;
-    std::string symbol;  // the name and its version, as the log writes them
+    std::string symbol; // the name and its version, as the log writes them
     std::string target;
 };
 
@@ -34,16 +34,19 @@ bool parse_binding(std::string_view line, binding& out)
 {
     constexpr std::string_view head = "binding file ";
     const auto start = line.find(head);
-    if (start == std::string_view::npos) return false;
+    if (start == std::string_view::npos)
+        return false;
     line.remove_prefix(start + head.size());
     const auto referrer_end = line.find(" [");
     const auto to = line.find("] to ");
-    if (referrer_end == std::string_view::npos || to == std::string_view::npos || to < referrer_end) return false;
+    if (referrer_end == std::string_view::npos || to == std::string_view::npos || to < referrer_end)
+        return false;
     out.referrer = line.substr(0, referrer_end);
     line.remove_prefix(to + 5);
     const auto target_end = line.find(" [");
     const auto quote = line.find('`');
-    if (target_end == std::string_view::npos || quote == std::string_view::npos) return false;
+    if (target_end == std::string_view::npos || quote == std::string_view::npos)
+        return false;
     out.target = line.substr(0, target_end);
     out.symbol = line.substr(quote + 1);
     return true;
@@ -64,7 +67,8 @@ bool read_log(const char* path, const std::string& program, std::vector<binding>
     std::string line;
     binding entry;
     while (std::getline(in, line)) {
-        if (!parse_binding(line, entry)) continue;
+        if (!parse_binding(line, entry))
+            continue;
         entry.referrer = as_object(entry.referrer, program);
         entry.target = as_object(entry.target, program);
         out.push_back(entry);
@@ -82,19 +86,23 @@ bool linkable(const std::string& object)
 int rank(const char* log, const std::string& program, double percent)
 {
     std::vector<binding> bindings;
-    if (!read_log(log, program, bindings)) return 2;
-    std::vector<std::pair<std::string, long>> counts;  // in the order first seen, which breaks ties
+    if (!read_log(log, program, bindings))
+        return 2;
+    std::vector<std::pair<std::string, long>> counts; // in the order first seen, which breaks ties
     std::map<std::string, std::size_t> index;
     for (const binding& b : bindings) {
-        if (!linkable(b.target)) continue;
+        if (!linkable(b.target))
+            continue;
         auto [at, added] = index.try_emplace(b.target, counts.size());
-        if (added) counts.emplace_back(b.target, 0);
+        if (added)
+            counts.emplace_back(b.target, 0);
         ++counts[at->second].second;
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     const double least = percent / 100.0 * static_cast<double>(bindings.size());
     for (const auto& [path, count] : counts)
-        if (static_cast<double>(count) >= least) std::printf("%s\n", path.c_str());
+        if (static_cast<double>(count) >= least)
+            std::printf("%s\n", path.c_str());
     return 0;
 }
 
@@ -103,7 +111,8 @@ using binding_map = std::map<std::pair<std::string, std::string>, std::string>;
 binding_map by_reference(const std::vector<binding>& bindings)
 {
     binding_map map;
-    for (const binding& b : bindings) map.emplace(std::pair{b.referrer, b.symbol}, b.target);
+    for (const binding& b : bindings)
+        map.emplace(std::pair{b.referrer, b.symbol}, b.target);
     return map;
 }
 
@@ -112,13 +121,15 @@ binding_map by_reference(const std::vector<binding>& bindings)
 void put_ahead(std::vector<std::string>& order, const std::string& first, const std::string& second)
 {
     const auto second_at = std::find(order.begin(), order.end(), second);
-    if (second_at == order.end()) return;
+    if (second_at == order.end())
+        return;
     const auto first_at = std::find(order.begin(), order.end(), first);
     if (first_at == order.end()) {
         order.erase(second_at);
         return;
     }
-    if (first_at < second_at) return;
+    if (first_at < second_at)
+        return;
     const std::string moved = *first_at;
     order.erase(first_at);
     order.insert(std::find(order.begin(), order.end(), second), moved);
@@ -128,7 +139,8 @@ int compare(const char* log_a, const std::string& program_a, const char* log_b, 
             const char* order_path)
 {
     std::vector<binding> a, b;
-    if (!read_log(log_a, program_a, a) || !read_log(log_b, program_b, b)) return 2;
+    if (!read_log(log_a, program_a, a) || !read_log(log_b, program_b, b))
+        return 2;
     const binding_map map_a = by_reference(a);
     const binding_map map_b = by_reference(b);
     if (map_a.empty()) {
@@ -139,23 +151,26 @@ int compare(const char* log_a, const std::string& program_a, const char* log_b, 
     if (order_path != nullptr) {
         std::ifstream in(order_path);
         for (std::string line; std::getline(in, line);)
-            if (!line.empty()) order.push_back(line);
+            if (!line.empty())
+                order.push_back(line);
     }
     long differences = 0;
     for (const auto& [reference, target] : map_a) {
         const auto other = map_b.find(reference);
         const std::string other_target = other == map_b.end() ? "(nothing)" : other->second;
-        if (other_target == target) continue;
+        if (other_target == target)
+            continue;
         if (++differences <= 20)
             std::fprintf(stderr, "%s -> %s: %s, now %s\n", reference.first.c_str(), reference.second.c_str(),
                          target.c_str(), other_target.c_str());
-        if (other != map_b.end()) put_ahead(order, target, other_target);
+        if (other != map_b.end())
+            put_ahead(order, target, other_target);
     }
     for (const auto& [reference, target] : map_b)
         if (!map_a.contains(reference)) {
             if (++differences <= 20)
-                std::fprintf(stderr, "%s -> %s: (nothing), now %s\n", reference.first.c_str(),
-                             reference.second.c_str(), target.c_str());
+                std::fprintf(stderr, "%s -> %s: (nothing), now %s\n", reference.first.c_str(), reference.second.c_str(),
+                             target.c_str());
         }
     if (differences == 0) {
         std::fprintf(stderr, "link_order: all %zu references bind to the same objects\n", map_a.size());
@@ -163,7 +178,8 @@ int compare(const char* log_a, const std::string& program_a, const char* log_b, 
     }
     std::fprintf(stderr, "link_order: %ld of %zu references bind elsewhere\n", differences, map_a.size());
     if (order_path != nullptr)
-        for (const std::string& path : order) std::printf("%s\n", path.c_str());
+        for (const std::string& path : order)
+            std::printf("%s\n", path.c_str());
     return 1;
 }
 
@@ -172,9 +188,11 @@ int compare(const char* log_a, const std::string& program_a, const char* log_b, 
 int main(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
-    if (command == "rank" && (argc == 4 || argc == 5)) return rank(argv[2], argv[3], argc == 5 ? std::atof(argv[4]) : 0.0);
+    if (command == "rank" && (argc == 4 || argc == 5))
+        return rank(argv[2], argv[3], argc == 5 ? std::atof(argv[4]) : 0.0);
     if (command == "compare" && (argc == 6 || argc == 7))
         return compare(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
-    std::fprintf(stderr, "usage: link_order rank LOG PROGRAM [PERCENT] | compare LOG_A PROGRAM_A LOG_B PROGRAM_B [ORDER]\n");
+    std::fprintf(stderr,
+                 "usage: link_order rank LOG PROGRAM [PERCENT] | compare LOG_A PROGRAM_A LOG_B PROGRAM_B [ORDER]\n");
     return 2;
 }

@@ -12,15 +12,16 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> args{CommandLineToArgvW(GetCommandLineW(), &count),
-                                                             &LocalFree};
-    if (!args) return 2;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> args{CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree};
+    if (!args)
+        return 2;
     std::wstring line;
     if (count == 2) {
         line = args.get()[1];
     } else {
         line = L"started with " + std::to_wstring(count - 1) + L" arguments:";
-        for (int i = 1; i < count; ++i) line += L" [" + std::wstring(args.get()[i]) + L"]";
+        for (int i = 1; i < count; ++i)
+            line += L" [" + std::wstring(args.get()[i]) + L"]";
     }
     std::wstring path(MAX_PATH, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
@@ -28,9 +29,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, text.data(), size, nullptr, nullptr);
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, text.data(), size, nullptr, nullptr);
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{_wfopen(path.c_str(), L"ab"), &std::fclose};
-    if (!file) return 1;
+    if (!file)
+        return 1;
     std::fprintf(file.get(), "%s\n", text.c_str());
     return count == 2 ? 0 : 3;
 }

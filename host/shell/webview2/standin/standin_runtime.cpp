@@ -45,10 +45,12 @@ namespace {
 
 std::string utf8(const wchar_t* text)
 {
-    if (text == nullptr) return "(null)";
+    if (text == nullptr)
+        return "(null)";
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -56,7 +58,8 @@ std::wstring utf16(const std::string& text)
 {
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     std::wstring out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, L'\0');
-    if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+    if (size > 1)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
     return out;
 }
 
@@ -66,7 +69,8 @@ LPWSTR task_copy(const std::wstring& text)
 {
     const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
     auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (copy != nullptr) std::memcpy(copy, text.c_str(), bytes);
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), bytes);
     return copy;
 }
 
@@ -83,7 +87,8 @@ HANDLE log_file()
 {
     static const HANDLE file = [] {
         const char* path = std::getenv("VELUNOR_STANDIN_LOG");
-        if (path == nullptr) return GetStdHandle(STD_OUTPUT_HANDLE);
+        if (path == nullptr)
+            return GetStdHandle(STD_OUTPUT_HANDLE);
         return CreateFileW(utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }();
@@ -108,7 +113,8 @@ const failure_plan& planned_failure()
     static const failure_plan plan = [] {
         failure_plan made;
         const char* text = std::getenv("VELUNOR_STANDIN_FAIL");
-        if (text == nullptr) return made;
+        if (text == nullptr)
+            return made;
         const std::string value = text;
         const std::size_t space = value.find(' ');
         made.step = value.substr(0, space);
@@ -122,7 +128,8 @@ const failure_plan& planned_failure()
 // S_OK, or the planned failure's code when `step` is the one that fails (logged, so the test sees it taken).
 HRESULT outcome_of(const char* step)
 {
-    if (planned_failure().step != step) return S_OK;
+    if (planned_failure().step != step)
+        return S_OK;
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(planned_failure().code));
     note(std::string("failing ") + step + " " + code);
@@ -192,7 +199,8 @@ template <class Interface>
 void count_reference(object<Interface>& me)
 {
     ++me.refs;
-    if (me.tracked) return;
+    if (me.tracked)
+        return;
     me.tracked = true;
     tracked_objects().push_back({&me.refs, type_name<Interface>()});
 }
@@ -282,22 +290,25 @@ bool note_dialog_box()
         [](HWND window, LPARAM found) {
             wchar_t name[16] = L"";
             GetClassNameW(window, name, 16);
-            if (std::wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+            if (std::wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
+                return TRUE;
             *reinterpret_cast<HWND*>(found) = window;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&box));
-    if (box == nullptr) return false;
+    if (box == nullptr)
+        return false;
     note(std::string("dialog owner-enabled=") + (IsWindowEnabled(dialog_owner()) ? "1" : "0"));
     std::string labels;
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[16] = L"";
         GetClassNameW(child, name, 16);
         const std::string text = window_text(child);
-        if (std::wcscmp(name, L"Static") == 0 && !text.empty()) labels += (labels.empty() ? "" : "|") + text;
+        if (std::wcscmp(name, L"Static") == 0 && !text.empty())
+            labels += (labels.empty() ? "" : "|") + text;
     }
     note(std::string("dialog box owner=") + (GetWindow(box, GW_OWNER) == dialog_owner() ? "main" : "other") +
-        " title=" + window_text(box) + " text=" + labels);
+         " title=" + window_text(box) + " text=" + labels);
     return true;
 }
 
@@ -305,9 +316,12 @@ void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
 {
     // Timers still tick inside a message box's own loop, where the box can be looked at.
     static bool owner_noted = false;
-    if (waiting_for_dialog && !owner_noted) owner_noted = note_dialog_box();
-    if (!waiting_for_dialog) owner_noted = false;
-    if (tasks.empty() || waiting_for_dialog) return;
+    if (waiting_for_dialog && !owner_noted)
+        owner_noted = note_dialog_box();
+    if (!waiting_for_dialog)
+        owner_noted = false;
+    if (tasks.empty() || waiting_for_dialog)
+        return;
     std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
     task();
@@ -354,7 +368,10 @@ struct web_view_state {
 web_view_state view_state;
 ICoreWebView2* the_view = nullptr;
 
-HWND dialog_owner() { return view_state.parent; }
+HWND dialog_owner()
+{
+    return view_state.parent;
+}
 ICoreWebView2Environment* the_environment = nullptr;
 
 // ---- deferral ----
@@ -373,7 +390,8 @@ HRESULT STDMETHODCALLTYPE deferral_complete(ICoreWebView2Deferral* self)
         return E_UNEXPECTED;
     }
     me->done = true;
-    if (me->completed) me->completed();
+    if (me->completed)
+        me->completed();
     me->completed = nullptr;
     return S_OK;
 }
@@ -429,14 +447,16 @@ HRESULT STDMETHODCALLTYPE resource_put_response(ICoreWebView2WebResourceRequeste
 {
     auto* me = reinterpret_cast<resource_args_object*>(self);
     ++me->responses;
-    if (response == nullptr || response->lpVtbl != &response_table) return E_INVALIDARG;
+    if (response == nullptr || response->lpVtbl != &response_table)
+        return E_INVALIDARG;
     me->response = reinterpret_cast<response_object*>(response);
     return S_OK;
 }
 
 std::string hex_of(IStream* stream)
 {
-    if (stream == nullptr) return "-";
+    if (stream == nullptr)
+        return "-";
     static const char digits[] = "0123456789abcdef";
     std::string out;
     unsigned char buffer[4096];
@@ -457,15 +477,14 @@ void request_resource(const std::wstring& uri)
         return t;
     }();
     static ICoreWebView2WebResourceRequestedEventArgsVtbl args_vtable = [] {
-        auto t = com_vtable<ICoreWebView2WebResourceRequestedEventArgsVtbl,
-                            ICoreWebView2WebResourceRequestedEventArgs>();
+        auto t =
+            com_vtable<ICoreWebView2WebResourceRequestedEventArgsVtbl, ICoreWebView2WebResourceRequestedEventArgs>();
         t.get_Request = &resource_get_request;
         t.put_Response = &resource_put_response;
         return t;
     }();
     auto* request = new request_object{{{&request_vtable}, {&IID_ICoreWebView2WebResourceRequest}}, uri};
-    auto* args = new resource_args_object{{{&args_vtable}, {&IID_ICoreWebView2WebResourceRequestedEventArgs}},
-                                          request};
+    auto* args = new resource_args_object{{{&args_vtable}, {&IID_ICoreWebView2WebResourceRequestedEventArgs}}, request};
     if (view_state.on_resource == nullptr) {
         note("resource " + utf8(uri.c_str()) + " unhandled");
         return;
@@ -476,11 +495,12 @@ void request_resource(const std::wstring& uri)
         return;
     }
     const response_object& answer = *args->response;
-    note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) + " status=" +
-        std::to_string(answer.status) + " reason=" + answer.reason + " headers=" + answer.headers +
-        " body=" + hex_of(answer.content));
+    note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) +
+         " status=" + std::to_string(answer.status) + " reason=" + answer.reason + " headers=" + answer.headers +
+         " body=" + hex_of(answer.content));
     // The shell's stream, read as the runtime reads it and let go.
-    if (answer.content != nullptr) answer.content->lpVtbl->Release(answer.content);
+    if (answer.content != nullptr)
+        answer.content->lpVtbl->Release(answer.content);
 }
 
 // ---- navigation and new windows ----
@@ -515,10 +535,12 @@ void start_navigation(const std::wstring& uri, bool frame)
     auto* args = new navigation_args_object{{{&vtable}, {&IID_ICoreWebView2NavigationStartingEventArgs}}, uri};
     ICoreWebView2NavigationStartingEventHandler* handler =
         frame ? view_state.on_frame_navigation : view_state.on_navigation;
-    if (handler != nullptr) handler->lpVtbl->Invoke(handler, the_view, &args->face);
+    if (handler != nullptr)
+        handler->lpVtbl->Invoke(handler, the_view, &args->face);
     note(std::string(frame ? "frame " : "navigation ") + utf8(uri.c_str()) +
-        (args->cancel ? " cancelled" : " allowed"));
-    if (args->cancel || frame) return;
+         (args->cancel ? " cancelled" : " allowed"));
+    if (args->cancel || frame)
+        return;
     view_state.source = uri;
     request_resource(uri);
 }
@@ -576,11 +598,11 @@ HRESULT STDMETHODCALLTYPE collection_get_count(ICoreWebView2ObjectCollectionView
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE collection_get_value(ICoreWebView2ObjectCollectionView* self, UINT32 index,
-                                               IUnknown** value)
+HRESULT STDMETHODCALLTYPE collection_get_value(ICoreWebView2ObjectCollectionView* self, UINT32 index, IUnknown** value)
 {
     auto& items = reinterpret_cast<collection_object*>(self)->items;
-    if (index >= items.size()) return E_INVALIDARG;
+    if (index >= items.size())
+        return E_INVALIDARG;
     *value = reinterpret_cast<IUnknown*>(hand_out(*items[index]));
     return S_OK;
 }
@@ -633,7 +655,8 @@ void send_message(const std::wstring& source, const std::wstring& text, const st
     }();
     auto* args = new message_args_object{
         {{&vtable}, {&IID_ICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs2}},
-        source, text};
+        source,
+        text};
     if (!files.empty()) {
         args->objects = new collection_object{{{&collection_vtable}, {&IID_ICoreWebView2ObjectCollectionView}}, {}};
         for (const std::wstring& path : files) {
@@ -644,8 +667,8 @@ void send_message(const std::wstring& source, const std::wstring& text, const st
     view_state.replies = 0;
     view_state.in_message_handler = true;
     if (view_state.on_message != nullptr)
-        view_state.on_message->lpVtbl->Invoke(
-            view_state.on_message, the_view, reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(&args->face));
+        view_state.on_message->lpVtbl->Invoke(view_state.on_message, the_view,
+                                              reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(&args->face));
     view_state.in_message_handler = false;
     // The replies the shell gave, inside the handler or from its own loop, before the next line plays.
     sooner([] { note("replies " + std::to_string(view_state.replies)); });
@@ -704,7 +727,8 @@ void open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::wstring& messa
     }();
     auto* args = new dialog_args_object{{{&vtable}, {&IID_ICoreWebView2ScriptDialogOpeningEventArgs}}, kind, message};
     note(std::string("dialog kind=") + (kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT ? "alert" : "confirm"));
-    if (view_state.on_dialog == nullptr) return;
+    if (view_state.on_dialog == nullptr)
+        return;
     view_state.on_dialog->lpVtbl->Invoke(view_state.on_dialog, the_view, &args->face);
     if (args->deferral != nullptr && args->deferral->completed) {
         waiting_for_dialog = true; // the page waits, as a real one would
@@ -775,7 +799,8 @@ HRESULT STDMETHODCALLTYPE menu_items_get_value(ICoreWebView2ContextMenuItemColle
                                                ICoreWebView2ContextMenuItem** item)
 {
     auto& items = reinterpret_cast<menu_items_object*>(self)->items;
-    if (index >= items.size()) return E_INVALIDARG;
+    if (index >= items.size())
+        return E_INVALIDARG;
     *item = hand_out(*items[index]);
     return S_OK;
 }
@@ -783,7 +808,8 @@ HRESULT STDMETHODCALLTYPE menu_items_get_value(ICoreWebView2ContextMenuItemColle
 HRESULT STDMETHODCALLTYPE menu_items_remove(ICoreWebView2ContextMenuItemCollection* self, UINT32 index)
 {
     auto& items = reinterpret_cast<menu_items_object*>(self)->items;
-    if (index >= items.size()) return E_INVALIDARG;
+    if (index >= items.size())
+        return E_INVALIDARG;
     items.erase(items.begin() + index);
     return S_OK;
 }
@@ -823,8 +849,8 @@ void open_context_menu(const std::string& names)
         return t;
     }();
     static ICoreWebView2ContextMenuRequestedEventArgsVtbl args_vtable = [] {
-        auto t = com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl,
-                            ICoreWebView2ContextMenuRequestedEventArgs>();
+        auto t =
+            com_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, ICoreWebView2ContextMenuRequestedEventArgs>();
         t.get_MenuItems = &menu_args_get_items;
         t.put_Handled = &menu_args_put_handled;
         return t;
@@ -840,7 +866,8 @@ void open_context_menu(const std::string& names)
     if (view_state.on_context_menu != nullptr)
         view_state.on_context_menu->lpVtbl->Invoke(view_state.on_context_menu, the_view, &args->face);
     std::string shown;
-    for (const menu_item_object* item : items->items) shown += (shown.empty() ? "" : ",") + utf8(item->name.c_str());
+    for (const menu_item_object* item : items->items)
+        shown += (shown.empty() ? "" : ",") + utf8(item->name.c_str());
     note("context-menu " + (args->handled ? std::string("none") : shown.empty() ? std::string("empty") : shown));
 }
 
@@ -858,9 +885,8 @@ void ask_scaled_size(UINT dpi)
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
-    note("dpi-scaled-size " + std::to_string(dpi) + " client " +
-         std::to_string(size.cx - (frame.right - frame.left)) + "x" +
-         std::to_string(size.cy - (frame.bottom - frame.top)));
+    note("dpi-scaled-size " + std::to_string(dpi) + " client " + std::to_string(size.cx - (frame.right - frame.left)) +
+         "x" + std::to_string(size.cy - (frame.bottom - frame.top)));
 }
 
 // ---- the scenario ----
@@ -873,11 +899,16 @@ void play(const std::string& line)
     const std::size_t second = rest.find(' ');
     const std::string first_word = rest.substr(0, second);
     const std::string after = second == std::string::npos ? "" : rest.substr(second + 1);
-    if (verb == "request") request_resource(utf16(rest));
-    else if (verb == "navigate") start_navigation(utf16(rest), false);
-    else if (verb == "frame") start_navigation(utf16(rest), true);
-    else if (verb == "new-window") request_new_window(utf16(rest));
-    else if (verb == "message") send_message(utf16(first_word), utf16(after), {});
+    if (verb == "request")
+        request_resource(utf16(rest));
+    else if (verb == "navigate")
+        start_navigation(utf16(rest), false);
+    else if (verb == "frame")
+        start_navigation(utf16(rest), true);
+    else if (verb == "new-window")
+        request_new_window(utf16(rest));
+    else if (verb == "message")
+        send_message(utf16(first_word), utf16(after), {});
     else if (verb == "drop") {
         std::vector<std::wstring> files;
         std::size_t start = 0;
@@ -885,21 +916,26 @@ void play(const std::string& line)
             files.push_back(utf16(after.substr(start, bar - start)));
         files.push_back(utf16(after.substr(start)));
         send_message(utf16(first_word), L"velunor:file-drop", files);
-    }
-    else if (verb == "renderer-exited")
+    } else if (verb == "renderer-exited")
         fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
     else if (verb == "browser-exited")
         fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, "browser");
-    else if (verb == "context-menu") open_context_menu(rest);
-    else if (verb == "dpi-scaled-size") ask_scaled_size(static_cast<UINT>(std::stoul(rest)));
-    else if (verb == "alert") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
-    else if (verb == "confirm") open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
-    else if (!verb.empty()) note("unknown " + verb);
+    else if (verb == "context-menu")
+        open_context_menu(rest);
+    else if (verb == "dpi-scaled-size")
+        ask_scaled_size(static_cast<UINT>(std::stoul(rest)));
+    else if (verb == "alert")
+        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
+    else if (verb == "confirm")
+        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
+    else if (!verb.empty())
+        note("unknown " + verb);
 }
 
 void start_scenario()
 {
-    if (scenario_started) return;
+    if (scenario_started)
+        return;
     scenario_started = true;
     const char* path = std::getenv("VELUNOR_STANDIN_SCENARIO");
     std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
@@ -907,24 +943,27 @@ void start_scenario()
     if (file != nullptr) {
         std::string text;
         char buffer[4096];
-        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, read);
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, read);
         std::fclose(file);
         std::size_t start = 0;
         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(text.substr(start, end - start));
-        if (start < text.size()) lines.push_back(text.substr(start));
+        if (start < text.size())
+            lines.push_back(text.substr(start));
     }
-    for (const std::string& line : lines) later([line] { play(line); });
+    for (const std::string& line : lines)
+        later([line] { play(line); });
     later([] { note("done"); });
 }
 
 // ---- settings ----
 
-#define LOGGED_SETTING(name)                                                                                    \
-    HRESULT STDMETHODCALLTYPE settings_put_##name(ICoreWebView2Settings6*, BOOL value)                          \
-    {                                                                                                           \
-        note(std::string("setting " #name "=") + (value ? "1" : "0"));                                           \
-        return S_OK;                                                                                            \
+#define LOGGED_SETTING(name)                                                                                           \
+    HRESULT STDMETHODCALLTYPE settings_put_##name(ICoreWebView2Settings6*, BOOL value)                                 \
+    {                                                                                                                  \
+        note(std::string("setting " #name "=") + (value ? "1" : "0"));                                                 \
+        return S_OK;                                                                                                   \
     }
 LOGGED_SETTING(AreDevToolsEnabled)
 LOGGED_SETTING(AreDefaultScriptDialogsEnabled)
@@ -960,10 +999,10 @@ ICoreWebView2Settings* make_settings()
         t.put_IsPinchZoomEnabled = &settings_put_IsPinchZoomEnabled;
         return t;
     }();
-    static object<ICoreWebView2Settings6> settings{
-        {&vtable},
-        {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
-         &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6}};
+    static object<ICoreWebView2Settings6> settings{{&vtable},
+                                                   {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                                                    &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                                                    &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6}};
     return reinterpret_cast<ICoreWebView2Settings*>(hand_out(settings));
 }
 
@@ -993,7 +1032,8 @@ void complete(Handler* handler, Args... args)
 HRESULT STDMETHODCALLTYPE view_get_settings(ICoreWebView2*, ICoreWebView2Settings** settings)
 {
     *settings = nullptr;
-    if (const HRESULT failed = outcome_of("settings"); FAILED(failed)) return failed;
+    if (const HRESULT failed = outcome_of("settings"); FAILED(failed))
+        return failed;
     *settings = make_settings();
     return S_OK;
 }
@@ -1006,7 +1046,8 @@ HRESULT STDMETHODCALLTYPE view_get_source(ICoreWebView2*, LPWSTR* uri)
 
 HRESULT STDMETHODCALLTYPE view_navigate(ICoreWebView2*, LPCWSTR uri)
 {
-    if (const HRESULT failed = outcome_of("navigate"); FAILED(failed)) return failed;
+    if (const HRESULT failed = outcome_of("navigate"); FAILED(failed))
+        return failed;
     const std::wstring target = uri;
     note("navigate " + utf8(uri));
     later([target] {
@@ -1037,7 +1078,8 @@ HRESULT STDMETHODCALLTYPE view_add_resource(ICoreWebView2*, ICoreWebView2WebReso
 HRESULT STDMETHODCALLTYPE view_add_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventHandler* handler,
                                               EventRegistrationToken* token)
 {
-    if (const HRESULT failed = outcome_of("events"); FAILED(failed)) return failed;
+    if (const HRESULT failed = outcome_of("events"); FAILED(failed))
+        return failed;
     return keep(view_state.on_navigation, handler, token);
 }
 
@@ -1046,7 +1088,8 @@ HRESULT STDMETHODCALLTYPE view_add_frame_navigation(ICoreWebView2*,
                                                     EventRegistrationToken* token)
 {
     // Registered after the one made to fail: the shell went on regardless.
-    if (planned_failure().step == "events") note("registered after a failure");
+    if (planned_failure().step == "events")
+        note("registered after a failure");
     return keep(view_state.on_frame_navigation, handler, token);
 }
 
@@ -1113,7 +1156,8 @@ HRESULT STDMETHODCALLTYPE view_post_string(ICoreWebView2*, LPCWSTR text)
 {
     ++view_state.replies;
     // A reply given inside the message's handler: the shell ran the command there, not from its own loop.
-    if (view_state.in_message_handler) note("reply inside the message handler");
+    if (view_state.in_message_handler)
+        note("reply inside the message handler");
     note("reply " + utf8(text));
     return S_OK;
 }
@@ -1143,11 +1187,11 @@ ICoreWebView2* make_view()
         t.add_ContextMenuRequested = &view_add_context_menu;
         return t;
     }();
-    static object<ICoreWebView2_11> view{
-        {&vtable},
-        {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
-         &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8, &IID_ICoreWebView2_9,
-         &IID_ICoreWebView2_10, &IID_ICoreWebView2_11}};
+    static object<ICoreWebView2_11> view{{&vtable},
+                                         {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
+                                          &IID_ICoreWebView2_4, &IID_ICoreWebView2_5, &IID_ICoreWebView2_6,
+                                          &IID_ICoreWebView2_7, &IID_ICoreWebView2_8, &IID_ICoreWebView2_9,
+                                          &IID_ICoreWebView2_10, &IID_ICoreWebView2_11}};
     return reinterpret_cast<ICoreWebView2*>(&view.face);
 }
 
@@ -1170,7 +1214,8 @@ HRESULT STDMETHODCALLTYPE controller_put_bounds(ICoreWebView2Controller*, RECT b
 
 HRESULT STDMETHODCALLTYPE controller_put_visible(ICoreWebView2Controller*, BOOL visible)
 {
-    if (view_state.child != nullptr) ShowWindow(view_state.child, visible ? SW_SHOWNA : SW_HIDE);
+    if (view_state.child != nullptr)
+        ShowWindow(view_state.child, visible ? SW_SHOWNA : SW_HIDE);
     return S_OK;
 }
 
@@ -1179,7 +1224,10 @@ HRESULT STDMETHODCALLTYPE controller_move_focus(ICoreWebView2Controller*, COREWE
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE controller_notify_moved(ICoreWebView2Controller*) { return S_OK; }
+HRESULT STDMETHODCALLTYPE controller_notify_moved(ICoreWebView2Controller*)
+{
+    return S_OK;
+}
 
 // Closed, the web view raises no more events: the shell's handlers are let go.
 HRESULT STDMETHODCALLTYPE controller_close(ICoreWebView2Controller*)
@@ -1188,7 +1236,8 @@ HRESULT STDMETHODCALLTYPE controller_close(ICoreWebView2Controller*)
     view_state = web_view_state{};
     std::vector<IUnknown*> handlers;
     handlers.swap(kept_handlers);
-    for (IUnknown* handler : handlers) handler->lpVtbl->Release(handler);
+    for (IUnknown* handler : handlers)
+        handler->lpVtbl->Release(handler);
     return S_OK;
 }
 
@@ -1240,9 +1289,10 @@ HRESULT STDMETHODCALLTYPE environment_create_response(ICoreWebView2Environment*,
                                                       LPCWSTR reason, LPCWSTR headers,
                                                       ICoreWebView2WebResourceResponse** response)
 {
-    if (content != nullptr) content->lpVtbl->AddRef(content);
-    auto* made = new response_object{{{&response_table}, {&IID_ICoreWebView2WebResourceResponse}}, content, status,
-                                     utf8(reason), utf8(headers)};
+    if (content != nullptr)
+        content->lpVtbl->AddRef(content);
+    auto* made = new response_object{
+        {{&response_table}, {&IID_ICoreWebView2WebResourceResponse}}, content, status, utf8(reason), utf8(headers)};
     *response = hand_out(*made);
     return S_OK;
 }
@@ -1290,12 +1340,13 @@ void log_options(ICoreWebView2EnvironmentOptions* options)
         registration->lpVtbl->GetAllowedOrigins(registration, &origin_count, &origins);
         std::string allowed;
         for (UINT32 j = 0; j < origin_count; ++j) {
-            if (j != 0) allowed += ',';
+            if (j != 0)
+                allowed += ',';
             allowed += take(origins[j]);
         }
         CoTaskMemFree(origins);
         note("scheme " + take(name) + " secure=" + (secure ? "1" : "0") + " authority=" + (authority ? "1" : "0") +
-            " origins=" + allowed);
+             " origins=" + allowed);
         registration->lpVtbl->Release(registration);
     }
     CoTaskMemFree(list);
@@ -1324,8 +1375,10 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
         note("search by name kept to System32");
     }
     log_options(environmentOptions);
-    if (environmentCreatedHandler == nullptr) return E_POINTER;
-    if (const HRESULT failed = outcome_of("create"); FAILED(failed)) return failed;
+    if (environmentCreatedHandler == nullptr)
+        return E_POINTER;
+    if (const HRESULT failed = outcome_of("create"); FAILED(failed))
+        return failed;
     the_view = make_view();
     the_environment = make_environment();
     environmentCreatedHandler->lpVtbl->AddRef(environmentCreatedHandler);
@@ -1344,7 +1397,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
     wchar_t file[MAX_PATH] = L"";
     GetModuleFileNameW(self, file, MAX_PATH);
     const wchar_t* name = std::wcsrchr(file, L'\\');
-    if (name == nullptr || _wcsicmp(name + 1, L"WebView2Loader.dll") != 0) return TRUE;
+    if (name == nullptr || _wcsicmp(name + 1, L"WebView2Loader.dll") != 0)
+        return TRUE;
     if (reason == DLL_PROCESS_ATTACH) {
         char modes[64];
         std::snprintf(modes, sizeof modes, "loaded error-mode process=0x%x thread=0x%lx", GetErrorMode(),
@@ -1353,7 +1407,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved)
     } else if (reason == DLL_PROCESS_DETACH) {
         note(reserved != nullptr ? "unloaded at the process's end" : "unloaded before the process's end");
         for (const tracked_object& object : tracked_objects())
-            if (*object.refs > 0) note("held " + object.kind + " refs=" + std::to_string(*object.refs));
+            if (*object.refs > 0)
+                note("held " + object.kind + " refs=" + std::to_string(*object.refs));
     }
     return TRUE;
 }

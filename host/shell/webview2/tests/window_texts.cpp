@@ -12,7 +12,8 @@ std::string utf8(const std::wstring& text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -35,8 +36,10 @@ void print(const std::string& line)
 {
     std::string text;
     for (const char c : line) {
-        if (c == '\n') text += "\\n";
-        else if (c != '\r') text += c;
+        if (c == '\n')
+            text += "\\n";
+        else if (c != '\r')
+            text += c;
     }
     text += "\n";
     DWORD written = 0;
@@ -50,14 +53,16 @@ struct search {
 
 BOOL CALLBACK print_control(HWND control, LPARAM)
 {
-    if (IsWindowVisible(control)) print("control " + utf8(class_of(control)) + " " + utf8(text_of(control)));
+    if (IsWindowVisible(control))
+        print("control " + utf8(class_of(control)) + " " + utf8(text_of(control)));
     return TRUE;
 }
 
 BOOL CALLBACK print_box(HWND window, LPARAM context)
 {
     auto& wanted = *reinterpret_cast<search*>(context);
-    if (!IsWindowVisible(window) || class_of(window) != L"#32770" || text_of(window) != wanted.title) return TRUE;
+    if (!IsWindowVisible(window) || class_of(window) != L"#32770" || text_of(window) != wanted.title)
+        return TRUE;
     ++wanted.found;
     print(std::string("box owner=") + (GetWindow(window, GW_OWNER) != nullptr ? "some" : "none"));
     EnumChildWindows(window, print_control, 0);
@@ -68,7 +73,8 @@ BOOL CALLBACK print_box(HWND window, LPARAM context)
 
 int wmain(int count, wchar_t** arguments)
 {
-    if (count != 2) return 2;
+    if (count != 2)
+        return 2;
     search wanted{arguments[1]};
     EnumWindows(print_box, reinterpret_cast<LPARAM>(&wanted));
     return wanted.found > 0 ? 0 : 1;
