@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "layout.hpp"
-#include "permutation.hpp"
+#include "make.hpp"
 #include "platform.hpp"
 
 namespace velunor::cli {
@@ -536,9 +536,9 @@ class text_chunks {
 public:
     static constexpr std::uint64_t chunk = 1024;
 
-    text_chunks(const number_space& space, const permutation& order, bool ordered, std::uint64_t count)
-        : space_(space), order_(order), ordered_(ordered), count_(count),
-          threads_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), slots_(2 * threads_)
+    explicit text_chunks(const make_plan& plan)
+        : plan_(plan), count_(plan.count()), threads_(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)),
+          slots_(2 * threads_)
     {
         for (std::size_t r = 0; r < slots_.size(); ++r) {
             slots_[r].bytes.resize(chunk * 19);
@@ -594,7 +594,7 @@ private:
             }
             char* at = s.bytes.data();
             for (std::uint64_t i = c * chunk, end = std::min(count_, i + chunk); i < end; ++i) {
-                const drawn n = space_.at(ordered_ ? i : order_(i));
+                const drawn n = plan_.at(i);
                 compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, at);
                 at[18] = '\n';
                 at += 19;
@@ -606,9 +606,7 @@ private:
         }
     }
 
-    const number_space& space_;
-    const permutation& order_;
-    bool ordered_;
+    const make_plan& plan_;
     std::uint64_t count_;
     unsigned threads_;
     std::vector<slot> slots_;
@@ -658,73 +656,33 @@ int run_make(const make_args& args)
 {
     const registry& regions = registry::instance();
     const civil_date as_of = args.common.as_of;
-    make_constraints constraints;
-    constraints.codes = args.codes;
-    constraints.only_sex = args.only_sex;
-    if (args.region) {
-        auto filter = regions.resolve(*args.region, args.codes);
-        if (!filter) {
-            diagnose("--region: " + filter.error());
-            return exit_usage;
-        }
-        constraints.prefix = filter.value().prefix;
+    make_request request = args.request;
+    // Without a seed --all runs in index order (code, date, sequence) and --count draws from a fresh seed.
+    if (!request.seed && !request.all) {
+        std::random_device device;
+        request.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
-    if (args.born) {
-        auto born = parse_born(*args.born);
-        if (!born) {
-            diagnose("--born: " + born.error());
-            return exit_usage;
-        }
-        constraints.born = born.value();
-    }
-    if (args.age) {
-        auto ages = parse_age(*args.age, as_of);
-        if (!ages) {
-            diagnose("--age: " + ages.error());
-            return exit_usage;
-        }
-        day_range range = ages.value();
-        if (constraints.born) {
-            range.first = std::max(range.first, constraints.born->first);
-            range.last = std::min(range.last, constraints.born->last);
-        }
-        constraints.born = range;
-    }
-    auto built = number_space::build(constraints, as_of, regions);
-    if (!built) {
-        diagnose(built.error());
+    auto planned = plan_make(request, as_of, regions);
+    if (!planned) {
+        const make_failure& f = planned.cause();
+        diagnose("--" + std::string(part_name(f.part)) + (f.part == make_part::count ? " " : ": ") + f.message);
         return exit_usage;
     }
-    const number_space& space = built.value();
-    const std::uint64_t count = args.all ? space.size() : args.count;
-    if (count > space.size()) {
-        diagnose("--count " + std::to_string(count) + " is more than the " + std::to_string(space.size()) +
-                 " numbers that fit");
-        return exit_usage;
-    }
+    const make_plan& plan = planned.value();
+    const std::uint64_t count = plan.count();
 
     writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,
                     {"number", "code", "province", "prefecture", "county", "birth_date", "sex", "sequence"});
     progress shown(platform::is_terminal(2), "made", count);
     std::vector<cell> cells;
-    // Without a seed --all runs in index order (code, date, sequence) and --count draws from a fresh seed.
-    const bool ordered = args.all && !args.seed;
-    std::uint64_t seed = 0;
-    if (args.seed) {
-        seed = *args.seed;
-    } else if (!ordered) {
-        std::random_device device;
-        seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }
-    const permutation order(space.size() == 0 ? 1 : space.size(), seed);
     if (args.common.output == format::text && count >= 4 * text_chunks::chunk) {
-        text_chunks(space, order, ordered, count).run(out, shown);
+        text_chunks(plan).run(out, shown);
         shown.finish();
         return finish_output(out, 0);
     }
     for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
-        write_made(rows, out, args.common.output, space.at(ordered ? i : order(i)), regions, as_of, cells);
+        write_made(rows, out, args.common.output, plan.at(i), regions, as_of, cells);
         shown.tick(i);
     }
     shown.finish();

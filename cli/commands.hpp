@@ -9,7 +9,7 @@
 #include "check.hpp"
 #include "dates.hpp"
 #include "output.hpp"
-#include "space.hpp"
+#include "make.hpp"
 
 namespace velunor::cli {
 
@@ -34,12 +34,7 @@ struct check_args {
 
 struct make_args {
     common_args common;
-    std::uint64_t count = 1;
-    bool all = false;
-    std::optional<std::string> region, born, age;
-    std::optional<idnumber::sex> only_sex;
-    idnumber::code_set codes = idnumber::code_set::current;
-    std::optional<std::uint64_t> seed; // none: a fresh one each run (and --all in index order)
+    idnumber::make_request request; // no seed: a fresh one each run (and --all in index order)
 };
 
 struct regions_args {

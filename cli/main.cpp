@@ -115,22 +115,22 @@ int main(int argc, char** argv)
 
     CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
     add_global(make_command, make_globals);
-    auto* count = make_command->add_option("--count", make.count, "How many numbers (default 1)")
+    auto* count = make_command->add_option("--count", make.request.count, "How many numbers (default 1)")
                       ->check(CLI::PositiveNumber)
                       ->type_name("N");
-    auto* all = make_command->add_flag("--all", make.all, "Every number that fits");
+    auto* all = make_command->add_flag("--all", make.request.all, "Every number that fits");
     count->excludes(all);
-    make_command->add_option("--region", make.region, "A code, a code prefix or a name (广东省/广州市/越秀区)")
+    make_command->add_option("--region", make.request.region, "A code, a code prefix or a name (广东省/广州市/越秀区)")
         ->type_name("REGION");
-    make_command->add_option("--born", make.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
+    make_command->add_option("--born", make.request.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
         ->type_name("DATES");
-    make_command->add_option("--age", make.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
+    make_command->add_option("--age", make.request.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
     std::string sex, code_set = "current";
     make_command->add_option("--sex", sex, "Sex")->check(CLI::IsMember(keys(sexes)))->type_name("SEX");
     make_command->add_option("--codes", code_set, "Which division codes (default current)")
         ->check(CLI::IsMember(keys(code_sets)))
         ->type_name("CODES");
-    make_command->add_option("--seed", make.seed, "Seed: the same seed and arguments give the same output")
+    make_command->add_option("--seed", make.request.seed, "Seed: the same seed and arguments give the same output")
         ->check(CLI::Validator(
             [](std::string& text) {
                 // Digits only, within 64 bits: the parser's own conversion saturates and takes a sign.
@@ -167,8 +167,8 @@ int main(int argc, char** argv)
     }
     if (make_command->parsed()) {
         if (!sex.empty())
-            make.only_sex = chosen(sexes, sex);
-        make.codes = chosen(code_sets, code_set);
+            make.request.only_sex = chosen(sexes, sex);
+        make.request.codes = chosen(code_sets, code_set);
         if (!resolve_common(make_globals, make.common))
             return cli::exit_usage;
         return cli::run_make(make);

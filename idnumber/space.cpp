@@ -17,7 +17,7 @@ bool has_prefix(std::uint32_t code, const std::string& prefix)
 
 } // namespace
 
-result<number_space> number_space::build(const make_constraints& c, const civil_date& as_of, const registry& regions)
+number_space number_space::build(const make_constraints& c, const civil_date& as_of, const registry& regions)
 {
     day_range born = c.born.value_or(day_range{day_number({1900, 1, 1}), day_number(as_of)});
     // Four-digit years only, and no birth after the as-of date.

@@ -9,7 +9,6 @@
 
 #include "dates.hpp"
 #include "regions.hpp"
-#include "result.hpp"
 
 namespace velunor::idnumber {
 
@@ -33,8 +32,7 @@ struct drawn {
 class number_space {
 public:
     // Birth dates never after the as-of date, so every number passes check on that date.
-    static result<number_space> build(const make_constraints& constraints, const civil_date& as_of,
-                                      const registry& regions);
+    static number_space build(const make_constraints& constraints, const civil_date& as_of, const registry& regions);
 
     std::uint64_t size() const { return size_; }
     drawn at(std::uint64_t index) const;

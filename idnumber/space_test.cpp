@@ -19,10 +19,7 @@ constexpr civil_date as_of{2026, 12, 21};
 
 number_space build(make_constraints c, civil_date on = as_of)
 {
-    auto s = number_space::build(c, on, regions);
-    if (!s)
-        throw std::runtime_error(s.error());
-    return std::move(s).value();
+    return number_space::build(c, on, regions);
 }
 
 day_range born(const char* text)
