@@ -103,8 +103,10 @@ function build(history, list) {
     if (list[i].code <= list[i - 1].code) fail(`list: codes do not rise at ${list[i].code}`);
   }
   // A 2009 code carried by numbers: a county-level code other than a 市辖区, or a prefecture with no
-  // county-level code under it in the list.
-  const list_prefixes = new Set(list.filter(e => level_of_code(e.code) === 2).map(e => e.code.slice(0, 4)));
+  // county-level code under it in the list but its 市辖区 (嘉峪关市 620200, 三亚市 460200: the history has
+  // them with no county-level code under them that year, so numbers carry the prefecture's own code).
+  const list_prefixes = new Set(list.filter(e => level_of_code(e.code) === 2 && e.name !== '市辖区')
+    .map(e => e.code.slice(0, 4)));
   const list_finest = e => {
     const level = level_of_code(e.code);
     if (level === 2) return e.name !== '市辖区';
