@@ -1,4 +1,5 @@
-// regions: the divisions of the history or of the 2009 list, those in use on a date, or those matching a query.
+// regions: the divisions of the history or of the 2009 list, those in use on a date, or those matching a query
+// with all that lie within them.
 #include <string>
 #include <vector>
 
@@ -25,13 +26,11 @@ int run_regions(const regions_args& args)
     if (args.as_of_given && !args.list_2009)
         std::erase_if(all, [&](const division& d) { return !in_use_in(d, args.common.as_of.year); });
     if (args.query) {
-        const std::string& q = *args.query;
-        const bool digits = !q.empty() && q.find_first_not_of("0123456789") == std::string::npos;
-        std::erase_if(all, [&](const division& d) {
-            char code[6];
-            put_digits(code, d.code, 6);
-            return digits ? !std::string_view(code, 6).starts_with(q) : !matches_name(d, q);
-        });
+        all = select_divisions(all, *args.query);
+        if (all.empty()) { // as grep, a query that matches nothing exits 1; it also says so
+            diagnose("no division matches '" + *args.query + "'");
+            return exit_invalid;
+        }
     }
     writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,

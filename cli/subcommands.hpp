@@ -13,7 +13,8 @@
 
 namespace velunor::cli {
 
-// Exit statuses: 0 all well (check: every number valid), 1 check found an invalid number, 2 usage or
+// Exit statuses: 0 all well (check: every number valid), 1 check found an invalid number or regions found no
+// division, 2 usage or
 // input/output error; 141 when the reader of standard output went away, quietly, as after SIGPIPE.
 inline constexpr int exit_invalid = 1;
 inline constexpr int exit_usage = 2;

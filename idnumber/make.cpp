@@ -20,6 +20,24 @@ std::string_view part_name(make_part part)
     return "count";
 }
 
+namespace {
+
+std::string codes_name(code_set codes, const registry& regions)
+{
+    switch (codes) {
+    case code_set::current:
+        return "the codes in use in " + std::to_string(regions.last_year());
+    case code_set::list_2009:
+        return "the 2009 list's codes";
+    case code_set::period:
+        break;
+    }
+    return "the codes of " + std::to_string(regions.first_year()) + "-" + std::to_string(regions.last_year()) +
+           " up to the as-of date";
+}
+
+} // namespace
+
 result<make_plan, make_failure> plan_make(const make_request& request, const civil_date& as_of, const registry& regions)
 {
     make_constraints constraints;
@@ -29,7 +47,9 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         auto filter = regions.resolve(*request.region, request.codes);
         if (!filter)
             return make_failure{make_part::region, filter.error()};
-        constraints.prefix = filter.value().prefix;
+        if (filter.value().codes.empty())
+            return make_failure{make_part::region, "no division's code starts with '" + *request.region + "'"};
+        constraints.region = std::move(filter).value();
     }
     if (request.born) {
         auto born = parse_born(*request.born);
@@ -49,6 +69,14 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         constraints.born = range;
     }
     number_space space = number_space::build(constraints, as_of, regions);
+    if (space.size() == 0 && constraints.region) {
+        // Whatever the birth dates, the region alone leaves nothing: say so, not that the count is too high.
+        make_constraints any_birth = constraints;
+        any_birth.born.reset();
+        if (number_space::build(any_birth, as_of, regions).size() == 0)
+            return make_failure{make_part::region, "'" + *request.region + "' holds no code that numbers carry among " +
+                                                       codes_name(request.codes, regions)};
+    }
     const std::uint64_t count = request.all ? space.size() : request.count;
     if (count > space.size())
         return make_failure{make_part::count, std::to_string(count) + " is more than the " +

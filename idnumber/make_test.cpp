@@ -52,6 +52,45 @@ TEST(idnumber_make_test, each_failure_names_the_word_it_is_about)
     EXPECT_EQ(plan_make(cases.back().request, as_of, regions).error(), "1001 is more than the 1000 numbers that fit");
 }
 
+TEST(idnumber_make_test, a_region_that_leaves_nothing_says_so)
+{
+    struct case_t {
+        const char* region;
+        code_set codes;
+        bool all;
+        make_part part;
+        const char* message;
+    } cases[] = {
+        {"99", code_set::current, false, make_part::region, "no division's code starts with '99'"},
+        {"110103", code_set::current, false, make_part::region,
+         "'110103' holds no code that numbers carry among the codes in use in 2024"},
+        {"110103", code_set::current, true, make_part::region, "among the codes in use in 2024"}, // --all too
+        {"440101", code_set::list_2009, false, make_part::region, "among the 2009 list's codes"},
+        {"440100", code_set::list_2009, false, make_part::region, ""}, // none: 广州市's districts are drawn
+        {"110103", code_set::period, false, make_part::region, ""},
+    };
+    for (const auto& c : cases) {
+        make_request r = request(1);
+        r.region = c.region;
+        r.codes = c.codes;
+        r.all = c.all;
+        r.seed = 1;
+        auto plan = plan_make(r, as_of, regions);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(plan) << c.region << ": " << plan.error();
+            continue;
+        }
+        ASSERT_FALSE(plan) << c.region;
+        EXPECT_EQ(plan.cause().part, c.part) << c.region;
+        EXPECT_NE(plan.error().find(c.message), std::string::npos) << c.region << ": " << plan.error();
+    }
+    // Births that leave nothing are no fault of the region.
+    make_request r = request(1);
+    r.region = "440104";
+    r.born = "2030";
+    EXPECT_EQ(plan_make(r, as_of, regions).cause().part, make_part::count);
+}
+
 TEST(idnumber_make_test, born_and_age_meet_and_the_seed_fixes_the_draw)
 {
     make_request r = request(500);

@@ -1,8 +1,9 @@
 // The history of division codes: look-ups by code in constant time, the division a code names in a given
-// period, and the resolution of a --region argument into a code prefix.
+// period, names as people type them, and the resolution of a region into the codes and years it holds.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,10 +29,20 @@ struct division {
     std::string_view successors; // ';'-separated, each a code, "[YEAR]" after one that took over part
 };
 
-// What a --region argument keeps: the codes that start with a prefix of 1 to 6 digits.
-struct region_filter {
-    std::string prefix;
+// The codes a region holds, rising, each with the bits (as code_entry's `finest`) of the years in which it
+// lay within the region: a code prefix holds its codes in every year; a division holds its own code and
+// those under it, each for the years it was under it (a prefix reused by another prefecture is not its own).
+struct region_codes {
+    struct code_years {
+        const table::code_entry* entry;
+        std::uint64_t years;
+    };
+    std::vector<code_years> codes;
 };
+
+// Whether `d` is `top` or lies under it: its code starts with top's own digits (2 for a province, 4 for a
+// prefecture, all 6 for a county) and, for two records of the history, their periods of use meet.
+bool lies_within(const division& d, const division& top);
 
 class registry {
 public:
@@ -54,12 +65,15 @@ public:
     {
         return (entry.finest & year_bits(from_year, to_year)) != 0;
     }
-    // The last year up to `to_year` in which the code is one a number carries, or 0 for none.
-    int last_finest_year(const table::code_entry& entry, int to_year) const;
+    // The last year up to `to_year` in which the code is one a number carries, or 0 for none; with
+    // `within`, only among those years' bits.
+    int last_finest_year(const table::code_entry& entry, int to_year, std::uint64_t within = ~std::uint64_t{0}) const;
 
     // The division the code names for a holder born in `birth_year`, checked on `as_of_year`: its latest
     // record in use from the birth year to the as-of year (so a code in use today has today's name and no
-    // end), else its last before, else its first; a code only the 2009 list has, that list's names.
+    // end), else its last before, else its first; a code only the 2009 list has, that list's names. Only what
+    // was known in the as-of year: no end after it, no part taken over after it, and never the code itself
+    // as its own successor (a record that ended because only its name or its prefecture's changed).
     division describe(const table::code_entry& entry, int birth_year, int as_of_year) const;
 
     // Every record of the history, in code order, as divisions.
@@ -67,10 +81,12 @@ public:
     // The 2009 list's divisions, in its order.
     std::vector<division> list_2009() const;
 
-    // A --region argument: digits are a code prefix; otherwise a name or a '/'-separated path of names
-    // ("广东省/广州市/越秀区"), matched among the divisions of `codes` (current: those in use in the last year
-    // of the history), which must name one division.
-    result<region_filter> resolve(std::string_view text, code_set codes) const;
+    // A region as typed: digits are a code prefix, where a province's or prefecture's own six digits
+    // (440000, 440100) stand for its two or four; otherwise a name or a '/'-separated path of names
+    // ("广东省/广州市/越秀区", "广东/广州"), each with or without its suffix, matched among the divisions of
+    // `codes` (current: those in use in the last year of the history), which must name one division. A name
+    // typed in full wins over names it is a shortened form of, and a whole path over one with a level left out.
+    result<region_codes> resolve(std::string_view text, code_set codes) const;
 
     // Bits of the years from `from_year` to `to_year` (either order), each clamped into the history.
     std::uint64_t year_bits(int from_year, int to_year) const
@@ -89,10 +105,32 @@ public:
 
 private:
     registry();
+    // The successors known for a record by as-of year: record i's variants are those from variant_start_[i]
+    // to variant_start_[i + 1], each for as-of years from its own `from` (rising).
+    struct successor_variant {
+        int from;
+        std::string_view successors;
+    };
+    std::string_view known_successors(std::size_t record, int as_of_year) const;
+
     std::vector<std::uint16_t> index_;
+    std::vector<std::uint32_t> variant_start_;
+    std::vector<successor_variant> variants_;
+    std::deque<std::string> owned_; // the variants' texts that the table does not hold
 };
 
-// The divisions that a name or path names ("朝阳区", "北京市/朝阳区"), among `divisions`.
-bool matches_name(const division& d, std::string_view path);
+// `typed` names a division called `name`: it is the name, or the name without its suffix ("杭州" for 杭州市,
+// "延边" for 延边朝鲜族自治州, "内蒙古" for 内蒙古自治区; the shortened name keeps two characters, or one
+// before a one-character suffix: "涉" for 涉县).
+bool names_division(std::string_view typed, std::string_view name);
+
+// A division's own name: the province's, prefecture's or county's by its level.
+std::string_view own_name(const division& d);
+
+// The divisions a query picks out of `divisions`, in their order: digits keep the codes that start with them
+// (a province's or prefecture's own six digits as its two or four); a name or a '/'-separated path keeps each
+// division whose names contain the parts, in order (province, prefecture, its own), with every division
+// that lies within it.
+std::vector<division> select_divisions(const std::vector<division>& divisions, std::string_view query);
 
 } // namespace velunor::idnumber

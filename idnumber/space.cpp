@@ -5,18 +5,6 @@
 
 namespace velunor::idnumber {
 
-namespace {
-
-bool has_prefix(std::uint32_t code, const std::string& prefix)
-{
-    char digits[6];
-    for (int i = 5; i >= 0; --i, code /= 10)
-        digits[i] = static_cast<char>('0' + code % 10);
-    return std::string_view(digits, 6).starts_with(prefix);
-}
-
-} // namespace
-
 number_space number_space::build(const make_constraints& c, const civil_date& as_of, const registry& regions)
 {
     day_range born = c.born.value_or(day_range{day_number({1900, 1, 1}), day_number(as_of)});
@@ -31,32 +19,38 @@ number_space number_space::build(const make_constraints& c, const civil_date& as
         return space;
     std::uint64_t first_length = 0;
     bool uniform = true;
-    for (std::size_t i = 0; i < table::code_count; ++i) {
-        const table::code_entry& e = table::codes[i];
-        if (!has_prefix(e.code, c.prefix))
-            continue;
+    // Each code for the years it lies within the region.
+    const auto add = [&](const table::code_entry& e, std::uint64_t region_years) {
         std::int64_t last_day = born.last;
         if (c.codes == code_set::list_2009) {
             if (!(e.flags & table::finest_in_2009))
-                continue;
+                return;
         } else {
-            if (c.codes == code_set::current && !(e.finest >> (regions.last_year() - regions.first_year()) & 1))
-                continue;
+            const std::uint64_t finest = e.finest & region_years;
+            if (c.codes == code_set::current && !(finest >> (regions.last_year() - regions.first_year()) & 1))
+                return;
             // The code must be one a number carries in some year from the birth year to the as-of year.
-            const int last_year = regions.last_finest_year(e, as_of.year);
+            const int last_year = regions.last_finest_year(e, as_of.year, region_years);
             if (last_year == 0)
-                continue;
+                return;
             if (last_year < regions.last_year() || as_of.year <= last_year)
                 last_day = std::min(last_day, day_number({last_year, 12, 31}));
         }
         if (last_day < born.first)
-            continue;
+            return;
         const std::uint64_t length = static_cast<std::uint64_t>(last_day - born.first + 1) * space.per_day_;
         if (space.segments_.empty())
             first_length = length;
         uniform = uniform && length == first_length;
         space.segments_.push_back({space.size_, born.first, &e});
         space.size_ += length;
+    };
+    if (c.region) {
+        for (const region_codes::code_years& code : c.region->codes)
+            add(*code.entry, code.years);
+    } else {
+        for (std::size_t i = 0; i < table::code_count; ++i)
+            add(table::codes[i], ~std::uint64_t{0});
     }
     space.uniform_ = uniform ? first_length : 0;
     return space;

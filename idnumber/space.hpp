@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "dates.hpp"
@@ -15,8 +14,8 @@ namespace velunor::idnumber {
 enum class sex { male, female };
 
 struct make_constraints {
-    std::string prefix;            // code prefix, empty for any
-    std::optional<day_range> born; // birth dates; default 1900-01-01 to the as-of date
+    std::optional<region_codes> region; // none for anywhere
+    std::optional<day_range> born;      // birth dates; default 1900-01-01 to the as-of date
     std::optional<sex> only_sex;
     code_set codes = code_set::current;
 };

@@ -187,7 +187,13 @@ test('a code decodes to its latest division from the birth year to the as-of dat
   };
   assert.deepEqual(decoded('419001198801010020', '1992-01-01'), ['义马市', 1990, ['411281']]);
   assert.deepEqual(decoded('419001198801010020', as_of), ['济源市', null, []]);
-  assert.deepEqual(decoded('210311198501010022', '1990-01-01'), ['旧堡区', 1996, ['210311']]);
+  // Only what was known on the as-of date: no end after it, no successor that is the code itself.
+  assert.deepEqual(decoded('210311198501010022', '1990-01-01'), ['旧堡区', null, []]);
+  assert.deepEqual(decoded('110103199001010018', '2005-01-01'), ['崇文区', null, []]);
+  assert.deepEqual(decoded('110103199001010018', '2010-06-01'), ['崇文区', 2010, ['110101']]);
+  assert.deepEqual(decoded('420602199001012965', '2005-01-01'), ['襄城区', null, []]);
+  assert.equal(run(['check', '--as-of', '2005-01-01', '110103199001010018']).stdout,
+    '110103199001010018: valid; 110103 北京市 崇文区; born 1990-01-01, age 15; male; sequence 001\n');
 });
 
 test('the as-of date moves age, the future and the region rule', () => {

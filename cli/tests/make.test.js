@@ -134,6 +134,62 @@ test('a name that fits several divisions is an error listing them with their cod
   assert.equal(make(['--region', '北京市/朝阳区', '--seed', '1']).slice(0, 6), '110105');
 });
 
+test('a region as people type it: a name without its suffix, or a province\'s or prefecture\'s own code', () => {
+  const codes = args => new Set(make(['--count', '2000', '--seed', '7', ...args]).trim().split('\n')
+    .map(n => n.slice(0, 6)));
+  const cases = [
+    { args: ['--region', '杭州'], prefix: '3301' },
+    { args: ['--region', '浙江/杭州/西湖'], prefix: '330106' },
+    { args: ['--region', '延边'], prefix: '2224' },
+    { args: ['--region', '440100'], prefix: '4401' },
+    { args: ['--region', '440000'], prefix: '44' },
+    // A prefecture whose only 2009 entry under it is its 市辖区: its own code, as the history carries it.
+    { args: ['--codes', '2009', '--region', '嘉峪关市'], prefix: '620200', rule: 'known' },
+    { args: ['--codes', '2009', '--region', '三亚市'], prefix: '460200', rule: 'known' },
+  ];
+  for (const c of cases) {
+    const found = codes(c.args);
+    assert.ok([...found].every(code => code.startsWith(c.prefix)), `${c.args.join(' ')}: ${[...found]}`);
+    const { status } = checked(make(['--count', '500', '--seed', '2', ...c.args]), c.rule ?? 'strict');
+    assert.equal(status, 0, c.args.join(' '));
+  }
+  // 广州市's divisions, as its name gives them.
+  assert.deepEqual(codes(['--region', '440100']), codes(['--region', '广州市']));
+});
+
+test('a name keeps its own divisions, not those of another prefecture that once had its digits', () => {
+  // 5114 was 涪陵市's in 1995-1996 (511481 南川市, now 重庆市's), 眉山市's from 2000.
+  const rows = csv(make(['--codes', 'period', '--region', '眉山市', '--count', '4000', '--seed', '1',
+                         '--format', 'csv'])).slice(1);
+  assert.equal(rows.length, 4000);
+  assert.ok(rows.every(([, code, , prefecture]) => code.startsWith('5114') && prefecture === '眉山市'),
+    JSON.stringify(rows.find(([, , , prefecture]) => prefecture !== '眉山市')));
+  const by_prefix = csv(make(['--codes', 'period', '--region', '5114', '--count', '4000', '--seed', '1',
+                              '--format', 'csv'])).slice(1);
+  assert.ok(by_prefix.some(([, code]) => code === '511481'));
+});
+
+test('a region that leaves nothing is named, and a name of many shows a few and the count', () => {
+  const cases = [
+    { args: ['--region', '99'], message: "velunor-cli: --region: no division's code starts with '99'\n" },
+    { args: ['--region', '110103'],
+      message: "velunor-cli: --region: '110103' holds no code that numbers carry among the codes in use in 2024\n" },
+    { args: ['--all', '--region', '110103'],
+      message: "velunor-cli: --region: '110103' holds no code that numbers carry among the codes in use in 2024\n" },
+    { args: ['--codes', '2009', '--region', '市辖区'],
+      message: "velunor-cli: --region: '市辖区' names 284 divisions: 110100 北京市/市辖区; 120100 天津市/市辖区; " +
+        '130101 河北省/石家庄市/市辖区; 130201 河北省/唐山市/市辖区; 130301 河北省/秦皇岛市/市辖区; and 279 more\n' },
+    { args: ['--region', '吉林'], message: "velunor-cli: --region: '吉林' names 2 divisions: 220000 吉林省; " +
+        '220200 吉林省/吉林市\n' },
+  ];
+  for (const c of cases) {
+    const r = run(['make', '--as-of', as_of, ...c.args]);
+    assert.equal(r.status, 2, c.args.join(' '));
+    assert.equal(r.stdout, '', c.args.join(' '));
+    assert.equal(r.stderr, c.message, c.args.join(' '));
+  }
+});
+
 test('usage errors exit 2 with one line', () => {
   for (const args of [['--count', '0'], ['--count', 'x'], ['--all', '--count', '3'], ['--sex', 'other'],
                       ['--codes', '2010'], ['--born', '1990-02-30'], ['--age', '30..18'], ['--seed', '-1'], ['--seed', '18446744073709551616'], ['--seed', '+3'],

@@ -36,7 +36,29 @@ test('--as-of keeps the year in use; --codes 2009 gives the 2009 list', () => {
 test('names and paths as queries', () => {
   assert.deepEqual(regions(['朝阳区', '--as-of', '2024-01-01']).map(r => r.code), ['110105', '220104']);
   assert.deepEqual(regions(['吉林省/朝阳区']).map(r => r.code), ['220104']);
-  assert.deepEqual(regions(['火星']), []);
+});
+
+test('a name, a part of one or a prefecture\'s own code lists the division with all that lies within it', () => {
+  const listed = args => regions(args).map(r => `${r.code} ${r.name} ${r.from}`);
+  const hangzhou = listed(['3301']);
+  assert.ok(hangzhou.length > 20);
+  for (const query of ['杭州市', '杭州', '浙江/杭州', '330100']) assert.deepEqual(listed([query]), hangzhou, query);
+  assert.deepEqual(listed(['440000']), listed(['44']));
+  // 眉山市's own records and those under it, not 涪陵市's of 1995-1996 under the same four digits.
+  const meishan = regions(['眉山市']);
+  assert.ok(meishan.some(r => r.code === '511402' && r.name === '东坡区'));
+  assert.ok(!meishan.some(r => r.prefecture === '涪陵市'), JSON.stringify(meishan.map(r => r.prefecture)));
+  assert.deepEqual(regions(['--codes', '2009', '嘉峪关']).map(r => [r.code, r.name]),
+    [['620200', '嘉峪关市'], ['620201', '市辖区']]);
+});
+
+test('a query that matches nothing says so on standard error and exits 1, as grep does', () => {
+  for (const args of [['火星'], ['99'], ['--codes', '2009', '延庆区'], ['--as-of', '2005-01-01', '延庆区']]) {
+    const r = run(['regions', ...args]);
+    assert.equal(r.status, 1, args.join(' '));
+    assert.equal(r.stdout, '', args.join(' '));
+    assert.equal(r.stderr, `velunor-cli: no division matches '${args.at(-1)}'\n`, args.join(' '));
+  }
 });
 
 test('CSV and text', () => {

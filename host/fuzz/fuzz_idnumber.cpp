@@ -61,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: {
         const auto filter = regions.resolve(text, static_cast<code_set>(data[0] / 4 % 3));
         if (filter) {
-            const std::string& prefix = filter.value().prefix;
-            fuzz::require(!prefix.empty() && prefix.size() <= 6, "a region is a code prefix of one to six digits");
-            for (char c : prefix)
-                fuzz::require(c >= '0' && c <= '9', "a region prefix is digits");
+            const auto& codes = filter.value().codes;
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                fuzz::require(codes[i].entry != nullptr && codes[i].years != 0, "a region's code has years");
+                fuzz::require(i == 0 || codes[i - 1].entry->code < codes[i].entry->code, "a region's codes rise");
+            }
         } else {
             fuzz::require(!filter.error().empty(), "a region error says why");
         }
