@@ -45,7 +45,7 @@ var runs = [
   { args: ['regions', '441900', '--as-of', '2000-01-01', '--format', 'csv'] },
   // Errors: a name that fits several divisions, one that fits none, a count past the space, bad arguments.
   { args: ['make', '--region', '朝阳区'] },
-  { args: ['make', '--region', '广州'] },
+  { args: ['make', '--region', '火星'] },
   { args: ['make', '--count', '501', '--region', '440103', '--born', '1990-05-17', '--sex', 'male'] },
   { args: ['make', '--count', '0'] },
   { args: ['check', '--format', 'xml', '11010519491231002X'] },
