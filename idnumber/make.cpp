@@ -22,18 +22,19 @@ std::string_view part_name(make_part part)
 
 namespace {
 
-std::string codes_name(code_set codes, const registry& regions)
+std::string codes_name(code_set codes, const civil_date& as_of, const registry& regions)
 {
+    // An as-of date before the history's last year leaves out what came after it.
+    const std::string by_then = as_of.year < regions.last_year() ? " up to the as-of date" : "";
     switch (codes) {
     case code_set::current:
-        return "the codes in use in " + std::to_string(regions.last_year());
+        return "the codes in use in " + std::to_string(regions.last_year()) + by_then;
     case code_set::list_2009:
         return "the 2009 list's codes";
     case code_set::period:
         break;
     }
-    return "the codes of " + std::to_string(regions.first_year()) + "-" + std::to_string(regions.last_year()) +
-           " up to the as-of date";
+    return "the codes of " + std::to_string(regions.first_year()) + "-" + std::to_string(regions.last_year()) + by_then;
 }
 
 } // namespace
@@ -75,7 +76,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         any_birth.born.reset();
         if (number_space::build(any_birth, as_of, regions).size() == 0)
             return make_failure{make_part::region, "'" + *request.region + "' holds no code that numbers carry among " +
-                                                       codes_name(request.codes, regions)};
+                                                       codes_name(request.codes, as_of, regions)};
     }
     const std::uint64_t count = request.all ? space.size() : request.count;
     if (count > space.size())

@@ -84,6 +84,14 @@ TEST(idnumber_make_test, a_region_that_leaves_nothing_says_so)
         EXPECT_EQ(plan.cause().part, c.part) << c.region;
         EXPECT_NE(plan.error().find(c.message), std::string::npos) << c.region << ": " << plan.error();
     }
+    // 襄阳市 is the name since 2010: on an earlier as-of date its codes were 襄樊市's.
+    make_request xiangyang = request(1);
+    xiangyang.region = "襄阳市";
+    EXPECT_TRUE(plan_make(xiangyang, as_of, regions));
+    auto before = plan_make(xiangyang, {2005, 6, 1}, regions);
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error(), "'襄阳市' holds no code that numbers carry among the codes in use in 2024 up to the "
+                              "as-of date");
     // Births that leave nothing are no fault of the region.
     make_request r = request(1);
     r.region = "440104";
