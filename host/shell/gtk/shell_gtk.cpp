@@ -101,9 +101,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept
     const std::string type(answer->content_type);
     webkit_uri_scheme_response_set_status(reply.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(reply.get(), type.c_str());
-    // Also as a header, so that fetch() and XMLHttpRequest see the type.
+    // Also as headers, so that fetch() and XMLHttpRequest see the type, with every other header of the answer.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    for (const auto& [name, value] : answer->headers())
+        soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
     webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
 }

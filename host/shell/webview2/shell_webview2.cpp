@@ -615,7 +615,10 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
                                       static_cast<UINT>(answer->body.size())));
         if (!body)
             return respond(500, L"out of memory", nullptr, L"");
-        return respond(200, L"OK", body.Get(), L"Content-Type: " + to_utf16(answer->content_type));
+        std::wstring headers;
+        for (const auto& [name, value] : answer->headers())
+            headers += (headers.empty() ? L"" : L"\r\n") + to_utf16(name) + L": " + to_utf16(value);
+        return respond(200, L"OK", body.Get(), headers);
     } catch (...) {
         // Only running out of memory gets here; the request is still answered.
         return respond(500, L"out of memory", nullptr, L"");
