@@ -1,5 +1,6 @@
 // The request fence: from the page, no kind of request reaches a server of another origin (the policy the
-// origin sends, and the engine's content filter behind it), while the page works as before.
+// origin sends, and the engine's content filter behind it), while the page works as before; and a storm of
+// open_link calls launches only a few handlers.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -53,7 +54,7 @@ var seven_kinds = [
 ].join('\n');
 
 describe('the page reaches no other origin', { timeout: 110000 }, function () {
-  var home, display, driver, base, session, recorder;
+  var home, display, driver, base, session, recorder, marker;
 
   function wd(method, route, body) {
     return h.webdriver_request(base, method, route, body);
@@ -68,6 +69,9 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
 
   before(async function () {
     home = h.temp_home();
+    // The default handler of https links: one line per launch.
+    marker = path.join(home.root, 'opened-links');
+    h.install_scheme_handler(home, 'velunor-link-counter', 'printf "%s\\n" "$1" >> "' + marker + '"\n', ['https']);
     recorder = await start_recorder();
     display = await h.start_display(home);
     var started = await h.start_webdriver(display.env, { alwaysMatch: { 'webkitgtk:browserOptions': {
@@ -141,6 +145,28 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     assert.equal(generated.button, '30px');
     var greeted = await in_page('velunor.invoke("greet", { name: "Ana" }).then(done, done);');
     assert.equal(greeted, "Hello, Ana! You've been greeted from C++!");
+  });
+
+  test('a storm of 50 open_link calls gets 50 answers and launches only a burst and a few a second', async function () {
+    var storm = await in_page(
+      'var started = performance.now(); var calls = [];' +
+      'for (var i = 0; i < 50; i++) calls.push(velunor.invoke("shell:open_link", { url: "https://example.com/" + i })' +
+      '  .then(function (v) { return { ok: true, value: v }; }, function (e) { return { ok: false, value: e }; }));' +
+      'Promise.all(calls).then(function (all) { done({ all: all, seconds: (performance.now() - started) / 1000 }); });');
+    assert.equal(storm.all.length, 50);
+    var launched = storm.all.filter(function (answer) { return answer.ok; });
+    // At most 4 at once, then 2 a second: what the whole storm's time allows, and the burst at least.
+    assert.ok(launched.length >= 4 && launched.length <= 4 + Math.floor(storm.seconds * 2), JSON.stringify(storm));
+    storm.all.forEach(function (answer, i) {
+      if (answer.ok) assert.equal(answer.value, null);
+      else assert.equal(answer.value, 'link not opened: too many links in a short time (at most 4 at once, then 2 a ' +
+                                      'second): https://example.com/' + i);
+    });
+    // The handler ran once for each launch and for no refused call.
+    var lines = function () { return fs.existsSync(marker) ? fs.readFileSync(marker, 'utf8').split('\n').filter(Boolean) : []; };
+    await h.wait_for('the handler to run for each launch', function () { return lines().length >= launched.length; });
+    await h.delay(1000);
+    assert.equal(lines().length, launched.length, lines().join('\n'));
   });
 });
 
