@@ -236,7 +236,10 @@ std::string hash_source(std::string_view text)
     return "'sha256-" + base64(digest.data(), digest.size()) + "'";
 }
 
-// script-src or style-src: the origin, then each inline text by hash; attributes need 'unsafe-hashes'.
+// script-src or style-src: the origin, then each inline text by hash. Event handler and style attributes match a
+// hash only with 'unsafe-hashes'; that keeps them to the exact texts the page carries, where 'unsafe-inline'
+// (which a hash in the list would switch off anyway) would let any injected attribute or element run or style.
+// The page's markup stays as it is, so its two style attributes are hashed rather than moved to the sheet.
 std::string source_list(std::string_view directive, const std::vector<std::string>& elements,
                         const std::vector<std::string>& attributes)
 {
