@@ -36,6 +36,8 @@ reply open_link(const channel& ch, const json& args)
         return failure("link not allowed: " + link);
     if (!ch.services.open_link)
         return failure("built-in command shell:open_link is not available");
+    if (!ch.launches.take())
+        return failure(ch.launches.refusal(link));
     return ch.services.open_link(link);
 }
 

@@ -27,13 +27,16 @@ struct channel {
     const package_info& package; // shell:app_name, shell:app_version
     const link_policy& links;    // shell:open_link
     shell_services services;
+    // How many allowed links shell:open_link launches in a short time; the one thing answering changes.
+    mutable launch_rate launches{};
 };
 
 // One message from a relay, {"id": n, "request": "<text>"}, answered with exactly one reply envelope
 // {"id": n, "ok": bool, "value": ...} as JSON text, never throwing. from_own_page is the backend's check that
 // the sender is the application's own page under its origin; false gets a refusal. Built-ins: names that
 // start with "shell:" are the shell's (shell:open_link {url}, shell:app_name, shell:app_version,
-// shell:window_state; every other shell: name refused); every other name goes to the handler.
+// shell:window_state; every other shell: name refused); every other name goes to the handler. An allowed link
+// beyond the launch rate is answered with the rate's refusal and not launched.
 //
 // The id is read from the message before the request text is, so a request text the JSON reader refuses
 // (a lone UTF-16 surrogate escape, in the arguments or in the command name) still reaches its call, with

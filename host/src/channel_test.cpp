@@ -187,6 +187,31 @@ TEST(channel_test, open_link_runs_only_for_links_the_policy_allows)
     EXPECT_EQ(f.opened, std::vector<std::string>{"https://example.com/velunor?a=1"});
 }
 
+TEST(channel_test, an_open_link_storm_is_answered_call_by_call_and_launches_only_a_few)
+{
+    launch_rate::clock::time_point now{};
+    channel_fixture f;
+    f.ch.launches = launch_rate([&] { return now; });
+    const auto open = [&](int id, const std::string& link) {
+        return f.answer(message(id, json{{"command", "shell:open_link"}, {"args", {{"url", link}}}}.dump()));
+    };
+    std::vector<std::string> asked;
+    for (int i = 0; i < 50; ++i) {
+        const std::string link = "https://example.com/" + std::to_string(i);
+        asked.push_back(link);
+        const json expected = i < static_cast<int>(launch_rate::default_burst)
+                                  ? envelope(i, true, nullptr)
+                                  : envelope(i, false, f.ch.launches.refusal(link));
+        EXPECT_EQ(open(i, link), expected) << i;
+    }
+    EXPECT_EQ(f.opened, std::vector<std::string>(asked.begin(), asked.begin() + launch_rate::default_burst));
+    // A link the policy refuses launches nothing, so it takes nothing from the rate and says why it was refused.
+    now += launch_rate::default_refill;
+    EXPECT_EQ(open(60, "javascript:alert(1)"), envelope(60, false, "link not allowed: javascript:alert(1)"));
+    EXPECT_EQ(open(61, "https://example.com/later"), envelope(61, true, nullptr));
+    EXPECT_EQ(f.opened.back(), "https://example.com/later");
+}
+
 TEST(channel_test, failures_of_the_backend_or_handler_still_get_one_reply_under_the_id)
 {
     const link_policy links(app_config().security.open_link_pattern);

@@ -1,9 +1,11 @@
-// The open-link policy: the configured pattern matched by hand, and the percent-encoded form that is launched.
+// The open-link policy: the configured pattern matched by hand, the percent-encoded form that is launched, and the
+// rate of launches.
 #include "links.hpp"
 
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velunor {
 
@@ -99,6 +101,43 @@ std::string launch_form(std::string_view link)
         }
     }
     return form;
+}
+
+launch_rate::launch_rate(std::function<clock::time_point()> now, std::size_t burst, clock::duration refill)
+    : now_(std::move(now)), burst_(burst), refill_(refill), tokens_(burst)
+{}
+
+bool launch_rate::take() noexcept
+{
+    const clock::time_point now = now_();
+    if (!started_) {
+        started_ = true;
+        refilled_ = now;
+    }
+    if (now > refilled_ && refill_ > clock::duration::zero()) {
+        const auto gained = static_cast<std::size_t>((now - refilled_) / refill_);
+        if (tokens_ + gained >= burst_) {
+            // Full: what time passes from here on counts again from now.
+            tokens_ = burst_;
+            refilled_ = now;
+        } else {
+            tokens_ += gained;
+            refilled_ += refill_ * static_cast<clock::rep>(gained);
+        }
+    }
+    if (tokens_ == 0)
+        return false;
+    --tokens_;
+    return true;
+}
+
+std::string launch_rate::refusal(std::string_view link) const
+{
+    const auto per_minute = std::chrono::minutes(1) / refill_;
+    return "link not opened: too many links in a short time (at most " + std::to_string(burst_) + " at once, then " +
+           (per_minute % 60 == 0 ? std::to_string(per_minute / 60) + " a second"
+                                 : std::to_string(per_minute) + " a minute") +
+           "): " + std::string(link);
 }
 
 } // namespace velunor

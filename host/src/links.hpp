@@ -1,6 +1,10 @@
-// Which links the page may hand to the system's default handler, and the form in which they are handed over.
+// Which links the page may hand to the system's default handler, the form in which they are handed over, and
+// how many it may have launched in a short time.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +36,32 @@ bool matches_open_link_pattern(std::string_view link) noexcept;
 // that a handler's command line cannot be split at them and an argument smuggled in. Everything else stays as
 // it is, so a link that was already a URI is launched unchanged, and the safe form is still allowed.
 std::string launch_form(std::string_view link);
+
+// A token bucket over launches: `burst` launches at once, and one more each `refill` after; a page that asks in
+// a loop launches a few and is refused the rest, so it cannot flood the desktop with handlers. The clock is
+// given, so a test can say what time it is.
+class launch_rate {
+public:
+    using clock = std::chrono::steady_clock;
+    static constexpr std::size_t default_burst = 4;
+    static constexpr clock::duration default_refill = std::chrono::milliseconds(500);
+
+    explicit launch_rate(std::function<clock::time_point()> now = &clock::now, std::size_t burst = default_burst,
+                         clock::duration refill = default_refill);
+
+    // Whether a launch may go now; it then counts against the bucket.
+    bool take() noexcept;
+
+    // The reply's text for a link refused by the rate.
+    std::string refusal(std::string_view link) const;
+
+private:
+    std::function<clock::time_point()> now_;
+    std::size_t burst_;
+    clock::duration refill_;
+    std::size_t tokens_;
+    clock::time_point refilled_{}; // when the bucket last gained a token, or was last found full
+    bool started_ = false;
+};
 
 } // namespace velunor

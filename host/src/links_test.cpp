@@ -1,13 +1,15 @@
-// Tests of the open-link policy with the configured pattern.
+// Tests of the open-link policy with the configured pattern, and of the launch rate on a clock of the test's own.
 #include "config.hpp"
 #include "links.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 using namespace velunor;
@@ -209,4 +211,34 @@ TEST(links_test, launched_form_encodes_what_a_uri_never_holds_literally)
         EXPECT_EQ(launch_form(link), form) << link;
         EXPECT_EQ(links.allows(launch_form(link)), links.allows(link)) << link;
     }
+}
+
+TEST(links_test, launch_rate_lets_a_burst_through_then_one_launch_per_refill)
+{
+    using namespace std::chrono_literals;
+    launch_rate::clock::time_point now{};
+    launch_rate rate([&] { return now; });
+    // [milliseconds since the start, launches asked at that moment, launches let through]
+    const std::tuple<int, int, int> rows[] = {
+        {0, 50, 4},     // a loop: the burst, and nothing more
+        {499, 1, 0},    // not a whole refill yet
+        {500, 2, 1},    // one refill, one launch
+        {1999, 5, 2},   // three refills since 0 ms, one of them spent at 500 ms
+        {2000, 1, 1},   // the fourth
+        {60000, 50, 4}, // a long quiet time fills the bucket, and no more than that
+        {60250, 1, 0},  // the refill counts from the moment it was last full
+        {60500, 1, 1},
+    };
+    for (const auto& [at, asked, let_through] : rows) {
+        now = launch_rate::clock::time_point{} + std::chrono::milliseconds(at);
+        int launched = 0;
+        for (int i = 0; i < asked; ++i)
+            launched += rate.take() ? 1 : 0;
+        EXPECT_EQ(launched, let_through) << at << " ms";
+    }
+    EXPECT_EQ(rate.refusal("https://example.com/"),
+              "link not opened: too many links in a short time (at most 4 at once, then 2 a second): "
+              "https://example.com/");
+    EXPECT_EQ(launch_rate([&] { return now; }, 1, 2s).refusal("tel:1"),
+              "link not opened: too many links in a short time (at most 1 at once, then 30 a minute): tel:1");
 }

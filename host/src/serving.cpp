@@ -1,4 +1,4 @@
-// How a request target becomes a bundle key, and which content type each key is served with.
+// How a request target becomes a bundle key, and which content type and headers each key is served with.
 #include "serving.hpp"
 
 #include <algorithm>
@@ -133,6 +133,11 @@ std::string_view content_type_of(std::string_view key) noexcept
         if (equals_ignoring_case(extension, known))
             return type;
     return "application/octet-stream";
+}
+
+std::array<header, 2> response::headers() const noexcept
+{
+    return {{{"Content-Type", content_type}, {"Content-Security-Policy", content_security_policy()}}};
 }
 
 bool has_entry(bundle files, std::string_view target)

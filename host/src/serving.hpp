@@ -3,16 +3,30 @@
 
 #include "bundle.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velunor {
 
+struct header {
+    std::string_view name;
+    std::string_view value;
+};
+
 struct response {
     std::string body;
     std::string_view content_type;
+
+    // Every header the answer carries: its Content-Type, and the origin's Content-Security-Policy. A backend
+    // sends each of them as it is.
+    std::array<header, 2> headers() const noexcept;
 };
+
+// The Content-Security-Policy of every response of the application's origin, made at build time from the
+// entry document (its inline code allowed by hash): nothing of another origin, for any kind of request.
+std::string_view content_security_policy() noexcept;
 
 // The content type of a bundle key, by its extension.
 std::string_view content_type_of(std::string_view key) noexcept;

@@ -1,7 +1,10 @@
-// Tests of page serving: which entry each request target gets, with which content type.
+// Tests of page serving: which entry each request target gets, with which content type and headers.
 #include "serving.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace velunor {
 bundle fixture_bundle_a() noexcept;
@@ -23,6 +26,13 @@ void expect_served(bundle files, const row& r)
     ASSERT_TRUE(answer) << r.target;
     EXPECT_EQ(answer->body, lookup(files, r.served_key).value()) << r.target;
     EXPECT_EQ(answer->content_type, r.content_type) << r.target;
+    // Whatever is served, and a miss too, carries the origin's policy.
+    const auto headers = answer->headers();
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_EQ(headers[0].name, "Content-Type");
+    EXPECT_EQ(headers[0].value, r.content_type) << r.target;
+    EXPECT_EQ(headers[1].name, "Content-Security-Policy");
+    EXPECT_EQ(headers[1].value, content_security_policy()) << r.target;
 }
 
 std::span<const unsigned char> stream_of(bundle files, std::string_view key)
@@ -174,4 +184,19 @@ TEST(serving_test, entry_of_its_own_or_a_miss)
     EXPECT_TRUE(has_entry(fixture_bundle_a(), "/a/"));
     EXPECT_FALSE(has_entry(fixture_bundle_a(), "/a/b/"));
     EXPECT_FALSE(has_entry(bundle{}, "/"));
+}
+
+TEST(serving_test, the_policy_is_the_one_written_for_the_page_and_allows_no_other_origin)
+{
+    const std::string_view policy = content_security_policy();
+    std::ifstream file(VELUNOR_POLICY_FILE);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), std::string(policy) + "\n");
+    EXPECT_TRUE(policy.starts_with("default-src 'none'; script-src 'self' 'unsafe-hashes' 'sha256-")) << policy;
+    for (const std::string_view loose : {"*", "unsafe-inline", "unsafe-eval", "http", "data:", "blob:"})
+        EXPECT_EQ(policy.find(loose), std::string_view::npos) << loose;
+    for (const std::string_view directive : {"connect-src", "img-src", "style-src", "font-src", "media-src",
+                                             "object-src", "frame-src", "worker-src", "form-action", "base-uri"})
+        EXPECT_NE(policy.find(std::string("; ") + std::string(directive) + " '"), std::string_view::npos) << directive;
 }

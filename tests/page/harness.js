@@ -1,4 +1,5 @@
-// Shared harness for the page tests: Debian's Chromium through playwright-core, the page served from src/.
+// Shared harness for the page tests: Debian's Chromium through playwright-core, the page served from src/ with
+// the Content-Security-Policy the build wrote for the host to send.
 'use strict';
 
 const fs = require('fs');
@@ -9,6 +10,19 @@ const root = path.join(__dirname, '..', '..');
 const src_dir = path.join(root, 'src');
 const origin = 'http://velunor.test';
 const content_types = { '.html': 'text/html', '.js': 'text/javascript' };
+
+// The build writes the policy beside the serving rules that send it (VELUNOR_POLICY_FILE under CTest); run on
+// their own, the tests take the one of the build folder build/.
+const policy_file = process.env.VELUNOR_POLICY_FILE || path.join(root, 'build', 'content-security-policy.txt');
+
+function content_security_policy() {
+  try {
+    return fs.readFileSync(policy_file, 'utf8').trim();
+  } catch (e) {
+    throw new Error(`no Content-Security-Policy at ${policy_file}: build first (cmake --build build), ` +
+                    'or set VELUNOR_POLICY_FILE');
+  }
+}
 
 // Chromium from the CHROMIUM setting, else the first `chromium` on PATH.
 function chromium_path() {
@@ -32,8 +46,9 @@ function launch() {
   return chromium.launch({ executablePath: chromium_path(), headless: true, args });
 }
 
-// Answers the page's own origin from src/ ("/" is index.html); `files` replaces bodies by path.
-function serve(route, files) {
+// Answers the page's own origin from src/ ("/" is index.html), every answer with the host's policy; `files`
+// replaces bodies by path.
+function serve(route, files, policy) {
   const url_path = new URL(route.request().url()).pathname;
   const rel = url_path === '/' ? '/index.html' : url_path;
   const type = content_types[path.extname(rel)];
@@ -42,15 +57,18 @@ function serve(route, files) {
     const file = path.join(src_dir, path.normalize(rel));
     if (file.startsWith(src_dir + path.sep) && fs.existsSync(file)) body = fs.readFileSync(file);
   }
-  if (body === undefined) return route.fulfill({ status: 404, body: '' });
-  return route.fulfill({ status: 200, contentType: type, body });
+  const headers = { 'content-security-policy': policy };
+  if (body === undefined) return route.fulfill({ status: 404, headers, body: '' });
+  return route.fulfill({ status: 200, contentType: type, headers, body });
 }
 
-// Opens the page at 480 x 260 with no network; every alert's text lands in `page.alerts`.
+// Opens the page at 480 x 260 with no network; every alert's text lands in `page.alerts`, and every report of
+// the policy refusing something in `page.violations` (the tests expect none).
 async function open_page(browser, files = {}) {
+  const policy = content_security_policy();
   const context = await browser.newContext({ viewport: { width: 480, height: 260 } });
   await context.route('**/*', route => route.abort());
-  await context.route(`${origin}/**`, route => serve(route, files));
+  await context.route(`${origin}/**`, route => serve(route, files, policy));
   const page = await context.newPage();
   page.alerts = [];
   page.on('dialog', dialog => {
@@ -60,6 +78,10 @@ async function open_page(browser, files = {}) {
   const errors = [];
   page.on('pageerror', e => errors.push(e));
   page.errors = errors;
+  page.violations = [];
+  page.on('console', message => {
+    if (/Content Security Policy/.test(message.text())) page.violations.push(message.text());
+  });
   await page.goto(`${origin}/`);
   return page;
 }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,11 +102,68 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) noexcept
     const std::string type(answer->content_type);
     webkit_uri_scheme_response_set_status(reply.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(reply.get(), type.c_str());
-    // Also as a header, so that fetch() and XMLHttpRequest see the type.
+    // Also as headers, so that fetch() and XMLHttpRequest see the type, with every other header of the answer.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    for (const auto& [name, value] : answer->headers())
+        soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
     webkit_uri_scheme_response_set_http_headers(reply.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, reply.get());
+}
+
+// ---- the request fence ----
+
+// Every request for a URL outside the application's scheme is blocked in the engine before it leaves, so a page
+// whose policy were bypassed still reaches no server: decide-policy sees navigations only, and a content filter
+// sees every load (images, scripts, styles, beacons, fetches, WebSockets).
+constexpr const char* fence_identifier = "velunor-own-scheme-only";
+constexpr const char* fence_rules =
+    R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
+    R"({"trigger":{"url-filter":"^velunor:"},"action":{"type":"ignore-previous-rules"}}])";
+
+// What the filter's compilation reports to: the view to start, unless run() has ended and cancelled it, or the
+// window went with the view in it (the reference keeps the object to ask).
+struct fence_start {
+    application* state;
+    gobject<GCancellable> cancelled;
+    gobject<GtkWidget> view;
+};
+
+// The page loads once the filter is in, and without it when it cannot be made (said in one line).
+void on_fence_compiled(GObject* store, GAsyncResult* result, gpointer data) noexcept
+{
+    const std::unique_ptr<fence_start> start{static_cast<fence_start*>(data)};
+    GError* raw = nullptr;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &raw);
+    gerror error{raw};
+    if (g_cancellable_is_cancelled(start->cancelled.get()) || gtk_widget_get_parent(start->view.get()) == nullptr) {
+        if (filter != nullptr)
+            webkit_user_content_filter_unref(filter);
+        return;
+    }
+    application& state = *start->state;
+    if (filter != nullptr) {
+        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(state.view), filter);
+        webkit_user_content_filter_unref(filter);
+    } else {
+        std::fprintf(stderr,
+                     "velunor: the request filter could not be made (%s); the page loads under its policy alone\n",
+                     error ? error->message : "no reason given");
+    }
+    webkit_web_view_load_uri(state.view, state.page.c_str());
+}
+
+// Compiles the filter into a store under the profile folder, which the host owns already, and loads the page
+// when that is done.
+void load_behind_fence(application& state, const std::string& profile, GCancellable* cancelled)
+{
+    gstring folder{g_build_filename(profile.c_str(), "content-filters", nullptr)};
+    gobject<WebKitUserContentFilterStore> store{webkit_user_content_filter_store_new(folder.get())};
+    gbytes rules{g_bytes_new_static(fence_rules, std::strlen(fence_rules))};
+    auto* start = new fence_start{&state, gobject<GCancellable>{G_CANCELLABLE(g_object_ref(cancelled))},
+                                  gobject<GtkWidget>{GTK_WIDGET(g_object_ref(state.view))}};
+    webkit_user_content_filter_store_save(store.get(), fence_identifier, rules.get(), cancelled, on_fence_compiled,
+                                          start);
 }
 
 // ---- navigation ----
@@ -651,7 +709,8 @@ std::optional<run_error> builder::run(const context& app)
     gtk_container_add(GTK_CONTAINER(window.get()), view);
 
     state.page = address_of_page(record.address);
-    webkit_web_view_load_uri(state.view, state.page.c_str());
+    gobject<GCancellable> fence_cancelled{g_cancellable_new()};
+    load_behind_fence(state, profile, fence_cancelled.get());
     apply_window_functions(window.get(), record);
     if (record.visible) {
         gtk_widget_show_all(window.get());
@@ -659,6 +718,8 @@ std::optional<run_error> builder::run(const context& app)
             gtk_window_present(GTK_WINDOW(window.get()));
     }
     gtk_main();
+    // A compilation still under way reports to nothing once the state it would start is gone.
+    g_cancellable_cancel(fence_cancelled.get());
     if (state.failure)
         return run_error{*state.failure};
     return std::nullopt;

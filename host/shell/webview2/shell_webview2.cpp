@@ -49,7 +49,9 @@ using namespace velunor::win;
 // The application-private origin (the core's app_origin), a custom scheme registered as secure with an
 // authority, so the page runs in a secure context under velunor://localhost.
 constexpr wchar_t scheme[] = L"velunor";
-constexpr wchar_t served_requests[] = L"velunor://*";
+// Every request the page makes comes to the shell, which serves the origin and refuses the rest: nothing of the
+// page goes to the network.
+constexpr wchar_t served_requests[] = L"*";
 // The relay's message that carries dropped files rather than a request.
 constexpr std::wstring_view file_drop_message = L"velunor:file-drop";
 // The oldest runtime with everything used here (custom scheme registration); newer interfaces (drops,
@@ -587,8 +589,9 @@ void application::fit_view() noexcept
 
 // ---- page serving ----
 
-// Each request is answered once, here, from the bundle; the status line is the only thing a refused or
-// failed request gets.
+// Each request is answered once, here: the origin's from the bundle with the serving rules' headers, and one of
+// any other origin with 403, so it never leaves; the status line is the only thing a refused or failed request
+// gets.
 HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args)
 {
     const auto respond = [&](int status, const wchar_t* reason, IStream* body, const std::wstring& headers) {
@@ -615,7 +618,10 @@ HRESULT application::on_resource_requested(ICoreWebView2WebResourceRequestedEven
                                       static_cast<UINT>(answer->body.size())));
         if (!body)
             return respond(500, L"out of memory", nullptr, L"");
-        return respond(200, L"OK", body.Get(), L"Content-Type: " + to_utf16(answer->content_type));
+        std::wstring headers;
+        for (const auto& [name, value] : answer->headers())
+            headers += (headers.empty() ? L"" : L"\r\n") + to_utf16(name) + L": " + to_utf16(value);
+        return respond(200, L"OK", body.Get(), headers);
     } catch (...) {
         // Only running out of memory gets here; the request is still answered.
         return respond(500, L"out of memory", nullptr, L"");

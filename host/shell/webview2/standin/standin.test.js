@@ -68,6 +68,16 @@ var link_table = [
   ['https://example.com/\tsplit', false]
 ];
 var link_first_id = 200;
+// A page that asks to open links in a loop: every call answered, a burst launched, the rest refused.
+var storm_size = 50;
+var storm_first_id = 300;
+var storm_link = function (i) { return 'https://example.com/storm/' + i; };
+var storm_refusal = function (i) {
+  return 'link not opened: too many links in a short time (at most 4 at once, then 2 a second): ' + storm_link(i);
+};
+// Requests of other origins, which the shell's filter takes and refuses: none goes to the network.
+var foreign_requests = ['http://127.0.0.1:9/img', 'https://example.com/script.js', 'http://127.0.0.1:9/beacon',
+                        'file:///C:/windows/win.ini'];
 
 // The runtime's context menu items by name, and what the shell leaves to show ('none': no menu opens).
 var context_menu_table = [
@@ -87,6 +97,7 @@ var scenario = [
   'request velunor://localhost/no/such/file.css?x=1',
   'request velunor://localhost.evil/',
   'request velunor://127.0.0.1/',
+  ...foreign_requests.map(function (uri) { return 'request ' + uri; }),
   'navigate https://example.com/',
   'navigate velunor://localhost.evil/',
   // The core's rule, as on Linux: no path, or a path with no entry, goes to the root; a file of the page loads.
@@ -120,8 +131,14 @@ var scenario = [
   'message velunor://localhost/ ' + message(9, JSON.stringify({ command: 'shell:app_version' }))
 ], greet_table.map(function (row, i) {
   return 'message velunor://localhost/ ' + call(greet_first_id + i, row[0], row[1]);
-}), link_table.map(function (row, i) {
-  return 'message velunor://localhost/ ' + call(link_first_id + i, 'shell:open_link', { url: row[0] });
+}), [].concat.apply([], link_table.map(function (row, i) {
+  // Spaced by more than the launch rate's refill, so each allowed link is launched.
+  return ['pause 600', 'message velunor://localhost/ ' + call(link_first_id + i, 'shell:open_link', { url: row[0] })];
+})), [
+  // Time for the rate to fill again, then the storm.
+  'pause 2500'
+], Array.from({ length: storm_size }, function (_, i) {
+  return 'message velunor://localhost/ ' + call(storm_first_id + i, 'shell:open_link', { url: storm_link(i) });
 }), [
   'confirm Keep going?',
   'confirm Really?',
@@ -160,6 +177,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   function resource(uri) {
     var line = log_lines().find(function (l) { return l.startsWith('resource ' + uri + ' '); });
     assert.ok(line, 'no request of ' + uri + ' in the log');
+    if (line === 'resource ' + uri + ' unfiltered') return { unfiltered: true };
     var match = /^resource (\S+) responses=(\d+) status=(\d+) reason=(.*) headers=(.*) body=(\S+)$/.exec(line);
     return { responses: Number(match[2]), status: Number(match[3]), headers: match[5],
              body: match[6] === '-' ? Buffer.alloc(0) : Buffer.from(match[6], 'hex') };
@@ -324,7 +342,7 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
      'setting AreBrowserAcceleratorKeysEnabled=0', 'setting AreHostObjectsAllowed=0',
      'setting IsZoomControlEnabled=0', 'setting IsPinchZoomEnabled=0', 'setting IsSwipeNavigationEnabled=0',
      'setting IsGeneralAutofillEnabled=0', 'setting IsPasswordAutosaveEnabled=0',
-     'filter velunor://* context=0'].forEach(function (line) {
+     'filter * context=0'].forEach(function (line) {
       assert.ok(before_navigate.includes(line), line + ' before the navigation:\n' + lines.join('\n'));
     });
     // The runtime says each script is in only later: the page is opened once it said so of both.
@@ -352,13 +370,19 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
       { uri: 'velunor://localhost/no/such/file.css?x=1', status: 200, type: 'text/html', body: index },
       { uri: 'velunor://localhost.evil/', status: 403 },
       { uri: 'velunor://127.0.0.1/', status: 403 }
-    ];
+    ].concat(foreign_requests.map(function (uri) { return { uri: uri, status: 403 }; }));
+    // Every answer of the origin carries the policy the build wrote (the log writes CR LF as \r\n); a refused
+    // request gets nothing but its status, and no body.
+    var policy = fs.readFileSync(process.env.VELUNOR_POLICY_FILE, 'utf8').trim();
     cases.forEach(function (c) {
       var answer = resource(c.uri);
+      assert.ok(!answer.unfiltered, c.uri + ' was left to go to the network');
       assert.equal(answer.responses, 1, c.uri);
       assert.equal(answer.status, c.status, c.uri);
-      if (c.type) assert.equal(answer.headers, 'Content-Type: ' + c.type, c.uri);
+      if (c.type) assert.equal(answer.headers, 'Content-Type: ' + c.type + '\\r\\nContent-Security-Policy: ' + policy, c.uri);
+      else assert.equal(answer.headers, '', c.uri);
       if (c.body) assert.ok(answer.body.equals(c.body), c.uri + ': the body is the file as written');
+      else assert.equal(answer.body.length, 0, c.uri);
     });
   });
 
@@ -456,7 +480,29 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
     });
     // Every allowed link once; none of the refused ones, nor any from the calls above. Each handler runs as a
     // process of its own, so they write their records down in whatever order they get to it.
-    assert.deepEqual(opened_links().sort(), allowed.slice().sort());
+    var table_links = opened_links().filter(function (link) { return !link.startsWith(storm_link('')); });
+    assert.deepEqual(table_links.sort(), allowed.slice().sort());
+  });
+
+  test('a storm of open_link calls is answered call by call, and only its first few are launched', async function () {
+    await wait_log('every call of the storm to be answered', function () {
+      return replies_to(storm_first_id + storm_size - 1).length > 0;
+    }, 60000);
+    var launched = [];
+    for (var i = 0; i < storm_size; i++) {
+      var replies = replies_to(storm_first_id + i);
+      assert.equal(replies.length, 1, storm_link(i));
+      if (replies[0].ok) launched.push(storm_link(i));
+      else assert.deepEqual(replies[0], { id: storm_first_id + i, ok: false, value: storm_refusal(i) });
+    }
+    // The burst goes through whole; the rest only as fast as the rate refills, while the storm lasts.
+    assert.deepEqual(launched.slice(0, 4), [0, 1, 2, 3].map(storm_link));
+    assert.ok(launched.length < storm_size / 2, launched.length + ' of ' + storm_size + ' launched');
+    await h.wait_for('the handler to record each launch', function () {
+      return opened_links().filter(function (link) { return link.startsWith(storm_link('')); }).length >= launched.length;
+    }, 30000);
+    var recorded = opened_links().filter(function (link) { return link.startsWith(storm_link('')); });
+    assert.deepEqual(recorded.sort(), launched.slice().sort());
   });
 
   test('files dropped from the app\'s page reach it as velunor:file-drop with their paths', async function () {

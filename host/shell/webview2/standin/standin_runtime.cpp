@@ -4,7 +4,9 @@
 // the shell answers. Nothing of it ships.
 //
 // VELUNOR_STANDIN_SCENARIO names a file of lines, played one by one once the shell has navigated:
-//   request URI                     a resource request; the answer is logged
+//   request URI                     a resource request; the answer is logged, or "unfiltered" when no filter of
+//                                   the shell's takes it (the real runtime would send it to the network)
+//   pause MS                        no line played for that many milliseconds
 //   navigate URI | frame URI        a top-level or frame navigation; allowed or cancelled is logged
 //   new-window URI                  a window.open; handled or not is logged
 //   message SOURCE TEXT             a web message from the document at SOURCE; every reply is logged
@@ -30,12 +32,14 @@
 
 #include "WebView2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -312,6 +316,9 @@ bool note_dialog_box()
     return true;
 }
 
+// No task runs before this tick of GetTickCount64 (a scenario's pause).
+ULONGLONG paused_until = 0;
+
 void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
 {
     // Timers still tick inside a message box's own loop, where the box can be looked at.
@@ -320,7 +327,7 @@ void CALLBACK run_one_task(HWND, UINT, UINT_PTR, DWORD)
         owner_noted = note_dialog_box();
     if (!waiting_for_dialog)
         owner_noted = false;
-    if (tasks.empty() || waiting_for_dialog)
+    if (tasks.empty() || waiting_for_dialog || GetTickCount64() < paused_until)
         return;
     std::function<void()> task = std::move(tasks.front());
     tasks.pop_front();
@@ -360,6 +367,7 @@ struct web_view_state {
     ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
     ICoreWebView2ProcessFailedEventHandler* on_process_failed = nullptr;
     ICoreWebView2ContextMenuRequestedEventHandler* on_context_menu = nullptr;
+    std::vector<std::wstring> filters; // AddWebResourceRequestedFilter's patterns
     std::wstring source;
     int replies = 0;
     bool in_message_handler = false;
@@ -469,8 +477,37 @@ std::string hex_of(IStream* stream)
     return out.empty() ? "-" : out;
 }
 
+// Whether `uri` matches a filter pattern, whose "*" stands for any run of characters, as the runtime reads it.
+bool matches_filter(std::wstring_view pattern, std::wstring_view uri)
+{
+    if (pattern.empty())
+        return uri.empty();
+    if (pattern.front() == L'*') {
+        for (std::size_t skip = 0; skip <= uri.size(); ++skip)
+            if (matches_filter(pattern.substr(1), uri.substr(skip)))
+                return true;
+        return false;
+    }
+    return !uri.empty() && pattern.front() == uri.front() && matches_filter(pattern.substr(1), uri.substr(1));
+}
+
+// The headers as one log field: each CR and LF written as its escape.
+std::string escaped_line_breaks(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
 void request_resource(const std::wstring& uri)
 {
+    const bool filtered = std::any_of(view_state.filters.begin(), view_state.filters.end(),
+                                      [&](const std::wstring& pattern) { return matches_filter(pattern, uri); });
+    if (!filtered) {
+        note("resource " + utf8(uri.c_str()) + " unfiltered");
+        return;
+    }
     static ICoreWebView2WebResourceRequestVtbl request_vtable = [] {
         auto t = com_vtable<ICoreWebView2WebResourceRequestVtbl, ICoreWebView2WebResourceRequest>();
         t.get_Uri = &request_get_uri;
@@ -496,8 +533,8 @@ void request_resource(const std::wstring& uri)
     }
     const response_object& answer = *args->response;
     note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) +
-         " status=" + std::to_string(answer.status) + " reason=" + answer.reason + " headers=" + answer.headers +
-         " body=" + hex_of(answer.content));
+         " status=" + std::to_string(answer.status) + " reason=" + answer.reason +
+         " headers=" + escaped_line_breaks(answer.headers) + " body=" + hex_of(answer.content));
     // The shell's stream, read as the runtime reads it and let go.
     if (answer.content != nullptr)
         answer.content->lpVtbl->Release(answer.content);
@@ -901,6 +938,8 @@ void play(const std::string& line)
     const std::string after = second == std::string::npos ? "" : rest.substr(second + 1);
     if (verb == "request")
         request_resource(utf16(rest));
+    else if (verb == "pause")
+        paused_until = GetTickCount64() + std::stoull(rest);
     else if (verb == "navigate")
         start_navigation(utf16(rest), false);
     else if (verb == "frame")
@@ -1066,6 +1105,7 @@ HRESULT STDMETHODCALLTYPE view_reload(ICoreWebView2*)
 HRESULT STDMETHODCALLTYPE view_add_filter(ICoreWebView2*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
 {
     note("filter " + utf8(uri) + " context=" + std::to_string(static_cast<int>(context)));
+    view_state.filters.emplace_back(uri);
     return S_OK;
 }
 
