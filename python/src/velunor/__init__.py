@@ -136,8 +136,11 @@ class Division:
         return _as_dict(self)
 
 
+_CHINA_STANDARD_TIME = datetime.timezone(datetime.timedelta(hours=8))
+
+
 def _china_today() -> datetime.date:
-    return datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=8))).date()
+    return datetime.datetime.now(_CHINA_STANDARD_TIME).date()
 
 
 def _date(value: Optional[Tuple[int, int, int]]) -> Optional[datetime.date]:
