@@ -168,6 +168,8 @@ bool is_valid(py::handle number, py::handle as_of, std::string_view regions)
 py::list check_many(py::handle numbers, py::handle as_of, std::string_view regions, bool reasons, int threads)
 {
     const check_options options = options_of(as_of, regions);
+    if (PyUnicode_Check(numbers.ptr())) // a str is an iterable of one-character strings, never meant here
+        throw py::type_error("numbers must be an iterable of str, not a str");
     const py::object sequence =
         py::reinterpret_steal<py::object>(PySequence_Fast(numbers.ptr(), "numbers must be an iterable of str"));
     if (!sequence)

@@ -44,6 +44,7 @@ def test_bad_arguments_raise_value_error_with_velunor_clis_message(call, message
         lambda: velunor.check(110105),  # type: ignore[arg-type]
         lambda: velunor.is_valid(b"11010519491231002X"),  # type: ignore[arg-type]
         lambda: velunor.check_many(["11010519491231002X", None]),  # type: ignore[list-item]
+        lambda: velunor.check_many("11010519491231002X"),
         lambda: velunor.check("1", as_of=datetime.datetime(2024, 1, 1)),
         lambda: velunor.make(born=1.5),  # type: ignore[call-overload]
         lambda: velunor.make("3"),  # type: ignore[call-overload]
