@@ -19,8 +19,8 @@ def library_folder() -> Path:
 
 
 library = library_folder()
-sources = sorted(str(p.relative_to(here)) if p.is_relative_to(here) else str(p)
-                 for p in library.glob("*.cpp") if not p.name.endswith("_test.cpp"))
+# setuptools takes only paths relative to setup.py's folder.
+sources = sorted(os.path.relpath(p, here) for p in library.glob("*.cpp") if not p.name.endswith("_test.cpp"))
 
 # At most 8 compiler processes, fewer with VELUNOR_BUILD_JOBS.
 ParallelCompile("VELUNOR_BUILD_JOBS", default=min(8, os.cpu_count() or 1)).install()
