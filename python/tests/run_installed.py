@@ -28,10 +28,12 @@ venv.EnvBuilder(system_site_packages=True, with_pip=True).create(args.venv)
 python = os.path.join(args.venv, "bin", "python")
 subprocess.run([python, "-m", "pip", "install", "--no-index", "--quiet", wheels[0]], check=True)
 
-# From a folder of its own, so that nothing of the source tree is importable.
-with tempfile.TemporaryDirectory() as cwd:
-    status = subprocess.run([python, "-m", "pytest", "-p", "no:cacheprovider", "-ra", here, *args.pytest_args],
-                            cwd=cwd).returncode
+# From a folder of its own, so that nothing of the source tree is importable; the tests' temporary folders
+# beside the environment, in the build tree, so that nothing is left in /tmp.
+basetemp = os.path.join(os.path.dirname(args.venv), "pytest-tmp")
+with tempfile.TemporaryDirectory(dir=os.path.dirname(args.venv)) as cwd:
+    status = subprocess.run([python, "-m", "pytest", "-p", "no:cacheprovider", "-ra", f"--basetemp={basetemp}", here,
+                             *args.pytest_args], cwd=cwd).returncode
 if status == 5:
     print("run_installed: pytest collected no tests", file=sys.stderr)
     status = 1
