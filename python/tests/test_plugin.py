@@ -14,6 +14,8 @@ from velunor.pytest_plugin import seed_of
 SUITE = '''
 import json, os
 
+import pytest
+
 def record(name, numbers):
     with open(os.environ["MADE"], "a") as out:
         out.write(json.dumps([name, numbers]) + "\\n")
@@ -24,6 +26,11 @@ def test_one(velunor_maker):
 def test_two(velunor_maker):
     record("two", velunor_maker.make(5) + [velunor_maker.one(region="4403")])
 
+@pytest.mark.velunor(as_of="2020-02-29")
+def test_marked(velunor_maker):
+    assert velunor_maker.as_of == "2020-02-29"
+    record("marked", [m.birth_date.isoformat() for m in velunor_maker.make(20, age=0, details=True)])
+
 def test_fails(velunor_maker):
     numbers = velunor_maker.make(3, born=(1990, "1991-06"), sex="female")
     record("fails", numbers)
@@ -31,11 +38,11 @@ def test_fails(velunor_maker):
 '''
 
 
-def run_suite(tmp_path, made):
+def run_suite(tmp_path, made, *options):
     (tmp_path / "test_suite.py").write_text(SUITE)
     env = dict(os.environ, MADE=str(made))
-    return subprocess.run([sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "test_suite.py"], cwd=tmp_path,
-                          env=env, capture_output=True, text=True)
+    return subprocess.run([sys.executable, "-m", "pytest", "-p", "no:cacheprovider", *options, "test_suite.py"],
+                          cwd=tmp_path, env=env, capture_output=True, text=True)
 
 
 def read(made):
@@ -55,9 +62,18 @@ def two_runs(tmp_path_factory):
 def test_each_run_makes_the_same_numbers_and_tests_differ(two_runs):
     (first_run, first), (second_run, second) = two_runs
     assert first_run.returncode == 1, first_run.stdout  # test_fails fails, the others pass
-    assert "1 failed, 2 passed" in first_run.stdout
+    assert "1 failed, 3 passed" in first_run.stdout
     assert first == second
     assert set(first["one"]).isdisjoint(first["two"]) and len(set(first["one"])) == 6
+    # Aged 0 on the marker's date.
+    assert "2019-03-01" <= min(first["marked"]) and max(first["marked"]) <= "2020-02-29"
+
+
+def test_an_ini_as_of_date_keeps_the_numbers_and_is_reported(two_runs, tmp_path):
+    done = run_suite(tmp_path, tmp_path / "made.jsonl", "-o", "velunor_as_of=2021-03-04")
+    made = read(tmp_path / "made.jsonl")
+    assert "seed " in done.stdout and ", as of 2021-03-04" in done.stdout and "--as-of 2021-03-04" in done.stdout
+    assert made["one"] != two_runs[0][1]["one"] and made["marked"] == two_runs[0][1]["marked"]
 
 
 def test_the_failure_report_gives_the_seed_and_velunor_clis_command(two_runs):

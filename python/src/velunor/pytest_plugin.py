@@ -1,8 +1,10 @@
 """The pytest plugin: the `velunor_maker` fixture, a maker seeded from the test's own id.
 
-A test's numbers are the same on every run, and two tests get different ones. When a test fails, its report
-has a "velunor" section with the seed and, for each make call, the velunor-cli command that makes the same
-numbers.
+A test's numbers are the same on every run on the same as-of date, and two tests get different ones. The
+as-of date is today in UTC+8 (so that ages are today's), or the ini option `velunor_as_of`, or a test's
+`@pytest.mark.velunor(as_of=...)`: a fixed one keeps the numbers from day to day. When a test fails, its
+report has a "velunor" section with the seed and, for each make call, the velunor-cli command that makes the
+same numbers.
 """
 
 from __future__ import annotations
@@ -101,10 +103,20 @@ class Maker:
 _MAKERS = pytest.StashKey[Maker]()
 
 
+def pytest_addoption(parser: pytest.Parser) -> None:
+    parser.addini("velunor_as_of", "The as-of date (YYYY-MM-DD) of velunor_maker; default: today in UTC+8")
+
+
+def pytest_configure(config: pytest.Config) -> None:
+    config.addinivalue_line("markers", "velunor(as_of): the as-of date (YYYY-MM-DD) of this test's velunor_maker")
+
+
 @pytest.fixture
 def velunor_maker(request: pytest.FixtureRequest) -> Maker:
     """A velunor Maker seeded from the test's node id."""
-    maker = Maker(seed_of(request.node.nodeid))
+    marker = request.node.get_closest_marker("velunor")
+    as_of = marker.kwargs.get("as_of") if marker else None
+    maker = Maker(seed_of(request.node.nodeid), as_of=as_of or request.config.getini("velunor_as_of") or None)
     request.node.stash[_MAKERS] = maker
     return maker
 
