@@ -8,7 +8,7 @@ from __future__ import annotations
 import datetime
 import enum
 from dataclasses import dataclass
-from typing import Any, Iterable, List, Literal, Optional, Tuple, Union, overload
+from typing import Any, Iterable, List, Literal, Optional, Tuple, Union, cast, overload
 
 from . import _core
 
@@ -149,8 +149,9 @@ def _date(value: Optional[Tuple[int, int, int]]) -> Optional[datetime.date]:
 
 def check(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> Check:
     """Checks one number on `as_of` (default: today in UTC+8) and decodes what it carries."""
-    row = _core.check(number, as_of=as_of, regions=regions)
-    return Check(*row[:11], _date(row[11]), *row[12:])  # type: ignore[arg-type]
+    fields = list(_core.check(number, as_of=as_of, regions=regions))
+    fields[11] = _date(fields[11])
+    return Check(*fields)
 
 
 is_valid = _core.is_valid
@@ -305,12 +306,14 @@ def make(
         details=details,
     )
     if not details:
-        return made  # type: ignore[return-value]
-    return [_made(row) for row in made]  # type: ignore[arg-type]
+        return cast(List[str], made)
+    return [_made(row) for row in cast(List[Tuple[Any, ...]], made)]
 
 
 def _made(row: Tuple[Any, ...]) -> Made:
-    return Made(*row[:5], datetime.date(*row[5]), *row[6:])
+    fields = list(row)
+    fields[5] = datetime.date(*fields[5])
+    return Made(*fields)
 
 
 def regions(

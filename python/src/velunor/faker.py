@@ -9,7 +9,7 @@ from __future__ import annotations
 import datetime
 from typing import Dict, Literal, Optional, Tuple, Union
 
-from faker.providers import BaseProvider
+from faker.providers import BaseProvider  # type: ignore[import]
 
 from . import BornLike, CodeSet, DateLike, Made, Sex, _born_text, _china_today, _core, _made
 

@@ -76,9 +76,12 @@ class Maker:
                               ("--sex", sex), ("--codes", None if codes == "current" else codes)):
             if value is not None:
                 words.append((option, value))
-        made: Union[List[str], List[Made]] = make(  # type: ignore[call-overload]
-            count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, as_of=self.as_of,
-            details=details)
+        made: Union[List[str], List[Made]]
+        if details:
+            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, as_of=self.as_of,
+                        details=True)
+        else:
+            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, as_of=self.as_of)
         self.commands.append("velunor-cli make " + " ".join(f"{o} {shlex.quote(v)}" for o, v in words))
         return made
 
@@ -121,7 +124,7 @@ def velunor_maker(request: pytest.FixtureRequest) -> Maker:
     return maker
 
 
-@pytest.hookimpl(hookwrapper=True)
+@pytest.hookimpl(hookwrapper=True)  # type: ignore[misc]
 def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo[Any]) -> Generator[None, Any, None]:
     outcome = yield
     maker = item.stash.get(_MAKERS, None)
