@@ -1,0 +1,19 @@
+# What the suites share: a fixed as-of date, and velunor-cli (the build's, named by VELUNOR_CLI) to compare with.
+import json
+import os
+import subprocess
+from typing import Any, List
+
+import pytest
+
+AS_OF = "2024-06-01"
+
+
+def run_cli(*args: str) -> List[Any]:
+    """velunor-cli's rows for the arguments, read from its --format json output."""
+    cli = os.environ.get("VELUNOR_CLI")
+    if not cli:
+        pytest.skip("VELUNOR_CLI names no velunor-cli (CTest sets it)")
+    done = subprocess.run([cli, *args, "--format", "json"], capture_output=True, text=True)
+    assert done.returncode in (0, 1), done.stderr
+    return json.loads(done.stdout)

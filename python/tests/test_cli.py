@@ -1,0 +1,51 @@
+# The same answers as velunor-cli: make's numbers for the same seed and words, check's and regions' rows.
+import pytest
+from conftest import AS_OF, run_cli
+
+import velunor
+
+
+@pytest.mark.parametrize(
+    "seed, count, words, options",
+    [
+        (7, 200, {}, []),
+        (0, 50, {"region": "4403"}, ["--region", "4403"]),
+        ((1 << 64) - 1, 50, {"region": "广东省/广州市/越秀区"}, ["--region", "广东省/广州市/越秀区"]),
+        (123, 100, {"born": "1980..1999-06"}, ["--born", "1980..1999-06"]),
+        (5, 100, {"born": 1990, "sex": "female"}, ["--born", "1990", "--sex", "female"]),
+        (99, 100, {"age": (18, 65), "sex": "male"}, ["--age", "18..65", "--sex", "male"]),
+        (31, 100, {"age": 30, "region": "51"}, ["--age", "30", "--region", "51"]),
+        (8, 100, {"codes": "2009"}, ["--codes", "2009"]),
+        (9, 100, {"codes": "period", "born": "1985"}, ["--codes", "period", "--born", "1985"]),
+        (10, 500, {"region": "110105", "born": "2020-01-01", "sex": "male"},
+         ["--region", "110105", "--born", "2020-01-01", "--sex", "male"]),
+    ],
+)
+def test_make_gives_velunor_clis_numbers_and_rows(seed, count, words, options):
+    rows = run_cli("make", "--seed", str(seed), "--count", str(count), "--as-of", AS_OF, *options)
+    made = velunor.make(count, seed=seed, as_of=AS_OF, details=True, **words)
+    assert [m.as_dict() for m in made] == rows
+    assert velunor.make(count, seed=seed, as_of=AS_OF, **words) == [r["number"] for r in rows]
+
+
+NUMBERS = [
+    "11010519491231002X", "11010519491231002x", "110105491231002", "110103199001010018", "110103201501010013",
+    "810000199001010013", "110105202406020012", "110105199002300011", "1101051990010100a1", "11010519900101001",
+    "11010519900101001１", "999999199001010014", "", "abc", "11010549123100x", "440303200002290011",
+]
+
+
+@pytest.mark.parametrize("rule", ["strict", "known", "off"])
+def test_check_gives_velunor_clis_rows(rule):
+    rows = run_cli("check", "--as-of", AS_OF, "--regions", rule, *[n for n in NUMBERS if n])
+    assert [velunor.check(n, as_of=AS_OF, regions=rule).as_dict() for n in NUMBERS if n] == rows
+
+
+@pytest.mark.parametrize("args, query, kw", [
+    (["1101"], "1101", {}),
+    (["广州市"], "广州市", {}),
+    (["--as-of", "2000-01-01", "4403"], "4403", {"as_of": "2000-01-01"}),
+    (["--codes", "2009", "5101"], "5101", {"codes": "2009"}),
+])
+def test_regions_gives_velunor_clis_rows(args, query, kw):
+    assert [d.as_dict() for d in velunor.regions(query, **kw)] == run_cli("regions", *args)

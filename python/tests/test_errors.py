@@ -1,0 +1,55 @@
+# Bad arguments: ValueError with velunor-cli's messages (the option named as the keyword), TypeError for types.
+import datetime
+
+import pytest
+from conftest import AS_OF
+
+import velunor
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: velunor.check("1", as_of="2024-02-30"), "as_of: not a calendar date (YYYY-MM-DD): '2024-02-30'"),
+        (lambda: velunor.is_valid("1", as_of="yesterday"), "as_of: not a calendar date (YYYY-MM-DD): 'yesterday'"),
+        (lambda: velunor.check("1", regions="loose"), "regions: loose not in {known,off,strict}"),
+        (lambda: velunor.check_many(["1"], regions="loose"), "regions: loose not in {known,off,strict}"),
+        (lambda: velunor.check_many(["1"], threads=0), "threads: 0 is not a whole number of at least 1"),
+        (lambda: velunor.make(region="nowhere"), "region: no division is named 'nowhere'"),
+        (lambda: velunor.make(born="1990..1980"), "born: the range ends before it starts: '1990..1980'"),
+        (lambda: velunor.make(age="x", as_of=AS_OF), "age: not an age or a range of ages (30, 18..65): 'x'"),
+        (lambda: velunor.make(sex="x"), "sex: x not in {female,male}"),  # type: ignore[call-overload]
+        (lambda: velunor.make(codes="1999"), "codes: 1999 not in {2009,current,period}"),  # type: ignore
+        (lambda: velunor.make(seed=-1), "seed: a seed is a whole number from 0 to 18446744073709551615"),
+        (lambda: velunor.make(seed=1 << 64), "seed: a seed is a whole number from 0 to 18446744073709551615"),
+        (lambda: velunor.make(0), "count: 0 is not a whole number of at least 1"),
+        (lambda: velunor.make(600, region="110105", born="2020-01-01", sex="male", as_of=AS_OF),
+         "count 600 is more than the 500 numbers that fit"),
+        (lambda: velunor.make(as_of="2020-02-30"), "as_of: not a calendar date (YYYY-MM-DD): '2020-02-30'"),
+        (lambda: velunor.make(kind="foreign"), "kind: foreign not supported yet"),  # type: ignore
+        (lambda: velunor.make(nationality="USA"), "nationality: not supported yet"),
+        (lambda: velunor.make(invalid="check_character"), "invalid: not supported yet"),
+        (lambda: velunor.regions(codes="2010"), "codes: 2010 not in {2009}"),  # type: ignore
+    ],
+)
+def test_bad_arguments_raise_value_error_with_velunor_clis_message(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: velunor.check(110105),  # type: ignore[arg-type]
+        lambda: velunor.is_valid(b"11010519491231002X"),  # type: ignore[arg-type]
+        lambda: velunor.check_many(["11010519491231002X", None]),  # type: ignore[list-item]
+        lambda: velunor.check_many("11010519491231002X"),
+        lambda: velunor.check("1", as_of=datetime.datetime(2024, 1, 1)),
+        lambda: velunor.make(born=1.5),  # type: ignore[call-overload]
+        lambda: velunor.make("3"),  # type: ignore[call-overload]
+    ],
+)
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()

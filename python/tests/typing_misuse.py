@@ -1,0 +1,9 @@
+# Calls the stubs must reject: each line below is one error mypy reports.
+import velunor
+
+velunor.check(110105)
+velunor.is_valid("11010519491231002X", regions="loose")
+velunor.make(2, sex="unknown")
+bits: list[bool] = velunor.check_many([], reasons=True)
+name: str = velunor.regions()[0].prefecture
+velunor.make(1, seed="7")

@@ -1,0 +1,37 @@
+# A user's code, typed against velunor's stubs: mypy --strict must pass it.
+import datetime
+from typing import List
+
+import velunor
+from velunor.pytest_plugin import Maker
+
+
+def numbers() -> List[str]:
+    return velunor.make(3, region="4403", born=(1980, datetime.date(1999, 6, 30)), age=(18, 65), sex="male",
+                        seed=1, as_of="2024-06-01")
+
+
+def rows() -> List[velunor.Made]:
+    return velunor.make(2, seed=1, details=True)
+
+
+def verdicts(items: List[str]) -> List[bool]:
+    return velunor.check_many(items, regions="known", threads=2)
+
+
+def reasons(items: List[str]) -> List[int]:
+    return velunor.check_many(items, reasons=True)
+
+
+def first_birth(number: str) -> datetime.date | None:
+    r: velunor.Check = velunor.check(number, as_of=datetime.date(2024, 6, 1))
+    ok: bool = velunor.is_valid(number)
+    return r.birth_date if ok else None
+
+
+def counties(query: str) -> List[str]:
+    return [d.name for d in velunor.regions(query, as_of="2024-01-01") if d.level == "county"]
+
+
+def from_a_test(maker: Maker) -> str:
+    return maker.make(2, region="11")[0] + maker.one(sex="female")
