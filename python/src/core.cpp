@@ -350,18 +350,12 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
         const int year = as_of_date(as_of).year;
         std::erase_if(all, [&](const division& d) { return !in_use_in(d, year); });
     }
-    if (!query.is_none()) {
-        const std::string q(utf8(query, "query"));
-        const bool by_code = !q.empty() && q.find_first_not_of("0123456789") == std::string::npos;
-        std::erase_if(
-            all, [&](const division& d) { return by_code ? !digits(d.code, 6).starts_with(q) : !matches_name(d, q); });
-    }
+    if (!query.is_none())
+        all = select_divisions(all, utf8(query, "query"));
     py::list out;
     const py::object none = py::none();
     for (const division& d : all) {
-        const std::string_view name = d.level == division_level::province     ? d.province
-                                      : d.level == division_level::prefecture ? d.prefecture
-                                                                              : d.county;
+        const std::string_view name = own_name(d);
         out.append(py::make_tuple(digits(d.code, 6), py::str(d.province.data(), d.province.size()),
                                   d.level == division_level::province ? none : text_or_none(d.prefecture),
                                   py::str(name.data(), name.size()), level_name(d.level),
