@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bundle.hpp"
-#include "commands.hpp"
+#include "greet.hpp"
 #include "config.hpp"
 #include "links.hpp"
 

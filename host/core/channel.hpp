@@ -1,7 +1,7 @@
 // The bridge's host side, shared by every backend: one relay message in, exactly one reply envelope out.
 #pragma once
 
-#include "commands.hpp"
+#include "greet.hpp"
 #include "config.hpp"
 #include "links.hpp"
 
