@@ -1,4 +1,4 @@
-// The history of division codes: the dense index by code, periods of use, and --region names.
+// The history of division codes: the dense index by code, periods of use, and region names.
 #include "regions.hpp"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The history of division codes: look-ups by code in constant time, the division a code names in a given
-// period, and the resolution of a --region argument into a code prefix.
+// period, and the resolution of a region text into a code prefix.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace velunor::idnumber {
 enum class division_level : std::uint8_t { province, prefecture, county };
 std::string_view level_name(division_level level); // "province", "prefecture", "county"
 
-// Which codes `make` draws from and which names a --region name is matched against.
+// Which codes a plan of numbers draws from and which names a region's name is matched against.
 enum class code_set { current, list_2009, period };
 
 // The names and period of a code as a number decodes it.
@@ -28,7 +28,7 @@ struct division {
     std::string_view successors; // ';'-separated, each a code, "[YEAR]" after one that took over part
 };
 
-// What a --region argument keeps: the codes that start with a prefix of 1 to 6 digits.
+// What a region text keeps: the codes that start with a prefix of 1 to 6 digits.
 struct region_filter {
     std::string prefix;
 };
@@ -67,7 +67,7 @@ public:
     // The 2009 list's divisions, in its order.
     std::vector<division> list_2009() const;
 
-    // A --region argument: digits are a code prefix; otherwise a name or a '/'-separated path of names
+    // A region text: digits are a code prefix; otherwise a name or a '/'-separated path of names
     // ("广东省/广州市/越秀区"), matched among the divisions of `codes` (current: those in use in the last year
     // of the history), which must name one division.
     result<region_filter> resolve(std::string_view text, code_set codes) const;
@@ -92,7 +92,7 @@ private:
     std::vector<std::uint16_t> index_;
 };
 
-// The divisions that a name or path names ("朝阳区", "北京市/朝阳区"), among `divisions`.
+// Whether the name or path of names `path` ("朝阳区", "北京市/朝阳区") names the division `d`.
 bool matches_name(const division& d, std::string_view path);
 
 } // namespace velunor::idnumber

@@ -1,5 +1,5 @@
 // The division history: the join of the two lists, which codes a number carries in which years, the
-// division a code decodes to for a birth year, and --region names.
+// division a code decodes to for a birth year, and region names.
 #include "regions.hpp"
 
 #include <string>
