@@ -2,8 +2,8 @@
 //
 // Input: one byte giving the command name's length, the name, then the argument bytes. Argument bytes that
 // parse as JSON are that value; any others are passed as one JSON string holding those bytes.
-#include "greet.hpp"
 #include "fuzz_check.hpp"
+#include "greet.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The entry point: builds the application from its compile-time context and runs it until the window closes.
 #include "bundle.hpp"
-#include "greet.hpp"
 #include "config.hpp"
+#include "greet.hpp"
 #include "links.hpp"
 #include "shell.hpp"
 
