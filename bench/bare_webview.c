@@ -5,9 +5,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "page_citys.h"
-#include "page_function.h"
-#include "page_index.h"
+#include "page_citys.hpp"
+#include "page_function.hpp"
+#include "page_index.hpp"
 
 /* The levers under study, off by default so that the plain program is the baseline:
  *   --no-gpu      hardware-acceleration policy "never" (no GPU compositing)

@@ -1,6 +1,6 @@
 // Micro-benchmarks of the core: bundle lookup against a bare Brotli decode, the command handler, serve().
 #include "bundle.hpp"
-#include "commands.hpp"
+#include "greet.hpp"
 #include "serving.hpp"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +49,7 @@ void command_greet(benchmark::State& state)
 {
     const nlohmann::json args = {{"name", "Velunor"}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(velunor::handle_command("greet", args));
+        benchmark::DoNotOptimize(velunor::handle_greet("greet", args));
 }
 BENCHMARK(command_greet);
 
@@ -57,7 +57,7 @@ void command_greet_bad_name(benchmark::State& state)
 {
     const nlohmann::json args = {{"name", 5}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(velunor::handle_command("greet", args));
+        benchmark::DoNotOptimize(velunor::handle_greet("greet", args));
 }
 BENCHMARK(command_greet_bad_name);
 
@@ -65,7 +65,7 @@ void command_unknown(benchmark::State& state)
 {
     const nlohmann::json args = nlohmann::json::object();
     for (auto _ : state)
-        benchmark::DoNotOptimize(velunor::handle_command("Greet", args));
+        benchmark::DoNotOptimize(velunor::handle_greet("Greet", args));
 }
 BENCHMARK(command_unknown);
 

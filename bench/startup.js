@@ -15,7 +15,7 @@ var fs = require('fs');
 var os = require('os');
 var path = require('path');
 // The end-to-end tests' display and fresh homes serve the benchmark too.
-var harness = require('../host/shell/gtk/e2e/harness.js');
+var harness = require('../tests/support/desktop.js');
 
 var pairs = 20;
 // Velunor against the bare program: exec to "loaded" and summed RSS, as medians of the paired ratios.

@@ -86,7 +86,9 @@ bool resolve_common(const common_options& options, cli::common_args& common)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The program on every system: POSIX systems enter it from main below, Windows from wmain
+// (windows/platform_windows.cpp), which hands it the UTF-16 command line in UTF-8.
+int velunor_cli_main(int argc, char** argv)
 {
     cli::platform::prepare_streams();
     CLI::App app{"Checks, decodes and makes test identity numbers in the 18-character layout of GB 11643-1999",
@@ -179,3 +181,10 @@ int main(int argc, char** argv)
     regions.list_2009 = codes == "2009";
     return cli::run_regions(regions);
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv)
+{
+    return velunor_cli_main(argc, argv);
+}
+#endif

@@ -18,7 +18,7 @@ io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int&
 io_status write_all(int fd, const char* data, std::size_t size, int& error_number);
 
 // Standard input mapped into memory from its current offset, when it is a regular file that can be
-// mapped; otherwise none (a pipe, a terminal, and for now Windows), and it is read instead. Taking the
+// mapped; otherwise none (a pipe, a terminal), and it is read instead. Taking the
 // view moves the offset to the end, as reading it would.
 class mapped_input {
 public:

@@ -1,7 +1,7 @@
 // The entry point: builds the application from its compile-time context and runs it until the window closes.
 #include "bundle.hpp"
-#include "commands.hpp"
 #include "config.hpp"
+#include "greet.hpp"
 #include "links.hpp"
 #include "shell.hpp"
 
@@ -46,7 +46,7 @@ int main()
 #endif
     try {
         velunor::shell::builder builder;
-        builder.invoke_handler(velunor::handle_command);
+        builder.invoke_handler(velunor::handle_greet);
 
         const velunor::config& configuration = velunor::app_config();
         // The version and the link pattern are literals of the build: a version that does not parse, or a

@@ -64,7 +64,7 @@ struct check_result {
 
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 
-// The counts of --summary: numbers, valid ones, and invalid ones by reason (in the order of all_reasons).
+// The counts of a summary: numbers, valid ones, and invalid ones by reason (in the order of all_reasons).
 struct tally {
     std::uint64_t total = 0, valid = 0;
     std::array<std::uint64_t, all_reasons.size()> by_reason{};

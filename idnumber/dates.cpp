@@ -65,7 +65,7 @@ int number_of(std::string_view text)
     return n;
 }
 
-// One end of a --born range: the first and the last day it names.
+// One end of a range of birth dates: the first and the last day it names.
 result<day_range> parse_born_part(std::string_view text)
 {
     const auto bad = [&] {

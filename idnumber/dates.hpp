@@ -53,9 +53,9 @@ std::optional<civil_date> parse_iso_date(std::string_view text);
 // Writes "YYYY-MM-DD" into out[0..9].
 void format_iso_date(const civil_date& date, char* out);
 
-// --born: a date, a year ("1990"), a month ("1990-05") or a range of them ("1980..1999-06").
+// Birth dates: a date, a year ("1990"), a month ("1990-05") or a range of them ("1980..1999-06").
 result<day_range> parse_born(std::string_view text);
-// --age: "MIN..MAX" or one age, in whole years on the as-of date.
+// Birth dates by age: "MIN..MAX" or one age, in whole years on the as-of date.
 result<day_range> parse_age(std::string_view text, const civil_date& as_of);
 
 } // namespace velunor::idnumber

@@ -1,4 +1,4 @@
-// Calendar dates: validity, day numbers, age by calendar date, UTC+8's today, and the --born/--age ranges.
+// Calendar dates: validity, day numbers, age by calendar date, UTC+8's today, and ranges of birth dates and ages.
 #include "dates.hpp"
 
 #include <string>

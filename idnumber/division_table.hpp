@@ -11,7 +11,6 @@ struct record {
     std::uint32_t code;
     std::uint16_t province, prefecture, name; // indexes into `strings`; prefecture 0 when there is none
     std::uint8_t level;                       // 0 province, 1 prefecture, 2 county
-    std::uint8_t status;                      // 0 in use, 1 abolished, 2 changed
     std::uint16_t from, until;
     std::uint16_t successors; // index into `strings`: codes that took over, ';'-separated, as listed
 };

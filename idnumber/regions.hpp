@@ -17,7 +17,7 @@ namespace velunor::idnumber {
 enum class division_level : std::uint8_t { province, prefecture, county };
 std::string_view level_name(division_level level); // "province", "prefecture", "county"
 
-// Which codes `make` draws from and which divisions a region's name is matched against.
+// Which codes a plan of numbers draws from and which divisions a region's name is matched against.
 enum class code_set { current, list_2009, period };
 
 // The names and period of a code as a number decodes it.

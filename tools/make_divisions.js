@@ -10,7 +10,8 @@ function fail(message) {
 }
 
 const levels = { '省级': 0, '地级': 1, '县级': 2 };
-const statuses = { '在用': 0, '弃用': 1, '变更': 2 };
+// The history's statuses: checked against the end year, which is what a record keeps of them.
+const statuses = new Set(['在用', '弃用', '变更']);
 
 // Reads the history's rows in file order, checking the header and each row's shape.
 function read_history(text) {
@@ -26,7 +27,7 @@ function read_history(text) {
     const [code, province, prefecture, name, level, status, from, until, successors] = cells;
     if (!/^\d{6}$/.test(code)) fail(`${where}: bad code ${JSON.stringify(code)}`);
     if (!(level in levels)) fail(`${where}: bad level ${JSON.stringify(level)}`);
-    if (!(status in statuses)) fail(`${where}: bad status ${JSON.stringify(status)}`);
+    if (!statuses.has(status)) fail(`${where}: bad status ${JSON.stringify(status)}`);
     if (!/^\d{4}$/.test(from)) fail(`${where}: bad first year ${JSON.stringify(from)}`);
     if (!/^(\d{4})?$/.test(until)) fail(`${where}: bad last year ${JSON.stringify(until)}`);
     if ((until === '') !== (status === '在用')) fail(`${where}: status and end year disagree`);
@@ -36,7 +37,7 @@ function read_history(text) {
     if (name === '' || province === '') fail(`${where}: empty name`);
     return {
       code, province, prefecture: prefecture === '直辖' ? '' : prefecture, name,
-      level: levels[level], status: statuses[status],
+      level: levels[level],
       from: Number(from), until: until === '' ? 0 : Number(until), successors,
     };
   });
@@ -135,8 +136,8 @@ function build(history, list) {
       in_use |= years;
       if (r.level === 2) finest |= years;
       else if (r.level === 1) finest |= years & ~(county_years.get(code.slice(0, 4)) || 0n);
-      records.push([Number(code), intern(r.province), intern(r.prefecture), intern(r.name), r.level, r.status,
-                    r.from, r.until, intern(r.successors)]);
+      records.push([Number(code), intern(r.province), intern(r.prefecture), intern(r.name), r.level, r.from,
+                     r.until, intern(r.successors)]);
     }
     let list_province = 0, list_prefecture = 0, list_name = 0, flags = 0;
     if (list_names.has(code)) {

@@ -25,7 +25,7 @@
 #include "win_console.hpp"
 #include "win_text.hpp"
 
-// The program's own entry, main.cpp's main under another name (see windows/CMakeLists.txt).
+// The program itself, shared by every system (main.cpp); POSIX systems enter it from main, Windows from wmain below.
 int velunor_cli_main(int argc, char** argv);
 
 namespace velunor::cli::platform {
@@ -149,12 +149,6 @@ private:
     bool relaying_ = false;
     std::thread thread_;
 };
-
-bool is_console(HANDLE handle) noexcept
-{
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
-}
 
 // Whether standard output and error were consoles when the program started, before any relay took them.
 std::array<bool, 3> console_at_start{};
@@ -285,23 +279,25 @@ int wmain(int argc, wchar_t** wide_argv)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    std::unique_ptr<console_relay> relays[3];
+    // Standard output's relay, then standard error's.
+    std::unique_ptr<console_relay> relays[2];
     for (const int fd : {1, 2}) {
         const DWORD which = fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
         const HANDLE handle = GetStdHandle(which);
-        console_at_start[static_cast<std::size_t>(fd)] = is_console(handle);
+        console_at_start[static_cast<std::size_t>(fd)] = velunor::win::is_console(handle);
         if (!console_at_start[static_cast<std::size_t>(fd)])
             continue;
-        relays[fd] = std::make_unique<console_relay>(fd, which, handle);
+        auto& relay = relays[fd - 1];
+        relay = std::make_unique<console_relay>(fd, which, handle);
         // Without a relay the stream stays the console itself, in its code page.
-        if (!relays[fd]->start())
-            relays[fd].reset();
+        if (!relay->start())
+            relay.reset();
     }
     const int status = velunor_cli_main(argc, argv.data());
     std::cout.flush();
     std::fflush(nullptr);
     // Output first, then error, each to its end.
-    relays[1].reset();
-    relays[2].reset();
+    for (auto& relay : relays)
+        relay.reset();
     return status;
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "bundle.hpp"
-#include "commands.hpp"
 #include "config.hpp"
+#include "greet.hpp"
 #include "links.hpp"
 
 #include <optional>

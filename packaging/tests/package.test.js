@@ -6,7 +6,7 @@ var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
 var c = require('./common');
-var h = require('../../host/shell/gtk/e2e/harness');
+var h = require('../../tests/support/desktop');
 
 var id = c.build.identifier;
 

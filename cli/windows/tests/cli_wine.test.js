@@ -6,8 +6,8 @@ var child_process = require('child_process');
 var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('../../../host/shell/gtk/e2e/harness');
-var wine = require('../../../host/shell/webview2/tests/wine');
+var h = require('../../../tests/support/desktop');
+var wine = require('../../../tests/support/wine');
 
 var exe = process.env.VELUNOR_CLI_EXE;
 var native = process.env.VELUNOR_NATIVE_CLI;

@@ -54,9 +54,16 @@ constexpr wchar_t scheme[] = L"velunor";
 constexpr wchar_t served_requests[] = L"*";
 // The relay's message that carries dropped files rather than a request.
 constexpr std::wstring_view file_drop_message = L"velunor:file-drop";
-// The oldest runtime with everything used here (custom scheme registration); newer interfaces (drops,
-// swipe navigation) are asked for and done without where missing.
-constexpr wchar_t oldest_runtime[] = L"110.0.1587.40";
+// The oldest runtime with everything used here (custom scheme registration), the project's value that the
+// installer checks for too; newer interfaces (drops, swipe navigation) are asked for and done without where missing.
+constexpr const wchar_t* oldest_runtime = velunor::project::webview2_oldest_runtime;
+// The main window's record asks for nothing this backend does not do: it builds a window with its frame and
+// close box, placed by the system, neither maximized, full screen nor see-through.
+constexpr const velunor::window_config& main_record = velunor::app_configuration.windows[0];
+static_assert(main_record.closable && main_record.decorations && !main_record.centered && !main_record.maximized &&
+                  !main_record.fullscreen && !main_record.transparent,
+              "the WebView2 backend builds the main window with closable, decorations and none of centered, "
+              "maximized, fullscreen or transparent");
 // The icon group of the executable's resources.
 constexpr int icon_resource = 1;
 // Posted to the main window to show the next alert or confirm box outside WebView2's event handler.

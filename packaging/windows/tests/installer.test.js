@@ -8,8 +8,8 @@ var assert = require('node:assert/strict');
 var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('../../../host/shell/gtk/e2e/harness');
-var wine = require('../../../host/shell/webview2/tests/wine');
+var h = require('../../../tests/support/desktop');
+var wine = require('../../../tests/support/wine');
 
 var setup = process.env.VELUNOR_SETUP;
 var dist_dir = process.env.VELUNOR_DIST_DIR;

@@ -10,8 +10,8 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-# The reading helpers of the exe's own tests.
-sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "host", "shell", "webview2", "tests"))
+# The PE reading helpers the tests of both executables share.
+sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "tests", "support"))
 from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources  # noqa: E402
 
 SETUP = os.environ["VELUNOR_SETUP"]

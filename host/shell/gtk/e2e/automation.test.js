@@ -6,7 +6,7 @@ var fs = require('fs');
 var http = require('http');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('./harness');
+var h = require('../../../../tests/support/desktop');
 
 // A stand-in default handler for https and mailto links, writing each link it is given to a marker file, or
 // a line saying how many arguments it got when that is not one. It asks for startup notification, as a

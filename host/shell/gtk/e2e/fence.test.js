@@ -7,7 +7,7 @@ var fs = require('fs');
 var http = require('http');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('./harness');
+var h = require('../../../../tests/support/desktop');
 
 // A loopback server on a free port that records every request it sees, WebSocket upgrades too, and answers
 // each as permissively as it can, so that any request let through would be seen and would succeed.

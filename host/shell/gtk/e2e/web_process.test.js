@@ -4,7 +4,7 @@
 var assert = require('node:assert/strict');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('./harness');
+var h = require('../../../../tests/support/desktop');
 
 var web_process = 'WebKitWebProcess';
 

@@ -5,7 +5,7 @@ var assert = require('node:assert/strict');
 var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('./harness');
+var h = require('../../../../tests/support/desktop');
 
 var velunor = path.join(h.bin_dir, 'velunor');
 

@@ -7,8 +7,8 @@ var assert = require('node:assert/strict');
 var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('../../gtk/e2e/harness');
-var wine = require('../tests/wine');
+var h = require('../../../../tests/support/desktop');
+var wine = require('../../../../tests/support/wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var standin_dll = process.env.VELUNOR_STANDIN_DLL;

@@ -5,12 +5,15 @@
 import io
 import os
 import struct
+import sys
 import unittest
 
 import pefile
 from PIL import Image
 
-from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources
+# The PE reading helpers the tests of both executables share.
+sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "tests", "support"))
+from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources  # noqa: E402
 
 EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]

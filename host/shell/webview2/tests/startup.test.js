@@ -6,9 +6,9 @@ var assert = require('node:assert/strict');
 var fs = require('fs');
 var path = require('path');
 var { describe, test, before, after } = require('node:test');
-var h = require('../../gtk/e2e/harness');
+var h = require('../../../../tests/support/desktop');
 
-var wine = require('./wine');
+var wine = require('../../../../tests/support/wine');
 
 var dist_dir = process.env.VELUNOR_DIST_DIR;
 var window_texts = process.env.VELUNOR_WINDOW_TEXTS;

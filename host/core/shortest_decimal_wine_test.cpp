@@ -1,7 +1,7 @@
 // The shortest decimal text against this toolchain's std::to_chars, for the Windows build: run under Wine, it
 // prints the values that differ and exits 1 if any does.
-#include "commands_decimal.hpp"
-#include "commands_decimal_corpus.hpp"
+#include "shortest_decimal.hpp"
+#include "shortest_decimal_corpus.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -15,12 +15,6 @@ bool usable(HANDLE handle) noexcept
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-bool is_console(HANDLE handle) noexcept
-{
-    DWORD mode = 0;
-    return GetConsoleMode(handle, &mode) != FALSE;
-}
-
 // The console takes a bounded amount at once; a piece never ends between the two halves of a surrogate pair.
 void write_console(HANDLE console, std::wstring_view text) noexcept
 {
@@ -47,6 +41,12 @@ void write_bytes(HANDLE file, std::string_view text) noexcept
 }
 
 } // namespace
+
+bool is_console(void* handle) noexcept
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
+}
 
 bool reach_parent_console() noexcept
 {

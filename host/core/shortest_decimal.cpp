@@ -1,5 +1,5 @@
 // Shortest round-trip decimal digits of a double by exact integer arithmetic (free-format digit generation).
-#include "commands_decimal.hpp"
+#include "shortest_decimal.hpp"
 
 #include <array>
 #include <bit>

@@ -2,8 +2,8 @@
 //
 // Input: one byte giving the command name's length, the name, then the argument bytes. Argument bytes that
 // parse as JSON are that value; any others are passed as one JSON string holding those bytes.
-#include "commands.hpp"
 #include "fuzz_check.hpp"
+#include "greet.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (args.is_discarded())
         args = std::string(argument_bytes);
 
-    const velunor::reply reply = velunor::handle_command(command, args);
+    const velunor::reply reply = velunor::handle_greet(command, args);
     require(reply.value.is_string(), "the reply value is a JSON string");
     // Names and arguments may hold any bytes; the reply must still be writable as JSON text.
     (void)reply.value.dump(-1, ' ', false, json::error_handler_t::replace);

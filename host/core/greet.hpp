@@ -1,4 +1,4 @@
-// The command channel: the one handler that answers every command the page sends.
+// The page's command handler: `greet`, and the error replies for every other command the page sends.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -16,8 +16,8 @@ struct reply {
     nlohmann::json value;
 };
 
-// Answers one request: the command name as the page wrote it and the call's argument value.
-reply handle_command(std::string_view command, const nlohmann::json& args);
+// Answers one request of the page: the command name as the page wrote it and the call's argument value.
+reply handle_greet(std::string_view command, const nlohmann::json& args);
 
 // The reply's value as JSON text; never throws, since a command name that is not valid UTF-8 is echoed
 // in the not-found reply: such bytes are written as U+FFFD.

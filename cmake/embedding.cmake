@@ -1,25 +1,30 @@
-# The bundle build step: the tool, its tests, and the functions that stage a page and bundle a directory.
-if(CMAKE_CROSSCOMPILING)
-  # The tool runs on the build machine: a cross build takes the one its native build made.
-  set(VELUNOR_BUNDLE_TOOL "" CACHE FILEPATH "velunor_make_bundle built for the build machine")
-  if(NOT EXISTS "${VELUNOR_BUNDLE_TOOL}")
-    message(FATAL_ERROR "a cross build needs -DVELUNOR_BUNDLE_TOOL=<native build>/host/tools/velunor_make_bundle "
-                        "(scripts/build-windows makes it)")
+# Build-time embedding and staging: a file as a byte array in a generated header (velunor_embed), the page
+# staged with its contact handle (velunor_stage_page), and a directory bundled into a C++ source by the bundle
+# tool (velunor_bundle_source, velunor_make_bundle of host/bundle_tool/).
+
+# Embeds INPUT into the generated header embedded/NAME.hpp (under the calling directory's build folder) as a
+# byte array (TEXT: NUL-terminated, for scripts) and makes TARGET depend on it and see the header.
+function(velunor_embed target input name)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "TEXT" "" "")
+  set(embedded_dir "${CMAKE_CURRENT_BINARY_DIR}/embedded")
+  set(header "${embedded_dir}/${name}.hpp")
+  set(text_flag)
+  if(arg_TEXT)
+    set(text_flag -DTEXT=ON)
   endif()
-  add_executable(velunor_make_bundle IMPORTED GLOBAL)
-  set_target_properties(velunor_make_bundle PROPERTIES IMPORTED_LOCATION "${VELUNOR_BUNDLE_TOOL}")
-else()
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(brotlienc REQUIRED IMPORTED_TARGET libbrotlienc)
-  pkg_check_modules(tool_brotlidec REQUIRED IMPORTED_TARGET libbrotlidec)
-
-  add_library(velunor_bundle_tool STATIC bundle_tool.cpp page_policy.cpp)
-  target_include_directories(velunor_bundle_tool PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(velunor_bundle_tool PUBLIC PkgConfig::brotlienc)
-
-  add_executable(velunor_make_bundle make_bundle.cpp)
-  target_link_libraries(velunor_make_bundle PRIVATE velunor_bundle_tool)
-endif()
+  # One command per header, however many executables embed it, so parallel builds never write it twice.
+  if(NOT TARGET embedded_${name})
+    add_custom_command(
+      OUTPUT "${header}"
+      COMMAND "${CMAKE_COMMAND}" "-DINPUT=${input}" "-DOUTPUT=${header}" "-DNAME=${name}" ${text_flag}
+              -P "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
+      DEPENDS "${input}" "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
+      COMMENT "Embedding ${name}")
+    add_custom_target(embedded_${name} DEPENDS "${header}")
+  endif()
+  add_dependencies(${target} embedded_${name})
+  target_include_directories(${target} PRIVATE "${embedded_dir}")
+endfunction()
 
 # Copies PAGE_DIR to STAGED_DIR with the contact handle written into index.html; STAGED_FILES (out) names
 # the copies, so a bundle of STAGED_DIR can depend on them.
@@ -81,18 +86,3 @@ function(velunor_policy_source)
     COMMENT "Writing the origin's Content-Security-Policy"
     VERBATIM)
 endfunction()
-
-if(NOT BUILD_TESTING OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-find_package(GTest REQUIRED)
-include(GoogleTest)
-add_executable(bundle_tool_test bundle_tool_test.cpp page_policy_test.cpp)
-target_link_libraries(bundle_tool_test PRIVATE velunor_bundle_tool GTest::gtest_main PkgConfig::tool_brotlidec)
-gtest_discover_tests(bundle_tool_test)
-
-# The whole project configured and built twice in a folder of its own: the second time does no work.
-add_test(NAME build_rebuilds_nothing
-         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/rebuild_test.sh" "${PROJECT_SOURCE_DIR}"
-                 "${CMAKE_CURRENT_BINARY_DIR}/rebuild-test" "${CMAKE_COMMAND}")
-set_tests_properties(build_rebuilds_nothing PROPERTIES TIMEOUT 900)

@@ -1,6 +1,6 @@
 // The command handler: `greet` and the error replies for every other request.
-#include "commands.hpp"
-#include "commands_decimal.hpp"
+#include "greet.hpp"
+#include "shortest_decimal.hpp"
 
 #include <string>
 
@@ -55,7 +55,7 @@ reply invalid_args(const std::string& reason)
 
 } // namespace
 
-reply handle_command(std::string_view command, const json& args)
+reply handle_greet(std::string_view command, const json& args)
 {
     if (command != "greet")
         return {outcome::error, "command " + std::string(command) + " not found"};

@@ -1,6 +1,6 @@
 // Tests of the shortest decimal text: the printf-like forms it chooses, and agreement with std::to_chars.
-#include "commands_decimal.hpp"
-#include "commands_decimal_corpus.hpp"
+#include "shortest_decimal.hpp"
+#include "shortest_decimal_corpus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using namespace velunor;
 
-TEST(commands_decimal_test, shortest_text_in_the_shorter_of_the_fixed_and_exponent_forms)
+TEST(shortest_decimal_test, shortest_text_in_the_shorter_of_the_fixed_and_exponent_forms)
 {
     const std::pair<double, std::string_view> rows[] = {
         {0.0, "0"},
@@ -49,7 +49,7 @@ TEST(commands_decimal_test, shortest_text_in_the_shorter_of_the_fixed_and_expone
         EXPECT_EQ(shortest_decimal(value), text) << decimal_corpus::reference_text(value);
 }
 
-TEST(commands_decimal_test, agrees_with_to_chars_on_the_corpus)
+TEST(shortest_decimal_test, agrees_with_to_chars_on_the_corpus)
 {
     std::uint64_t checked = 0, differing = 0;
     decimal_corpus::for_each_value(1'000'000, [&](double value) {

@@ -1,5 +1,5 @@
-// Tests of the command channel: every kind of request and its exact reply.
-#include "commands.hpp"
+// Tests of the page's greet handler: every kind of request and its exact reply.
+#include "greet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string mistyped(std::string_view description)
 
 void expect_reply(std::string_view command, const json& args, outcome result, std::string_view text)
 {
-    const reply answer = handle_command(command, args);
+    const reply answer = handle_greet(command, args);
     EXPECT_EQ(answer.result, result) << command << " " << args;
     ASSERT_TRUE(answer.value.is_string()) << command << " " << args;
     EXPECT_EQ(answer.value.get_ref<const std::string&>(), text) << command << " " << args;
@@ -33,7 +33,7 @@ void expect_reply(std::string_view command, const json& args, outcome result, st
 
 } // namespace
 
-TEST(commands_test, greet_with_a_name)
+TEST(greet_test, greet_with_a_name)
 {
     const row rows[] = {
         {"greet", R"({"name": "Velunor"})", outcome::success, "Hello, Velunor! You've been greeted from C++!"},
@@ -50,7 +50,7 @@ TEST(commands_test, greet_with_a_name)
         expect_reply(r.command, json::parse(r.args), r.result, r.text);
 }
 
-TEST(commands_test, other_command_names_are_not_found)
+TEST(greet_test, other_command_names_are_not_found)
 {
     const row rows[] = {
         {"Greet", "{}", outcome::error, "command Greet not found"},
@@ -67,14 +67,14 @@ TEST(commands_test, other_command_names_are_not_found)
         expect_reply(r.command, json::parse(r.args), r.result, r.text);
 }
 
-TEST(commands_test, greet_without_a_name_member)
+TEST(greet_test, greet_without_a_name_member)
 {
     for (const std::string_view args : {"{}", "[]", "5", "null", "true", "1.5", R"("name")", R"([{"name": "x"}])",
                                         R"({"Name": "x"})", R"({"name ": "x"})", R"({"other": "x"})"})
         expect_reply("greet", json::parse(args), outcome::error, missing);
 }
 
-TEST(commands_test, greet_with_a_name_that_is_not_a_string)
+TEST(greet_test, greet_with_a_name_that_is_not_a_string)
 {
     const std::pair<std::string_view, std::string_view> rows[] = {
         {"null", "null"},
@@ -104,12 +104,11 @@ TEST(commands_test, greet_with_a_name_that_is_not_a_string)
                      mistyped(description));
 }
 
-TEST(commands_test, every_reply_serialises)
+TEST(greet_test, every_reply_serialises)
 {
-    EXPECT_EQ(to_json_text(handle_command("greet", json::parse(R"({"name": "a\"b"})"))),
+    EXPECT_EQ(to_json_text(handle_greet("greet", json::parse(R"({"name": "a\"b"})"))),
               R"("Hello, a\"b! You've been greeted from C++!")");
     // A command name that is not UTF-8 is echoed; its bytes serialise as U+FFFD instead of throwing.
-    EXPECT_EQ(to_json_text(handle_command("\xff\xfe", json::object())),
-              "\"command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
-    EXPECT_EQ(to_json_text(handle_command("gr\xC3", json::object())), "\"command gr\xEF\xBF\xBD not found\"");
+    EXPECT_EQ(to_json_text(handle_greet("\xff\xfe", json::object())), "\"command \xEF\xBF\xBD\xEF\xBF\xBD not found\"");
+    EXPECT_EQ(to_json_text(handle_greet("gr\xC3", json::object())), "\"command gr\xEF\xBF\xBD not found\"");
 }

@@ -7,7 +7,7 @@ var net = require('net');
 var os = require('os');
 var path = require('path');
 
-var bin_dir = process.env.VELUNOR_BIN_DIR || path.resolve(__dirname, '../../../../build/host');
+var bin_dir = process.env.VELUNOR_BIN_DIR || path.resolve(__dirname, '../../build/host');
 
 function delay(ms) {
   return new Promise(function (resolve) { setTimeout(resolve, ms); });

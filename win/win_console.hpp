@@ -1,5 +1,5 @@
 // Standard streams of a Windows program: whether standard error reaches anyone, and text written to a stream as
-// its reader needs it. Self-contained (no part of the shell), for every program of the project on Windows.
+// its reader needs it. For every program of the project on Windows.
 #pragma once
 
 #include <string_view>
@@ -10,6 +10,9 @@ namespace velunor::win {
 // the console of the parent process, attached now. False for a program started from Explorer or the Start
 // menu, whose standard error goes nowhere.
 bool reach_parent_console() noexcept;
+
+// Whether a handle (a HANDLE) is a console: a console takes text through WriteConsoleW, anything else bytes.
+bool is_console(void* handle) noexcept;
 
 // Writes UTF-8 text to the standard stream `which` (STD_OUTPUT_HANDLE or STD_ERROR_HANDLE): as UTF-16 through
 // WriteConsoleW when it is a console, whose code page (936 on a Chinese system) would garble UTF-8 bytes; as

@@ -1,5 +1,5 @@
-// libFuzzer target for velunor-cli's parsers: identity numbers under each region rule, --born, --age and
-// --region; the first byte picks the parser, the rest is its text.
+// libFuzzer target for the identity-number library's readers: identity numbers under each region rule, birth
+// dates, ages and region texts; the first byte picks the reader, the rest is its text.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,9 +1,12 @@
-// The compile-time configuration: package information, the one main window, page and security settings.
+// The compile-time configuration: package information, the one main window and the security setting.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "links.hpp"
+#include "velunor_project.hpp"
 
 namespace velunor {
 
@@ -62,8 +65,50 @@ struct security_config {
 struct config {
     package_info package;
     std::array<window_config, 1> windows;
-    std::string_view page_directory; // relative to the host's project directory
     security_config security;
+};
+
+// The application's record, a constant, so a backend can check at compile time what it builds.
+inline constexpr config app_configuration{
+    // The package's values are the project's own (top-level CMakeLists.txt), which the installed files, the
+    // version resources and the packages take them from too.
+    .package =
+        {
+            .product_name = project::product_name,
+            .version = project::version,
+            .description = project::description,
+            .identifier = project::identifier,
+        },
+    .windows = {{
+        {
+            .label = "main",
+            .address = "index.html",
+            .title = "Velunor",
+            .inner_width = 480,
+            .inner_height = 260,
+            .resizable = false,
+            .minimizable = true,
+            .maximizable = true,
+            .closable = true,
+            .fullscreen = false,
+            .maximized = false,
+            .visible = true,
+            .focused = true,
+            .decorations = true,
+            .transparent = false,
+            .always_on_top = false,
+            .content_protected = false,
+            .skip_taskbar = false,
+            .centered = false,
+            .theme = window_theme::system,
+            .file_drop = true,
+            .user_agent = std::nullopt,
+        },
+    }},
+    .security =
+        {
+            .open_link_pattern = link_policy::implemented_pattern,
+        },
 };
 
 const config& app_config() noexcept;

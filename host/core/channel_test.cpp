@@ -18,7 +18,7 @@ const json greeting = "Hello, Ana! You've been greeted from C++!";
 struct channel_fixture {
     link_policy links{app_config().security.open_link_pattern};
     std::vector<std::string> opened;
-    channel ch{handle_command, app_config().package, links,
+    channel ch{handle_greet, app_config().package, links,
                shell_services{.open_link = [this](const std::string& link) -> reply {
                                   opened.push_back(link);
                                   return {outcome::success, nullptr};
@@ -216,7 +216,7 @@ TEST(channel_test, failures_of_the_backend_or_handler_still_get_one_reply_under_
 {
     const link_policy links(app_config().security.open_link_pattern);
     // A backend that offers no services.
-    const channel bare{handle_command, app_config().package, links, {}};
+    const channel bare{handle_greet, app_config().package, links, {}};
     EXPECT_EQ(json::parse(answer_message(bare, message(1, R"({"command":"shell:window_state"})"), true)),
               envelope(1, false, "built-in command shell:window_state is not available"));
     EXPECT_EQ(json::parse(answer_message(

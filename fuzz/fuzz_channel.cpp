@@ -2,7 +2,7 @@
 //
 // Input: one byte whose low bit says whether the message comes from the application's own page, then the
 // message bytes. Whatever they hold, exactly one reply envelope comes back as strict JSON. For long runs, take
-// -dict=host/fuzz/channel.dict.
+// -dict=fuzz/channel.dict.
 #include "channel.hpp"
 #include "fuzz_check.hpp"
 
@@ -36,7 +36,7 @@ json window_state()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const velunor::channel ch{velunor::handle_command, velunor::app_config().package, links(),
+    static const velunor::channel ch{velunor::handle_greet, velunor::app_config().package, links(),
                                      velunor::shell_services{.open_link = opened, .window_state = window_state}};
     if (size == 0)
         return 0;

@@ -1,8 +1,8 @@
 // The bridge's host side, shared by every backend: one relay message in, exactly one reply envelope out.
 #pragma once
 
-#include "commands.hpp"
 #include "config.hpp"
+#include "greet.hpp"
 #include "links.hpp"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 var assert = require('node:assert/strict');
 var fs = require('fs');
 var path = require('path');
-var h = require('../../gtk/e2e/harness');
+var h = require('./desktop');
 
 var wine64 = process.env.WINE64 || 'wine64';
 var wineserver = process.env.WINESERVER || 'wineserver';
