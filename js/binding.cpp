@@ -247,8 +247,8 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
 // Plans a make call; 0 when it can be made (then velunor_plan_count and velunor_made), else 1 with the
 // message in velunor_text.
 // Absent texts have a null pointer; the seed comes in two halves, as JavaScript numbers hold 53 bits.
-int velunor_plan(const char* region, std::size_t region_size, const char* born, std::size_t born_size,
-                 const char* age, std::size_t age_size, int only_sex, int codes, double count, int all, int has_seed,
+int velunor_plan(const char* region, std::size_t region_size, const char* born, std::size_t born_size, const char* age,
+                 std::size_t age_size, int only_sex, int codes, double count, int all, int has_seed,
                  std::uint32_t seed_high, std::uint32_t seed_low, int year, int month, int day)
 {
     make_request request;
