@@ -14,6 +14,7 @@ function velunor_api(create_module, binary, version) {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
+  const no_options = Object.freeze({});
   let m = null;
   let starting = null;
   let scratch = 0; // a buffer in the module's memory for the input of one call
@@ -38,7 +39,7 @@ function velunor_api(create_module, binary, version) {
 
   // Rejects option names the call does not know, so that a misspelt one is not silently ignored.
   function read_options(options, known, call) {
-    if (options === undefined || options === null) return {};
+    if (options === undefined || options === null) return no_options;
     if (typeof options !== 'object') throw new TypeError(`${call}: options are an object, not ${typeof options}`);
     for (const name of Object.keys(options))
       if (!known.includes(name)) throw new TypeError(`${call}: unknown option '${name}' (known: ${known.join(', ')})`);
@@ -86,58 +87,72 @@ function velunor_api(create_module, binary, version) {
   // UTC+8) or, by default, today there.
   let last_as_of = '';
   let last_date = null;
+  let today = null;
+  let today_from = 0; // the instants (ms) between which `today` holds
+  let today_until = 0;
   function as_of_of(value) {
     const module = ready();
-    let ymd;
     if (value === undefined) {
-      ymd = module._velunor_china_date(Math.floor(Date.now() / 1000));
-    } else if (value instanceof Date) {
+      const now = Date.now();
+      if (now < today_from || now >= today_until) {
+        today = ymd_of(module._velunor_china_date(Math.floor(now / 1000)));
+        const day = 86400000, east_8 = 8 * 3600000;
+        today_from = Math.floor((now + east_8) / day) * day - east_8;
+        today_until = today_from + day;
+      }
+      return today;
+    }
+    if (value instanceof Date) {
       const time = value.getTime();
       if (Number.isNaN(time)) throw new Error("asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'");
-      ymd = module._velunor_china_date(Math.floor(time / 1000));
-    } else if (typeof value === 'string') {
-      if (value === last_as_of) return last_date;
+      return ymd_of(module._velunor_china_date(Math.floor(time / 1000)));
+    }
+    if (typeof value !== 'string') throw new TypeError(`asOf: a 'YYYY-MM-DD' string or a Date, not ${typeof value}`);
+    if (value !== last_as_of) {
       const size = put(value);
-      ymd = module._velunor_parse_date(scratch, size);
+      const ymd = module._velunor_parse_date(scratch, size);
       if (ymd === 0) throw new Error(`asOf: not a calendar date (YYYY-MM-DD): '${value}'`);
       last_as_of = value;
-      return (last_date = [Math.floor(ymd / 10000), Math.floor(ymd / 100) % 100, ymd % 100]);
-    } else {
-      throw new TypeError(`asOf: a 'YYYY-MM-DD' string or a Date, not ${typeof value}`);
+      last_date = ymd_of(ymd);
     }
+    return last_date;
+  }
+  function ymd_of(ymd) {
     return [Math.floor(ymd / 10000), Math.floor(ymd / 100) % 100, ymd % 100];
   }
+
   function number_text(number, call) {
     if (typeof number !== 'string') throw new TypeError(`${call}: the number is a string, not ${typeof number}`);
     return number;
   }
 
+  // The as-of date and region rule of the check being made, read from its options without a new object.
   const check_names = ['asOf', 'regions'];
-  function check_args(options, call) {
+  let year = 0, month = 0, day = 0, rule = 0;
+  function read_check(options, call) {
     const o = read_options(options, check_names, call);
-    const [year, month, day] = as_of_of(o.asOf);
-    return [year, month, day, o.regions === undefined ? 0 : choice(rules, o.regions, 'regions')];
+    [year, month, day] = as_of_of(o.asOf);
+    rule = o.regions === undefined ? 0 : choice(rules, o.regions, 'regions');
   }
 
   function check(number, options) {
     number_text(number, 'check');
-    const [year, month, day, rule] = check_args(options, 'check');
+    read_check(options, 'check');
     const size = put(number);
     m._velunor_check(scratch, size, year, month, day, rule);
     return JSON.parse(take_text());
   }
 
-  // The fast path: a call without options reads no option object at all.
   function isValid(number, options) {
     number_text(number, 'isValid');
-    const [year, month, day, rule] = check_args(options, 'isValid');
+    read_check(options, 'isValid');
     const size = put(number);
     return m._velunor_reasons(scratch, size, year, month, day, rule) === 0;
   }
 
   // The reason bits of many numbers (0 for a valid one), one byte each, with no object made per number.
   function checkMany(numbers, options) {
-    const [year, month, day, rule] = check_args(options, 'checkMany');
+    read_check(options, 'checkMany');
     let text;
     let expected = -1;
     if (typeof numbers === 'string') {
@@ -206,7 +221,7 @@ function velunor_api(create_module, binary, version) {
       if (o[name] !== undefined)
         throw new Error(`${name}: this version of velunor makes resident identity numbers only; ` +
                         'kind, nationality and invalid are to come');
-    const [year, month, day] = as_of_of(o.asOf);
+    const [as_of_year, as_of_month, as_of_day] = as_of_of(o.asOf);
     const all = o.all === true;
     if (o.all !== undefined && typeof o.all !== 'boolean') throw new TypeError('all: true or false');
     if (all && o.count !== undefined) throw new Error('count excludes all');
@@ -225,7 +240,7 @@ function velunor_api(create_module, binary, version) {
       const [age, age_size] = put_word(o.age, 'age', held);
       const failed = m._velunor_plan(region, region_size, born, born_size, age, age_size, only_sex, codes, count,
                                      all ? 1 : 0, seed ? 1 : 0, seed ? seed[0] : 0, seed ? seed[1] : 0,
-                                     year, month, day);
+                                     as_of_year, as_of_month, as_of_day);
       if (failed) throw new Error(take_text());
     } finally {
       for (const at of held) m._free(at);
