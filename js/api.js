@@ -153,35 +153,70 @@ function velunor_api(create_module, binary, version) {
   // The reason bits of many numbers (0 for a valid one), one byte each, with no object made per number.
   function checkMany(numbers, options) {
     read_check(options, 'checkMany');
-    let text;
-    let expected = -1;
+    ready();
     if (typeof numbers === 'string') {
-      // One number a line; a last line break ends the last line.
-      text = numbers.endsWith('\n') ? numbers.slice(0, numbers.endsWith('\r\n') ? -2 : -1) : numbers;
       if (numbers === '') return new Uint8Array(0);
-    } else if (Array.isArray(numbers)) {
-      if (numbers.length === 0) return new Uint8Array(0);
-      for (const n of numbers)
-        if (typeof n !== 'string') throw new TypeError(`checkMany: every number is a string, not ${typeof n}`);
-      text = numbers.join('\n');
-      expected = numbers.length;
-    } else {
-      throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
+      // One number a line; a last line break ends the last line.
+      return verdicts_of(numbers.endsWith('\n') ? numbers.slice(0, numbers.endsWith('\r\n') ? -2 : -1) : numbers, -1);
     }
-    const room = text.length * 3 + 1;
-    const input = m._malloc(room);
-    let out = 0;
+    if (!Array.isArray(numbers))
+      throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
+    if (numbers.length === 0) return new Uint8Array(0);
+    let length = numbers.length;
+    for (const n of numbers) {
+      if (typeof n !== 'string') throw new TypeError(`checkMany: every number is a string, not ${typeof n}`);
+      length += n.length;
+    }
+    // ASCII numbers go straight into the module's memory, one a line (joining them first takes longer than
+    // checking them); any other character sends them all through one joined string.
+    const input = m._malloc(length);
     try {
-      const size = put(text, input, room);
-      // At most one verdict per byte, plus one.
-      const capacity = expected >= 0 ? expected : size + 1;
-      out = m._malloc(capacity);
+      const heap = m.HEAPU8;
+      let at = input;
+      for (let k = 0; k < numbers.length; ++k) {
+        const n = numbers[k];
+        for (let i = 0; i < n.length; ++i) {
+          const c = n.charCodeAt(i);
+          if (c > 127) return verdicts_of(numbers.join('\n'), numbers.length);
+          heap[at++] = c;
+        }
+        heap[at++] = 10;
+      }
+      return verdicts(input, at - input - 1, numbers.length);
+    } finally {
+      m._free(input);
+    }
+  }
+
+  // The verdicts of the lines of a text, written into the module's memory as UTF-8: room for ASCII first,
+  // and three bytes a character only when it is not all ASCII.
+  function verdicts_of(text, expected) {
+    let room = text.length + 1;
+    let input = m._malloc(room);
+    try {
+      let written = encoder.encodeInto(text, m.HEAPU8.subarray(input, input + room));
+      if (written.read < text.length) {
+        m._free(input);
+        room = text.length * 3 + 1;
+        input = m._malloc(room);
+        written = encoder.encodeInto(text, m.HEAPU8.subarray(input, input + room));
+      }
+      return verdicts(input, written.written, expected);
+    } finally {
+      m._free(input);
+    }
+  }
+
+  // The verdicts of `size` bytes of lines at `input`; `expected` lines, unless it is -1.
+  function verdicts(input, size, expected) {
+    const capacity = expected >= 0 ? expected : size + 1;
+    const out = m._malloc(capacity);
+    try {
       const lines = m._velunor_reasons_of_lines(input, size, out, capacity, year, month, day, rule);
       if (expected >= 0 && lines !== expected) throw new Error('checkMany: a number holds a line break');
       return m.HEAPU8.slice(out, out + lines);
     } finally {
-      m._free(input);
-      if (out) m._free(out);
+      m._free(out);
     }
   }
 
