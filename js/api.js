@@ -162,30 +162,10 @@ function velunor_api(create_module, binary, version) {
     if (!Array.isArray(numbers))
       throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
     if (numbers.length === 0) return new Uint8Array(0);
-    let length = numbers.length;
-    for (const n of numbers) {
+    for (const n of numbers)
       if (typeof n !== 'string') throw new TypeError(`checkMany: every number is a string, not ${typeof n}`);
-      length += n.length;
-    }
-    // ASCII numbers go straight into the module's memory, one a line (joining them first takes longer than
-    // checking them); any other character sends them all through one joined string.
-    const input = m._malloc(length);
-    try {
-      const heap = m.HEAPU8;
-      let at = input;
-      for (let k = 0; k < numbers.length; ++k) {
-        const n = numbers[k];
-        for (let i = 0; i < n.length; ++i) {
-          const c = n.charCodeAt(i);
-          if (c > 127) return verdicts_of(numbers.join('\n'), numbers.length);
-          heap[at++] = c;
-        }
-        heap[at++] = 10;
-      }
-      return verdicts(input, at - input - 1, numbers.length);
-    } finally {
-      m._free(input);
-    }
+    // One joined string: V8 joins and encodes it faster than a loop copies the characters one by one.
+    return verdicts_of(numbers.join('\n'), numbers.length);
   }
 
   // The verdicts of the lines of a text, written into the module's memory as UTF-8: room for ASCII first,
