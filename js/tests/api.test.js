@@ -175,6 +175,8 @@ test('errors are Error objects with their messages', async () => {
   const v = await loaded();
   for (const [call, message] of errors) assert.throws(() => call(v), e => e instanceof Error && e.message === message,
                                                        message);
+  assert.throws(() => v.make({ all: true, asOf: as_of }),
+                { name: 'RangeError', message: /^all: \d{12} numbers fit, more than an array holds; narrow them/ });
   for (const [call, pattern] of [
     [() => v.check(11010519491231002), /check: the number is a string, not number/],
     [() => v.make({ cuont: 5 }), /make: unknown option 'cuont'/],
