@@ -36,12 +36,14 @@ test('the tarball holds the package\'s files and no more', () => {
 test('required from CommonJS', () => {
   const out = node('use.cjs', `
 const velunor = require('velunor');
+try { velunor.isValid('11010519491231002X'); } catch (e) { console.log(e.message); }
 velunor.init().then(() => {
   const row = velunor.check('11010519491231002X', { asOf: '2024-01-01' });
   console.log(row.county, row.age, velunor.make({ count: 2, seed: 1, asOf: '2024-01-01' }).join(','));
 });
 `);
-  assert.equal(out, '朝阳区 74 441602191104088506,210411195612198330\n');
+  assert.equal(out, 'velunor: call `await init()` once before the other functions\n' +
+                    '朝阳区 74 441602191104088506,210411195612198330\n');
 });
 
 test('imported from an ES module, by name and as the default', () => {
