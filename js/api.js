@@ -162,10 +162,34 @@ function velunor_api(create_module, binary, version) {
     if (!Array.isArray(numbers))
       throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
     if (numbers.length === 0) return new Uint8Array(0);
-    for (const n of numbers)
+    let length = numbers.length;
+    for (const n of numbers) {
       if (typeof n !== 'string') throw new TypeError(`checkMany: every number is a string, not ${typeof n}`);
-    // One joined string: V8 joins and encodes it faster than a loop copies the characters one by one.
-    return verdicts_of(numbers.join('\n'), numbers.length);
+      length += n.length;
+    }
+    // Joined and encoded a few thousand at a time, one a line: V8 joins short arrays several times faster
+    // than one long one. Room for ASCII first, three bytes a character once one is not.
+    let room = length;
+    let input = m._malloc(room);
+    try {
+      let at = 0;
+      for (let k = 0; k < numbers.length; k += 4096) {
+        const lines = numbers.slice(k, k + 4096).join('\n') + '\n';
+        let written = encoder.encodeInto(lines, m.HEAPU8.subarray(input + at, input + room));
+        if (written.read < lines.length) {
+          const wider = m._malloc(length * 3);
+          m.HEAPU8.copyWithin(wider, input, input + at);
+          m._free(input);
+          input = wider;
+          room = length * 3;
+          written = encoder.encodeInto(lines, m.HEAPU8.subarray(input + at, input + room));
+        }
+        at += written.written;
+      }
+      return verdicts(input, at - 1, numbers.length);
+    } finally {
+      m._free(input);
+    }
   }
 
   // The verdicts of the lines of a text, written into the module's memory as UTF-8: room for ASCII first,

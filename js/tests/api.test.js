@@ -78,6 +78,10 @@ test('checkMany: arrays, lines of text, and one verdict per number', async () =>
   assert.deepEqual(v.checkMany(broken.join('\r\n') + '\r\n', { asOf: as_of }), verdicts);
   assert.deepEqual(v.checkMany(broken.join('\n'), { asOf: as_of }), verdicts);
   assert.deepEqual([...v.checkMany(['', '11010519491231002X', ''], { asOf: as_of })], [1, 0, 1]);
+  // A number not in ASCII after some thousands that are: the ones before keep their verdicts.
+  const wide = [...numbers, ...numbers, ...numbers, '１１０１０５１９４９１２３１００２X', '11010519491231002X'];
+  assert.deepEqual([...v.checkMany(wide, { asOf: as_of })],
+                   [...numbers, ...numbers, ...numbers].map(() => 0).concat([v.reasons.character, 0]));
   assert.equal(v.checkMany([]).length, 0);
   assert.equal(v.checkMany('').length, 0);
   assert.throws(() => v.checkMany(['11010519491231002X\n11010519491231002X']),
