@@ -1,6 +1,6 @@
 // The npm package beside its peers in one Node process: isValid per call against idcard's verify, checkMany
 // over a million against idcard's loop, make against id-validator's makeID; the tarball's size and init's
-// time in fresh processes; velunor-cli on the same input. Prints figures, asserts nothing.
+// time in fresh processes; velunor-cli on the same numbers. Prints figures, asserts nothing.
 //   node bench/js/run.js BUILD_DIR [--count N] [--peer-make-count N] [--rounds R] [--starts S]
 // BUILD_DIR is the project's build folder (its js/package, js/velunor-*.tgz and cli/velunor-cli). The peers
 // come from bench/cli/node_modules (npm ci --prefix bench/cli).
@@ -99,21 +99,25 @@ async function main() {
     return out;
   }));
 
-  // velunor-cli on the same input, as a process from start to end (its own threads; /usr/bin/time's figures).
+  // velunor-cli on the same numbers ten times over, as a process from start to end on its own threads, so
+  // that its start is under a tenth of the work; /usr/bin/time's CPU figures.
+  const cli_count = settings.count * 10;
   const file = path.join(os.tmpdir(), `velunor-js-bench-${process.pid}.txt`);
-  fs.writeFileSync(file, text);
+  fs.writeFileSync(file, text.repeat(10));
   for (const [name, argv, input] of [
     ['velunor-cli check --summary', ['check', '--summary', '--as-of', as_of], file],
-    ['velunor-cli make --seed 1', ['make', '--count', String(settings.count), '--seed', '1', '--as-of', as_of], null],
+    ['velunor-cli make --seed 1', ['make', '--count', String(cli_count), '--seed', '1', '--as-of', as_of], null],
   ]) {
     let best = null;
     for (let r = 0; r < settings.rounds; ++r) {
-      const run = spawnSync('/usr/bin/time', ['-f', '%e %U %S', cli, ...argv],
+      const start = process.hrtime.bigint();
+      const run = spawnSync('/usr/bin/time', ['-f', '%U %S', cli, ...argv],
                             { stdio: [input ? fs.openSync(input, 'r') : 'ignore', 'ignore', 'pipe'], encoding: 'utf8' });
-      const [wall, user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
+      const wall = Number(process.hrtime.bigint() - start) / 1e9;
+      const [user, system] = run.stderr.trim().split('\n').pop().split(' ').map(Number);
       if (!best || wall < best.wall) best = { wall, cpu: user + system };
     }
-    row(name, settings.count, best);
+    row(name, cli_count, best);
   }
   fs.rmSync(file);
 
