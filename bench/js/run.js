@@ -28,6 +28,12 @@ const as_of = '2026-12-21';
 const peers = path.join(__dirname, '..', 'cli', 'node_modules');
 const package_dir = path.join(build, 'js', 'package');
 const cli = path.join(build, 'cli', 'velunor-cli');
+for (const [need, hint] of [[path.join(package_dir, 'index.js'), 'cmake --build BUILD_DIR --target velunor_npm'],
+                            [path.join(peers, 'idcard'), 'npm ci --prefix bench/cli'], [cli, 'cmake --build BUILD_DIR']])
+  if (!fs.existsSync(need)) {
+    console.error(`bench/js/run.js: no ${need} (${hint})`);
+    process.exit(2);
+  }
 
 // The best wall time of the rounds, with the CPU time of that round; the same rounds for every side.
 function measure(work) {
