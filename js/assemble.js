@@ -27,13 +27,22 @@ const text = `// velunor ${version}: identity numbers in the 18-character layout
   // The module's bytes: base64, then gzip. Node's own zlib where there is one (its DecompressionStream is
   // several times slower to start), else the browser's DecompressionStream.
   async function binary() {
-    const node = typeof process === 'object' && typeof process.getBuiltinModule === 'function';
-    if (node) return process.getBuiltinModule('zlib').gunzipSync(Buffer.from(payload, 'base64'));
+    const zlib = node_zlib();
+    if (zlib) return zlib.gunzipSync(Buffer.from(payload, 'base64'));
     const text = atob(payload);
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
     return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // Node's zlib, reached so that no bundler takes it for a dependency of a page: getBuiltinModule (Node
+  // 20.16 and later), else CommonJS's module.require; null in a browser.
+  function node_zlib() {
+    if (typeof process !== 'object' || !process || !process.versions || !process.versions.node) return null;
+    if (typeof process.getBuiltinModule === 'function') return process.getBuiltinModule('zlib');
+    if (typeof module === 'object' && module && typeof module.require === 'function') return module.require('zlib');
+    return null;
   }
 
   const createVelunorModule = (function () {
