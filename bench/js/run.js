@@ -1,6 +1,6 @@
 // The npm package beside its peers in one Node process: isValid per call against idcard's verify, checkMany
 // over a million against idcard's loop, make against id-validator's makeID; the tarball's size and init's
-// time in fresh processes; velunor-cli on the same numbers. Prints figures, asserts nothing.
+// time in fresh processes and in Chromium; velunor-cli on the same numbers. Prints figures, asserts nothing.
 //   node bench/js/run.js BUILD_DIR [--count N] [--peer-make-count N] [--rounds R] [--starts S]
 // BUILD_DIR is the project's build folder (its js/package, js/velunor-*.tgz and cli/velunor-cli). The peers
 // come from bench/cli/node_modules (npm ci --prefix bench/cli).
@@ -149,6 +149,7 @@ async function main() {
   console.log(`start, ${settings.starts} fresh processes (best / median ms): require ${least(0).toFixed(1)} / ` +
               `${median(0).toFixed(1)}, init ${least(1).toFixed(1)} / ${median(1).toFixed(1)}, first isValid ` +
               `${least(2).toFixed(2)} / ${median(2).toFixed(2)}`);
+  await page_starts(starts.length);
   const tarball = fs.readdirSync(path.join(build, 'js')).find(f => /^velunor-.*\.tgz$/.test(f));
   const size = fs.statSync(path.join(build, 'js', tarball)).size;
   console.log(`tarball ${tarball}: ${size} bytes (${(size / 1024).toFixed(1)} KiB); index.js ` +
@@ -201,6 +202,49 @@ async function measure_team(team, side) {
     if (!best || wall < best.wall) best = { wall, cpu: (used.user + used.system) / 1e6, result: valid };
   }
   return best;
+}
+
+// init in a page of Debian's Chromium (playwright-core and the launch of tests/page/harness.js), each time
+// in a new browser context, the package's files served from memory.
+async function page_starts(count) {
+  const { launch } = require(path.join(__dirname, '..', '..', 'tests', 'page', 'harness.js'));
+  const browser = await launch();
+  const files = { '/index.mjs': fs.readFileSync(path.join(package_dir, 'index.mjs')),
+                  '/index.js': fs.readFileSync(path.join(package_dir, 'index.js')) };
+  const page_text = `<!doctype html><meta charset="utf-8"><script type="module">
+    const t0 = performance.now();
+    const velunor = await import('./index.mjs');
+    const t1 = performance.now();
+    await velunor.init();
+    const t2 = performance.now();
+    velunor.isValid('11010519491231002X');
+    window.times = [t1 - t0, t2 - t1, performance.now() - t2];
+  </script>`;
+  const times = [];
+  try {
+    for (let s = 0; s < count; ++s) {
+      const context = await browser.newContext();
+      await context.route('**/*', route => route.abort());
+      await context.route('http://velunor.test/**', route => {
+        const url_path = new URL(route.request().url()).pathname;
+        if (url_path === '/') return route.fulfill({ status: 200, contentType: 'text/html', body: page_text });
+        if (files[url_path]) return route.fulfill({ status: 200, contentType: 'text/javascript', body: files[url_path] });
+        return route.fulfill({ status: 404, body: '' });
+      });
+      const page = await context.newPage();
+      await page.goto('http://velunor.test/');
+      await page.waitForFunction(() => window.times);
+      times.push(await page.evaluate(() => window.times));
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+  }
+  const median = k => times.map(t => t[k]).sort((a, b) => a - b)[Math.floor(times.length / 2)];
+  const least = k => Math.min(...times.map(t => t[k]));
+  console.log(`start in Chromium, ${count} new contexts (best / median ms): import ${least(0).toFixed(1)} / ` +
+              `${median(0).toFixed(1)}, init ${least(1).toFixed(1)} / ${median(1).toFixed(1)}, first isValid ` +
+              `${least(2).toFixed(2)} / ${median(2).toFixed(2)}`);
 }
 
 main().catch(e => { console.error(`bench/js/run.js: ${e.stack}`); process.exit(2); });
