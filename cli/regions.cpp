@@ -10,23 +10,16 @@ namespace velunor::cli {
 
 using namespace velunor::idnumber;
 
-namespace {
-
-bool in_use_in(const division& d, int year)
-{
-    return d.from <= year && (d.until == 0 || year < d.until);
-}
-
-} // namespace
-
 int run_regions(const regions_args& args)
 {
     const registry& regions = registry::instance();
-    std::vector<division> all = args.list_2009 ? regions.list_2009() : regions.history();
-    if (args.as_of_given && !args.list_2009)
-        std::erase_if(all, [&](const division& d) { return !in_use_in(d, args.common.as_of.year); });
+    division_listing listing;
+    listing.list_2009 = args.list_2009;
+    listing.in_use_year = args.as_of_given ? args.common.as_of.year : 0;
+    if (args.query)
+        listing.query = *args.query;
+    const std::vector<division> all = list_divisions(regions, listing);
     if (args.query) {
-        all = select_divisions(all, *args.query);
         if (all.empty()) { // as grep, a query that matches nothing exits 1; it also says so
             diagnose("no division matches '" + *args.query + "'");
             return exit_invalid;
@@ -40,9 +33,7 @@ int run_regions(const regions_args& args)
         char code_digits[6];
         put_digits(code_digits, d.code, 6);
         const std::string_view code(code_digits, 6);
-        const std::string_view name = d.level == division_level::province     ? d.province
-                                      : d.level == division_level::prefecture ? d.prefecture
-                                                                              : d.county;
+        const std::string_view name = own_name(d);
         if (args.common.output == format::text) {
             out.put(code);
             out.put("  ");

@@ -3,7 +3,7 @@
 # selects by them (scripts/test's sanitizer run, the README's blocks):
 #   kind:  unit (in-process suites), e2e (built programs in real windows, pipes and packages), wine (Windows
 #          executables under Wine), fuzz (libFuzzer runs), build (checks of what the build itself makes)
-#   owner: page, core, idnumber, cli, gtk, windows, packaging
+#   owner: page, core, idnumber, cli, js, python, gtk, windows, packaging
 # The executables a suite runs (TARGETS, and a gtest's own) are collected per owner into a target
 # tests_<owner>, so a build can make what one owner's suites need and nothing else; build checks stay out of it.
 
@@ -22,7 +22,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND BUILD_TESTING)
 endif()
 
 set(velunor_test_kinds unit e2e wine fuzz build)
-set(velunor_test_owners page core idnumber cli gtk windows packaging)
+set(velunor_test_owners page core idnumber cli js python gtk windows packaging)
 
 function(velunor_check_labels name kind owner)
   if(NOT kind IN_LIST velunor_test_kinds OR NOT owner IN_LIST velunor_test_owners)

@@ -493,4 +493,14 @@ std::vector<division> select_divisions(const std::vector<division>& divisions, s
     return out;
 }
 
+std::vector<division> list_divisions(const registry& regions, const division_listing& listing)
+{
+    std::vector<division> all = listing.list_2009 ? regions.list_2009() : regions.history();
+    if (listing.in_use_year != 0 && !listing.list_2009) {
+        const int year = listing.in_use_year;
+        std::erase_if(all, [&](const division& d) { return !(d.from <= year && (d.until == 0 || year < d.until)); });
+    }
+    return listing.query ? select_divisions(all, *listing.query) : all;
+}
+
 } // namespace velunor::idnumber

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -132,5 +133,14 @@ std::string_view own_name(const division& d);
 // division whose names contain the parts, in order (province, prefecture, its own), with every division
 // that lies within it.
 std::vector<division> select_divisions(const std::vector<division>& divisions, std::string_view query);
+
+// A listing of divisions as every front end gives it: the history's records (only those in use in
+// `in_use_year`, when it is not 0) or the 2009 list's, narrowed by `query` as select_divisions reads it.
+struct division_listing {
+    bool list_2009 = false;
+    int in_use_year = 0; // ignored for the 2009 list
+    std::optional<std::string_view> query;
+};
+std::vector<division> list_divisions(const registry& regions, const division_listing& listing);
 
 } // namespace velunor::idnumber

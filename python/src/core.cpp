@@ -328,11 +328,6 @@ private:
     make_plan plan_;
 };
 
-bool in_use_in(const division& d, int year)
-{
-    return d.from <= year && (d.until == 0 || year < d.until);
-}
-
 // The divisions as velunor-cli's regions lists them: the history (those in use on as_of's year when given)
 // or the 2009 list, those whose code starts with the query's digits or that its name or path names.
 py::list divisions(py::handle query, py::handle as_of, py::handle codes)
@@ -344,14 +339,12 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
             bad_argument("codes: " + std::string(name) + " not in {2009}");
         list_2009 = true;
     }
-    const registry& table = registry::instance();
-    std::vector<division> all = list_2009 ? table.list_2009() : table.history();
-    if (!as_of.is_none() && !list_2009) {
-        const int year = as_of_date(as_of).year;
-        std::erase_if(all, [&](const division& d) { return !in_use_in(d, year); });
-    }
+    division_listing listing;
+    listing.list_2009 = list_2009;
+    listing.in_use_year = as_of.is_none() ? 0 : as_of_date(as_of).year;
     if (!query.is_none())
-        all = select_divisions(all, utf8(query, "query"));
+        listing.query = utf8(query, "query");
+    const std::vector<division> all = list_divisions(registry::instance(), listing);
     py::list out;
     const py::object none = py::none();
     for (const division& d : all) {

@@ -1,0 +1,60 @@
+// Builds the package's index.js: emscripten's glue, the WebAssembly module gzip-compressed in base64, and
+// api.js, in one file that CommonJS requires, a browser's script tag runs and index.mjs imports.
+//   node assemble.js GLUE.js MODULE.wasm api.js VERSION OUT.js
+'use strict';
+
+const fs = require('fs');
+const zlib = require('zlib');
+
+const [glue_path, wasm_path, api_path, version, out_path] = process.argv.slice(2);
+if (!out_path) {
+  console.error('usage: node assemble.js GLUE.js MODULE.wasm api.js VERSION OUT.js');
+  process.exit(2);
+}
+
+// The compressed module is a quarter smaller in the tarball than emscripten's own SINGLE_FILE embedding,
+// which is base64 of the module as it is.
+const payload = zlib.gzipSync(fs.readFileSync(wasm_path), { level: 9 }).toString('base64');
+const glue = fs.readFileSync(glue_path, 'utf8');
+const api = fs.readFileSync(api_path, 'utf8');
+
+const text = `// velunor ${version}: identity numbers in the 18-character layout of GB 11643-1999, checked, decoded and made.
+// Built from the project's idnumber library with emscripten; see README.md. MIT licence; data CC0 1.0.
+(function (root) {
+  'use strict';
+  const payload = '${payload}';
+
+  // The module's bytes: base64, then gzip. Node's own zlib where there is one (its DecompressionStream is
+  // several times slower to start), else the browser's DecompressionStream.
+  async function binary() {
+    const zlib = node_zlib();
+    if (zlib) return zlib.gunzipSync(Buffer.from(payload, 'base64'));
+    const text = atob(payload);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // Node's zlib, reached so that no bundler takes it for a dependency of a page: getBuiltinModule (Node
+  // 20.16 and later), else CommonJS's module.require; null in a browser.
+  function node_zlib() {
+    if (typeof process !== 'object' || !process || !process.versions || !process.versions.node) return null;
+    if (typeof process.getBuiltinModule === 'function') return process.getBuiltinModule('zlib');
+    if (typeof module === 'object' && module && typeof module.require === 'function') return module.require('zlib');
+    return null;
+  }
+
+  const createVelunorModule = (function () {
+    const module = undefined, exports = undefined, define = undefined; // the glue's own export lines stay idle
+${glue}
+    return createVelunorModule;
+  })();
+
+${api}
+  const api = velunor_api(createVelunorModule, binary, '${version}');
+  if (typeof module === 'object' && module && typeof module.exports === 'object') module.exports = api;
+  else root.velunor = api;
+})(globalThis);
+`;
+fs.writeFileSync(out_path, text);

@@ -1,0 +1,124 @@
+// Types of the velunor package: identity numbers in the 18-character layout of GB 11643-1999.
+
+/** The date taken as today: 'YYYY-MM-DD', or a Date (its date in China Standard Time, UTC+8). Default: today there. */
+export type AsOf = string | Date;
+
+/** Which codes the region check accepts: in use at some time from the birth year to the as-of date (strict), any of the history or the 2009 list (known), or any (off). */
+export type RegionRule = 'strict' | 'known' | 'off';
+
+export type ReasonCode = 'length' | 'character' | 'date' | 'future' | 'region' | 'check_character';
+export type NoteCode = 'lowercase_x' | 'fifteen_digit';
+export type Sex = 'male' | 'female';
+
+export interface CheckOptions {
+  asOf?: AsOf;
+  regions?: RegionRule;
+}
+
+/** One number checked: the fields of velunor-cli's JSON row, and the messages of its reasons. */
+export interface CheckRow {
+  input: string;
+  /** The 18-character form (a valid 15-character number's too), or null. */
+  number: string | null;
+  valid: boolean;
+  reasons: ReasonCode[];
+  notes: NoteCode[];
+  code: string | null;
+  province: string | null;
+  prefecture: string | null;
+  county: string | null;
+  /** The first year the code was out of use, or null while in use. */
+  abolished: number | null;
+  successors: string[];
+  birth_date: string | null;
+  age: number | null;
+  sex: Sex | null;
+  sequence: string | null;
+  check_character: string | null;
+  /** velunor-cli's message for each reason, in the order of `reasons`. */
+  messages: string[];
+}
+
+export interface MakeOptions {
+  /** How many distinct numbers (default 1); excludes `all`. */
+  count?: number;
+  /** Every number that fits, in index order unless a seed is given. */
+  all?: boolean;
+  /** A code, a code prefix or a name or path of names ('广东省/广州市/越秀区'). */
+  region?: string | number;
+  /** A date, a year, a month or a range ('1980-01-01..1999-12-31'). */
+  born?: string | number;
+  /** An age or a range of ages on the as-of date ('18..65'). */
+  age?: string | number;
+  sex?: Sex;
+  /** Which division codes: in use now (current), the 2009 list, or in use in the birth year (period). */
+  codes?: 'current' | '2009' | 'period';
+  /** The same seed and options give the same numbers, as velunor-cli's --seed. */
+  seed?: number | bigint | string;
+  asOf?: AsOf;
+  /** Rows (velunor-cli's make rows) instead of the numbers alone. */
+  rows?: boolean;
+  /** Reserved for the kinds of numbers to come: giving one throws. */
+  kind?: never;
+  nationality?: never;
+  invalid?: never;
+}
+
+export interface MadeRow {
+  number: string;
+  code: string;
+  province: string | null;
+  prefecture: string | null;
+  county: string | null;
+  birth_date: string;
+  sex: Sex;
+  sequence: string;
+}
+
+export interface RegionsOptions {
+  /** Only the divisions in use in the as-of date's year. */
+  asOf?: AsOf;
+  /** The 2009 list's table instead of the history. */
+  codes?: '2009';
+}
+
+export interface Division {
+  code: string;
+  province: string;
+  prefecture: string | null;
+  name: string;
+  level: 'province' | 'prefecture' | 'county';
+  from: number | null;
+  /** The first year out of use, or null while in use. */
+  until: number | null;
+  successors: string[];
+}
+
+/** Loads the WebAssembly module; every other function needs it done once. */
+export function init(): Promise<void>;
+export function check(number: string, options?: CheckOptions): CheckRow;
+export function isValid(number: string, options?: CheckOptions): boolean;
+/** Reason bits per number (0 when valid): an array of numbers, or one string of them a line. */
+export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint8Array;
+/** The codes of the bits of one verdict of checkMany. */
+export function reasonCodes(bits: number): ReasonCode[];
+export const reasons: Readonly<Record<ReasonCode, number>>;
+export function make(options: MakeOptions & { rows: true }): MadeRow[];
+export function make(options?: MakeOptions & { rows?: false }): string[];
+export function make(options?: MakeOptions): string[] | MadeRow[];
+/** The divisions whose code starts with the query's digits or that the query names; all without one. */
+export function regions(query?: string | number | null, options?: RegionsOptions): Division[];
+export const version: string;
+
+declare const velunor: {
+  init: typeof init;
+  check: typeof check;
+  isValid: typeof isValid;
+  checkMany: typeof checkMany;
+  reasonCodes: typeof reasonCodes;
+  reasons: typeof reasons;
+  make: typeof make;
+  regions: typeof regions;
+  version: typeof version;
+};
+export default velunor;

@@ -1,0 +1,7 @@
+// The ES module entry: index.js, which Node loads as CommonJS (its exports the default) and a browser as a
+// module that sets globalThis.velunor.
+import * as loaded from './index.js';
+
+const api = loaded.default ?? globalThis.velunor;
+export const { init, check, isValid, checkMany, reasonCodes, reasons, make, regions, version } = api;
+export default api;

@@ -1,0 +1,192 @@
+// The package's API in Node: check and its reasons, isValid, checkMany, make's constraints, regions, errors.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loaded } = require('./support');
+
+const as_of = '2024-01-01';
+
+test('the standard example decodes to its fields', async () => {
+  const v = await loaded();
+  assert.deepEqual(v.check('11010519491231002X', { asOf: as_of }), {
+    input: '11010519491231002X', number: '11010519491231002X', valid: true, reasons: [], notes: [],
+    code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
+    birth_date: '1949-12-31', age: 74, sex: 'female', sequence: '002', check_character: 'X', messages: [],
+  });
+  assert.equal(v.isValid('11010519491231002X', { asOf: as_of }), true);
+  assert.equal(v.isValid('11010519491231002X'), true); // today in UTC+8
+});
+
+// Each number, its reasons and their messages, on 2024-01-01 under the strict region rule.
+const invalid = [
+  ['', ['length'], ['wrong length: 0 characters, not 18 or 15']],
+  ['11010519491231002', ['length'], ['wrong length: 17 characters, not 18 or 15']],
+  ['11010519491231002Y', ['character'], ['a character that is not a digit (or X last)']],
+  ['1101051949123100X2', ['character'], ['a character that is not a digit (or X last)']],
+  ['１１０１０５１９４９１２３１００２X', ['character'], ['a character that is not a digit (or X last)']],
+  ['110105194902300020', ['date'], ['not a calendar date: 1949-02-30']],
+  ['110105194912310', ['date'], ['not a calendar date: 1919-49-12']],
+  ['11010520300101001X', ['future'], ['born after the as-of date 2024-01-01']],
+  ['990105194912310023', ['region'], ['region 990105 is no code a number carries from 1949 to 2024']],
+  ['110105194912310021', ['check_character'], ['wrong check character: 1, the right one is X']],
+  ['990105194912310020', ['region', 'check_character'],
+   ['region 990105 is no code a number carries from 1949 to 2024', 'wrong check character: 0, the right one is 3']],
+  ['110105194902300021', ['date', 'check_character'],
+   ['not a calendar date: 1949-02-30', 'wrong check character: 1, the right one is 0']],
+];
+
+test('invalid numbers carry each of their reasons and its message', async () => {
+  const v = await loaded();
+  for (const [number, reasons, messages] of invalid) {
+    const row = v.check(number, { asOf: as_of });
+    assert.equal(row.valid, false, number);
+    assert.deepEqual(row.reasons, reasons, number);
+    assert.deepEqual(row.messages, messages, number);
+    assert.equal(v.isValid(number, { asOf: as_of }), false, number);
+  }
+  const verdicts = v.checkMany(invalid.map(([number]) => number), { asOf: as_of });
+  assert.deepEqual([...verdicts].map(v.reasonCodes), invalid.map(([, reasons]) => reasons));
+});
+
+test('notes, the region rules and the as-of date', async () => {
+  const v = await loaded();
+  const fifteen = v.check('110105491231002', { asOf: as_of });
+  assert.equal(fifteen.valid, true);
+  assert.equal(fifteen.number, '11010519491231002X');
+  assert.deepEqual(fifteen.notes, ['fifteen_digit']);
+  assert.deepEqual(v.check('11010519491231002x', { asOf: as_of }).notes, ['lowercase_x']);
+  // 990105 is no code at all: only the rule "off" lets it through.
+  for (const [rule, valid] of [['strict', false], ['known', false], ['off', true]])
+    assert.equal(v.isValid('990105194912310023', { asOf: as_of, regions: rule }), valid, rule);
+  // Born 2030-01-01: in the future until that day; a Date is taken on its day in UTC+8.
+  assert.equal(v.isValid('11010520300101001X', { asOf: '2029-12-31' }), false);
+  assert.equal(v.isValid('11010520300101001X', { asOf: '2030-01-01' }), true);
+  assert.equal(v.isValid('11010520300101001X', { asOf: new Date('2029-12-31T16:00:00Z') }), true);
+  assert.equal(v.isValid('11010520300101001X', { asOf: new Date('2029-12-31T15:59:59Z') }), false);
+  assert.equal(v.check('11010519491231002X', { asOf: '2049-12-31' }).age, 100);
+  assert.equal(v.check('11010519491231002X', { asOf: '2049-12-30' }).age, 99);
+});
+
+test('checkMany: arrays, lines of text, and one verdict per number', async () => {
+  const v = await loaded();
+  const numbers = v.make({ count: 2000, seed: 7, asOf: as_of });
+  const broken = numbers.map((n, i) => (i % 3 ? n : n.slice(0, 17) + (n[17] === '0' ? '1' : '0')));
+  const verdicts = v.checkMany(broken, { asOf: as_of });
+  assert.ok(verdicts instanceof Uint8Array);
+  assert.deepEqual([...verdicts], broken.map((n, i) => (i % 3 ? 0 : v.reasons.check_character)));
+  assert.deepEqual(v.checkMany(broken.join('\r\n') + '\r\n', { asOf: as_of }), verdicts);
+  assert.deepEqual(v.checkMany(broken.join('\n'), { asOf: as_of }), verdicts);
+  assert.deepEqual([...v.checkMany(['', '11010519491231002X', ''], { asOf: as_of })], [1, 0, 1]);
+  // A number not in ASCII after some thousands that are: the ones before keep their verdicts.
+  const wide = [...numbers, ...numbers, ...numbers, '１１０１０５１９４９１２３１００２X', '11010519491231002X'];
+  assert.deepEqual([...v.checkMany(wide, { asOf: as_of })],
+                   [...numbers, ...numbers, ...numbers].map(() => 0).concat([v.reasons.character, 0]));
+  assert.equal(v.checkMany([]).length, 0);
+  assert.equal(v.checkMany('').length, 0);
+  assert.throws(() => v.checkMany(['11010519491231002X\n11010519491231002X']),
+                { message: 'checkMany: a number holds a line break' });
+});
+
+test('make keeps to its region, birth dates, ages and sex, and every number is distinct and valid', async () => {
+  const v = await loaded();
+  const cases = [
+    [{ region: '4401', born: '1990..1999' }, row => row.code.startsWith('4401') && row.birth_date >= '1990-01-01' &&
+     row.birth_date <= '1999-12-31'],
+    [{ region: '广东省/广州市', sex: 'female' }, row => row.code.startsWith('4401') && row.sex === 'female' &&
+     Number(row.sequence) % 2 === 0],
+    [{ age: '18..20', sex: 'male' }, row => v.check(row.number, { asOf: as_of }).age >= 18 &&
+     v.check(row.number, { asOf: as_of }).age <= 20 && row.sex === 'male'],
+    [{ born: '2000-02-29', region: 110105 }, row => row.birth_date === '2000-02-29' && row.code === '110105'],
+    [{ codes: '2009', region: '110101' }, row => row.code === '110101'],
+  ];
+  for (const [options, keeps] of cases) {
+    const rows = v.make({ ...options, count: 500, seed: 11, asOf: as_of, rows: true });
+    assert.equal(rows.length, 500);
+    assert.equal(new Set(rows.map(r => r.number)).size, 500, JSON.stringify(options));
+    for (const row of rows) {
+      assert.ok(keeps(row), `${JSON.stringify(options)}: ${JSON.stringify(row)}`);
+      assert.equal(v.isValid(row.number, { asOf: as_of }), true, row.number);
+    }
+  }
+  const many = v.make({ count: 200000, seed: 5, asOf: as_of });
+  assert.equal(new Set(many).size, many.length);
+  assert.equal(v.checkMany(many, { asOf: as_of }).every(bits => bits === 0), true);
+});
+
+test('make: a seed repeats, all gives the whole space in order, a fresh draw differs', async () => {
+  const v = await loaded();
+  const options = { count: 50, region: '110105', asOf: as_of };
+  assert.deepEqual(v.make({ ...options, seed: 42 }), v.make({ ...options, seed: '42' }));
+  assert.deepEqual(v.make({ ...options, seed: 42 }), v.make({ ...options, seed: 42n }));
+  assert.notDeepEqual(v.make({ ...options, seed: 42 }), v.make({ ...options, seed: 43 }));
+  assert.notDeepEqual(v.make(options), v.make(options));
+  assert.equal(v.make({ ...options, seed: 18446744073709551615n }).length, 50);
+  // One day, one code, one sex: 500 numbers, in sequence order.
+  const all = v.make({ all: true, region: '110105', born: '2000-01-01', sex: 'male', asOf: as_of });
+  assert.equal(all.length, 500);
+  assert.deepEqual(all.slice(0, 2).map(n => n.slice(0, 17)), ['11010520000101001', '11010520000101003']);
+  assert.deepEqual(new Set(v.make({ all: true, region: '110105', born: '2000-01-01', sex: 'male', asOf: as_of,
+                                    seed: 1 })), new Set(all));
+  assert.equal(v.make().length, 1);
+});
+
+test('regions: by code prefix, by name, in use in a year, the 2009 list', async () => {
+  const v = await loaded();
+  const chaoyang = v.regions('110105');
+  assert.deepEqual(chaoyang, [{ code: '110105', province: '北京市', prefecture: null, name: '朝阳区', level: 'county',
+                                from: 1981, until: null, successors: [] }]);
+  assert.ok(v.regions('朝阳区').some(d => d.code === '220104'));
+  assert.ok(v.regions('广东省/广州市').every(d => d.code.startsWith('4401')));
+  const all = v.regions();
+  const in_1990 = v.regions(null, { asOf: '1990-06-01' });
+  assert.ok(in_1990.length < all.length);
+  assert.ok(in_1990.every(d => d.from <= 1990 && (d.until === null || d.until > 1990)));
+  assert.deepEqual(v.regions('110101', { codes: '2009' }).map(d => d.name), ['东城区']);
+});
+
+// Each call and its Error's message: velunor-cli's, with the option named as here.
+const errors = [
+  [v => v.make({ region: 'nowhere' }), "region: no division is named 'nowhere'"],
+  [v => v.make({ region: '1234567' }), "region: a code has at most six digits: '1234567'"],
+  [v => v.make({ born: '1990-13' }), "born: not a date, a year or a month (1990-05-17, 1990, 1990-05): '1990-13'"],
+  [v => v.make({ born: '2000..1990' }), "born: the range ends before it starts: '2000..1990'"],
+  [v => v.make({ age: 'old' }), "age: not an age or a range of ages (30, 18..65): 'old'"],
+  [v => v.make({ count: 501, region: '110105', born: '2000-01-01', sex: 'male', asOf: as_of }),
+   'count 501 is more than the 500 numbers that fit'],
+  [v => v.make({ seed: -1 }), 'seed: a seed is a whole number from 0 to 18446744073709551615'],
+  [v => v.make({ seed: 18446744073709551616n }), 'seed: a seed is a whole number from 0 to 18446744073709551615'],
+  [v => v.make({ seed: '1e3' }), 'seed: a seed is a whole number from 0 to 18446744073709551615'],
+  [v => v.make({ sex: 'm' }), 'sex: m not in {female,male}'],
+  [v => v.make({ codes: 'old' }), 'codes: old not in {2009,current,period}'],
+  [v => v.make({ count: 0 }), 'count: a whole number from 1, not 0'],
+  [v => v.make({ count: 2, all: true }), 'count excludes all'],
+  [v => v.make({ asOf: '2024-02-30' }), "asOf: not a calendar date (YYYY-MM-DD): '2024-02-30'"],
+  [v => v.check('11010519491231002X', { asOf: '20240101' }), "asOf: not a calendar date (YYYY-MM-DD): '20240101'"],
+  [v => v.isValid('11010519491231002X', { asOf: new Date(NaN) }),
+   "asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'"],
+  [v => v.check('11010519491231002X', { regions: 'loose' }), 'regions: loose not in {known,off,strict}'],
+  [v => v.make({ kind: 'resident' }),
+   'kind: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
+  [v => v.make({ nationality: 'USA' }),
+   'nationality: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
+  [v => v.make({ invalid: 'check_character' }),
+   'invalid: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
+  [v => v.regions('11', { codes: 'current' }), 'codes: current not in {2009}'],
+];
+
+test('errors are Error objects with their messages', async () => {
+  const v = await loaded();
+  for (const [call, message] of errors) assert.throws(() => call(v), e => e instanceof Error && e.message === message,
+                                                       message);
+  assert.throws(() => v.make({ all: true, asOf: as_of }),
+                { name: 'RangeError', message: /^all: \d{12} numbers fit, more than an array holds; narrow them/ });
+  for (const [call, pattern] of [
+    [() => v.check(11010519491231002), /check: the number is a string, not number/],
+    [() => v.make({ cuont: 5 }), /make: unknown option 'cuont'/],
+    [() => v.checkMany([1, 2]), /checkMany: every number is a string, not number/],
+  ]) {
+    assert.throws(call, TypeError);
+    assert.throws(call, pattern);
+  }
+});

@@ -1,0 +1,92 @@
+// The packed tarball as users get it: installed offline into a new project, required from CommonJS,
+// imported from an ES module, and its declarations type-checked from both.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { tarball, js_modules } = require('./support');
+
+let project;
+test.before(() => {
+  project = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-installed-'));
+  fs.writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'user-project', private: true }));
+  fs.copyFileSync(tarball(), path.join(project, path.basename(tarball())));
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', `./${path.basename(tarball())}`],
+               { cwd: project, stdio: 'pipe' });
+});
+test.after(() => fs.rmSync(project, { recursive: true, force: true }));
+
+function node(file, text) {
+  fs.writeFileSync(path.join(project, file), text);
+  const r = spawnSync(process.execPath, [file], { cwd: project, encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+test('the tarball holds the package\'s files and no more', () => {
+  const listed = execFileSync('tar', ['-tzf', tarball()], { encoding: 'utf8' }).trim().split('\n').sort();
+  assert.deepEqual(listed, ['DATA-LICENSE', 'LICENSE', 'README.md', 'index.d.mts', 'index.d.ts', 'index.js',
+                            'index.mjs', 'package.json'].map(f => `package/${f}`));
+});
+
+test('required from CommonJS', () => {
+  const out = node('use.cjs', `
+const velunor = require('velunor');
+try { velunor.isValid('11010519491231002X'); } catch (e) { console.log(e.message); }
+velunor.init().then(() => {
+  const row = velunor.check('11010519491231002X', { asOf: '2024-01-01' });
+  console.log(row.county, row.age, velunor.make({ count: 2, seed: 1, asOf: '2024-01-01' }).join(','));
+});
+`);
+  assert.equal(out, 'velunor: call `await init()` once before the other functions\n' +
+                    '朝阳区 74 441602191104088506,210411195612198330\n');
+});
+
+test('imported from an ES module, by name and as the default', () => {
+  const out = node('use.mjs', `
+import { init, isValid, make } from 'velunor';
+import velunor from 'velunor';
+await init();
+console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'), make({ count: 1, seed: 1, asOf: '2024-01-01' })[0]);
+`);
+  assert.equal(out, 'true false 441602191104088506\n');
+});
+
+// Each line marked @ts-expect-error must be an error, and every other line must not be.
+const typed = `
+const row = check('11010519491231002X', { asOf: new Date(), regions: 'known' });
+const county: string | null = row.county;
+const age: number | null = row.age;
+const numbers: string[] = make({ count: 3, region: 4401, seed: 5n });
+const rows: MadeRow[] = make({ count: 3, rows: true, sex: 'female', codes: '2009' });
+const bits: Uint8Array = checkMany(numbers, { asOf: '2024-01-01' });
+const codes: string[] = reasonCodes(bits[0] ?? 0);
+const divisions: Division[] = regions('44', { codes: '2009' });
+const valid: boolean = isValid(rows[0]?.number ?? '');
+// @ts-expect-error: a count is a number
+make({ count: '3' });
+// @ts-expect-error: no such region rule
+check('1', { regions: 'loose' });
+// @ts-expect-error: make's rows are objects
+const wrong: string[] = make({ rows: true });
+// @ts-expect-error: kinds are to come
+make({ kind: 'resident' });
+console.log(county, age, codes, divisions, valid, wrong);
+`;
+
+test('the declarations type-check from CommonJS and from an ES module', () => {
+  fs.writeFileSync(path.join(project, 'typed.cts'),
+                   "import { init, check, isValid, checkMany, reasonCodes, make, regions, MadeRow, Division } from 'velunor';\n" +
+                   'init().then(() => {' + typed + '});\n');
+  fs.writeFileSync(path.join(project, 'typed.mts'),
+                   "import velunor, { init, check, isValid, checkMany, reasonCodes, make, regions } from 'velunor';\n" +
+                   "import type { MadeRow, Division } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
+  const tsc = path.join(js_modules, 'typescript', 'bin', 'tsc');
+  const r = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
+                                         '--lib', 'es2022,dom', 'typed.cts', 'typed.mts'], { cwd: project, encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+});

@@ -1,0 +1,97 @@
+// The package answers as velunor-cli does: make's numbers and rows byte for byte for the same seed and
+// options, check's rows, regions' rows, and the messages of the errors.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loaded, run_cli, cli_failure } = require('./support');
+
+const as_of = '2024-06-30';
+
+// velunor-cli's make arguments and the same make as options here.
+const makes = [
+  [['--count', '1000', '--seed', '1'], { count: 1000, seed: 1 }],
+  [['--count', '20000', '--seed', '18446744073709551615'], { count: 20000, seed: 18446744073709551615n }],
+  [['--count', '300', '--seed', '9', '--region', '广东省/广州市', '--sex', 'female'],
+   { count: 300, seed: 9, region: '广东省/广州市', sex: 'female' }],
+  [['--count', '300', '--seed', '4294967296', '--born', '1980-02..1981-03-15', '--codes', 'period'],
+   { count: 300, seed: 4294967296, born: '1980-02..1981-03-15', codes: 'period' }],
+  [['--count', '300', '--seed', '77', '--age', '30..31', '--codes', '2009', '--region', '51'],
+   { count: 300, seed: '77', age: '30..31', codes: '2009', region: '51' }],
+  [['--all', '--region', '110105', '--born', '2000-01-01..2000-01-03'],
+   { all: true, region: '110105', born: '2000-01-01..2000-01-03' }],
+  [['--all', '--seed', '3', '--region', '110105', '--born', '2000-01-01', '--sex', 'male'],
+   { all: true, seed: 3, region: '110105', born: '2000-01-01', sex: 'male' }],
+];
+
+test('make gives velunor-cli\'s numbers and rows for the same seed and options', async () => {
+  const v = await loaded();
+  for (const [args, options] of makes) {
+    const expected = run_cli(['make', '--as-of', as_of, ...args]);
+    assert.equal(v.make({ ...options, asOf: as_of }).map(n => n + '\n').join(''), expected, args.join(' '));
+    const rows = run_cli(['make', '--as-of', as_of, '--format', 'jsonl', ...args]);
+    assert.equal(v.make({ ...options, asOf: as_of, rows: true }).map(r => JSON.stringify(r) + '\n').join(''), rows,
+                 args.join(' '));
+  }
+});
+
+test('check gives velunor-cli\'s rows', async () => {
+  const v = await loaded();
+  const numbers = [
+    ...v.make({ count: 200, seed: 2, asOf: as_of, codes: 'period' }),
+    '11010519491231002X', '11010519491231002x', '110105491231002', '11010519491231002', '1101051949123100X2',
+    '110105194902300021', '11010520300101001X', '990105194912310020', '１１０１０５１９４９１２３１００２X',
+    '"quoted\\', '232700198001010010', '110105194912310', '',
+  ];
+  for (const regions of ['strict', 'known', 'off']) {
+    const expected = run_cli(['check', '--as-of', as_of, '--regions', regions, '--format', 'jsonl', ...numbers]);
+    const rows = numbers.map(n => {
+      const { messages, ...row } = v.check(n, { asOf: as_of, regions });
+      assert.equal(messages.length, row.reasons.length);
+      return JSON.stringify(row) + '\n';
+    });
+    assert.equal(rows.join(''), expected, regions);
+    // The messages are those of velunor-cli's text output, joined there by "; ".
+    const text = run_cli(['check', '--as-of', as_of, '--regions', regions, ...numbers]).split('\n');
+    numbers.forEach((n, i) => {
+      const row = v.check(n, { asOf: as_of, regions });
+      if (!row.valid) assert.equal(text[i], `${n}: invalid: ${row.messages.join('; ')}`);
+    });
+  }
+});
+
+test('regions gives velunor-cli\'s rows', async () => {
+  const v = await loaded();
+  for (const [args, query, options] of [
+    [[], undefined, {}],
+    [['44'], '44', {}],
+    [['朝阳区'], '朝阳区', {}],
+    [['--as-of', '1995-01-01', '四川省'], '四川省', { asOf: '1995-01-01' }],
+    [['--codes', '2009', '北京市'], '北京市', { codes: '2009' }],
+  ]) {
+    const expected = run_cli(['regions', '--format', 'jsonl', ...args]);
+    assert.equal(v.regions(query, options).map(r => JSON.stringify(r) + '\n').join(''), expected, args.join(' '));
+  }
+});
+
+test('make\'s errors have velunor-cli\'s messages, the option named without its dashes', async () => {
+  const v = await loaded();
+  for (const [args, options] of [
+    [['--region', 'nowhere'], { region: 'nowhere' }],
+    [['--region', '北京市/火星'], { region: '北京市/火星' }],
+    [['--region', '朝阳区'], { region: '朝阳区' }],
+    [['--born', '1990-13'], { born: '1990-13' }],
+    [['--age', '5..2'], { age: '5..2' }],
+    [['--count', '2000', '--region', '110105', '--born', '2000-01-01'], { count: 2000, region: '110105',
+                                                                          born: '2000-01-01' }],
+    [['--seed', 'x'], { seed: 'x' }],
+    [['--sex', 'y'], { sex: 'y' }],
+  ]) {
+    const { status, stderr } = cli_failure(['make', '--as-of', as_of, ...args]);
+    assert.equal(status, 2);
+    const message = stderr.trim().replace(/^velunor-cli: --/, '');
+    assert.throws(() => v.make({ ...options, asOf: as_of }), { message }, args.join(' '));
+  }
+  const { stderr } = cli_failure(['check', '--as-of', '2024-13-01', '1']);
+  assert.throws(() => v.check('1', { asOf: '2024-13-01' }), { message: stderr.trim().replace(/^velunor-cli: --as-of/, 'asOf') });
+});

@@ -1,0 +1,40 @@
+// What the package's suites share: the assembled package, the tarball, velunor-cli, and running it.
+'use strict';
+
+const { spawnSync } = require('child_process');
+const path = require('path');
+
+function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set: run the suites through ctest (build/js/tests)`);
+  return value;
+}
+
+const package_dir = () => setting('VELUNOR_PACKAGE');
+const tarball = () => setting('VELUNOR_TARBALL');
+const cli = () => setting('VELUNOR_CLI');
+// js/node_modules: typescript and @duckdb/node-api, the suites' own dependencies.
+const js_modules = path.join(__dirname, '..', 'node_modules');
+
+// velunor-cli's standard output for the arguments; throws with its standard error when it fails (check's
+// status 1, an invalid number among them, is no failure).
+function run_cli(args, input) {
+  const r = spawnSync(cli(), args, { input, encoding: 'utf8', maxBuffer: 1 << 30 });
+  if (r.status !== 0 && !(r.status === 1 && args[0] === 'check'))
+    throw new Error(`velunor-cli ${args.join(' ')}: status ${r.status}: ${r.stderr}`);
+  return r.stdout;
+}
+
+// velunor-cli's standard error and status for arguments it rejects.
+function cli_failure(args) {
+  const r = spawnSync(cli(), args, { encoding: 'utf8' });
+  return { status: r.status, stderr: r.stderr };
+}
+
+async function loaded() {
+  const velunor = require(package_dir());
+  await velunor.init();
+  return velunor;
+}
+
+module.exports = { package_dir, tarball, cli, js_modules, run_cli, cli_failure, loaded };
