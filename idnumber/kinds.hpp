@@ -1,0 +1,64 @@
+// The kinds of number in the 18-character layout (and the two 15-character ones) and the faults a near miss
+// carries; their codes are stable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "result.hpp"
+
+namespace velunor::idnumber {
+
+enum class kind : std::uint8_t {
+    none,         // fits no kind: a wrong length
+    resident,     // a division code, the birth date, a sequence and MOD 11-2
+    resident_15,  // the 1989 layout of 15 digits, born 19YY
+    permit_hk,    // residence permit of a Hong Kong resident: 810000 and then as a resident number
+    permit_mo,    // ... of a Macao resident: 820000
+    permit_tw,    // ... of a Taiwan resident: 830000
+    foreign_2023, // foreigner's permanent residence, 2023 edition: 9, province of the office, ISO numeric, ...
+    foreign_2017  // foreigner's permanent residence, 2017 edition: ISO alpha-3 and 12 digits
+};
+inline constexpr std::array<kind, 7> all_kinds{kind::resident,  kind::resident_15,  kind::permit_hk,   kind::permit_mo,
+                                               kind::permit_tw, kind::foreign_2023, kind::foreign_2017};
+std::string_view kind_code(kind k); // "resident", "resident-15", "permit-hk", ...; empty for none
+std::optional<kind> parse_kind(std::string_view code);
+// The kinds that make composes: the 18-character ones.
+bool makeable(kind k);
+
+// The fixed address code of a residence permit, and the place's names; 0 and empty for other kinds.
+struct permit_place {
+    std::uint32_t code;
+    std::string_view chinese, english;
+};
+permit_place place_of(kind k);
+// The permit kind of an address code, or none.
+kind permit_of(std::uint32_t code);
+
+// The one fault a near miss carries.
+enum class fault : std::uint8_t {
+    check,       // a wrong check character
+    date,        // a day that does not exist
+    future,      // born after the as-of date
+    early,       // born before the earliest birth date
+    region,      // a division code never used (for a foreigner's number, a province code that does not exist)
+    period,      // a division code not in use at any time from the birth year to the as-of date
+    length,      // 17 or 19 characters
+    character,   // a letter among the digits
+    nationality, // a nationality code that does not exist
+    china        // China as a foreigner's nationality
+};
+inline constexpr std::array<fault, 10> all_faults{fault::check,       fault::date,   fault::future, fault::early,
+                                                  fault::region,      fault::period, fault::length, fault::character,
+                                                  fault::nationality, fault::china};
+std::string_view fault_code(fault f);
+std::optional<fault> parse_fault(std::string_view code);
+// Whether a number of the kind can carry the fault.
+bool fault_applies(fault f, kind k);
+// "check,date": the faults named, each once, in the order given.
+result<std::vector<fault>> parse_faults(std::string_view list);
+
+} // namespace velunor::idnumber
