@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands.hpp"
+#include "subcommands.hpp"
 #include "platform.hpp"
 
 #ifndef VELUNOR_VERSION
@@ -19,7 +19,7 @@ using namespace velunor;
 
 namespace {
 
-struct global_options {
+struct common_options {
     std::string as_of;
     std::string output = "text";
     bool bom = false;
@@ -52,7 +52,7 @@ const std::map<std::string, idnumber::code_set> code_sets{{"current", idnumber::
                                                           {"period", idnumber::code_set::period}};
 
 // --as-of and --format, on each subcommand.
-void add_global(CLI::App* command, global_options& options)
+void add_common_options(CLI::App* command, common_options& options)
 {
     command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
         ->type_name("DATE");
@@ -63,7 +63,7 @@ void add_global(CLI::App* command, global_options& options)
 }
 
 // The as-of date, or today in China Standard Time.
-bool resolve_common(const global_options& options, cli::common_args& common)
+bool resolve_common(const common_options& options, cli::common_args& common)
 {
     common.output = chosen(formats, options.output);
     if (options.bom && common.output != cli::format::csv) {
@@ -97,14 +97,14 @@ int main(int argc, char** argv)
     app.failure_message(
         [](const CLI::App*, const CLI::Error& e) { return "velunor-cli: " + std::string(e.what()) + "\n"; });
 
-    global_options check_globals, make_globals, regions_globals;
+    common_options check_globals, make_globals, regions_globals;
     cli::check_args check;
     cli::make_args make;
     cli::regions_args regions;
 
     CLI::App* check_command = app.add_subcommand(
         "check", "Check numbers (arguments, or standard input one a line) and decode the valid ones");
-    add_global(check_command, check_globals);
+    add_common_options(check_command, check_globals);
     check_command->add_option("numbers", check.numbers, "Numbers to check; none or - reads standard input")
         ->type_name("NUMBER");
     std::string region_rule = "strict";
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
 
     CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
-    add_global(make_command, make_globals);
+    add_common_options(make_command, make_globals);
     auto* count = make_command->add_option("--count", make.request.count, "How many numbers (default 1)")
                       ->check(CLI::PositiveNumber)
                       ->type_name("N");
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
 
     CLI::App* regions_command =
         app.add_subcommand("regions", "List the divisions with their periods of use, or those matching QUERY");
-    add_global(regions_command, regions_globals);
+    add_common_options(regions_command, regions_globals);
     regions_command->add_option("query", regions.query, "A code prefix or a name (广东省/广州市)")->type_name("QUERY");
     std::string codes;
     regions_command->add_option("--codes", codes, "The 2009 list's table")

@@ -1,14 +1,33 @@
-// Buffered output in large blocks, rows as CSV, JSON lines or a JSON array, and progress on a terminal.
+// Buffered output in large blocks, rows as CSV, JSON lines or a JSON array, and the run's own messages.
 #include "output.hpp"
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "platform.hpp"
+#include "subcommands.hpp"
 
 namespace velunor::cli {
+
+void diagnose(const std::string& message)
+{
+    std::fprintf(stderr, "velunor-cli: %s\n", message.c_str());
+}
+
+int finish_output(writer& out, int status)
+{
+    out.flush();
+    if (out.closed())
+        return exit_closed;
+    if (out.error() != 0) {
+        diagnose(std::string("cannot write the output: ") + std::strerror(out.error()));
+        return exit_usage;
+    }
+    return status;
+}
 
 void writer::flush()
 {
@@ -188,34 +207,6 @@ void row_writer::finish()
 {
     if (format_ == format::json)
         out_.put(first_ ? "]\n" : "\n]\n");
-}
-
-progress::progress(bool enabled, std::string_view what, std::uint64_t total)
-    : enabled_(enabled), what_(what), total_(total), start_(std::chrono::steady_clock::now()), last_(start_)
-{}
-
-void progress::show(std::uint64_t done)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200))
-        return;
-    last_ = now;
-    shown_ = true;
-    if (total_ > 0)
-        std::fprintf(stderr, "\r%s %llu of %llu (%.0f%%)", what_.c_str(), static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(total_),
-                     100.0 * static_cast<double>(done) / static_cast<double>(total_));
-    else
-        std::fprintf(stderr, "\r%s %llu", what_.c_str(), static_cast<unsigned long long>(done));
-    std::fflush(stderr);
-}
-
-void progress::finish()
-{
-    if (shown_) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-    }
 }
 
 } // namespace velunor::cli

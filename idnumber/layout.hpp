@@ -20,18 +20,21 @@ inline char check_character(const char* body)
     return check_characters[sum % 11];
 }
 
+// Writes `value` in `width` decimal digits, with leading zeros (a code's 6, a sequence code's 3).
+inline void put_digits(char* at, std::uint32_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+}
+
 // Writes the 18 characters of the number for a code, a birth date and a sequence code (0-999).
 inline void compose(std::uint32_t code, int year, int month, int day, int sequence, char* out)
 {
-    const auto put = [](char* at, unsigned value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            at[i] = static_cast<char>('0' + value % 10);
-    };
-    put(out, code, 6);
-    put(out + 6, static_cast<unsigned>(year), 4);
-    put(out + 10, static_cast<unsigned>(month), 2);
-    put(out + 12, static_cast<unsigned>(day), 2);
-    put(out + 14, static_cast<unsigned>(sequence), 3);
+    put_digits(out, code, 6);
+    put_digits(out + 6, static_cast<unsigned>(year), 4);
+    put_digits(out + 10, static_cast<unsigned>(month), 2);
+    put_digits(out + 12, static_cast<unsigned>(day), 2);
+    put_digits(out + 14, static_cast<unsigned>(sequence), 3);
     out[17] = check_character(out);
 }
 

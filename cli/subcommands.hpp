@@ -8,8 +8,8 @@
 
 #include "check.hpp"
 #include "dates.hpp"
-#include "output.hpp"
 #include "make.hpp"
+#include "output.hpp"
 
 namespace velunor::cli {
 
@@ -44,8 +44,19 @@ struct regions_args {
     std::optional<std::string> query;
 };
 
+// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp); the status to exit with.
 int run_check(const check_args& args);
 int run_make(const make_args& args);
 int run_regions(const regions_args& args);
+
+inline std::string_view sex_name(bool male)
+{
+    return male ? "male" : "female";
+}
+
+// One line on standard error, "velunor-cli: " first.
+void diagnose(const std::string& message);
+// The status after the run's output: a closed pipe ends quietly, a write error is an error.
+int finish_output(writer& out, int status);
 
 } // namespace velunor::cli

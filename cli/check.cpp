@@ -1,0 +1,272 @@
+// check: each number of the arguments or of standard input checked and written as a row, or only counted.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input.hpp"
+#include "layout.hpp"
+#include "ordered_output.hpp"
+#include "platform.hpp"
+#include "progress.hpp"
+#include "subcommands.hpp"
+
+namespace velunor::cli {
+
+using namespace velunor::idnumber;
+
+namespace {
+
+// One number's row in each format, or only its counts (--summary).
+class checker {
+public:
+    // Without `header`, a checker of one block of the input whose rows follow the main checker's.
+    checker(const check_args& args, writer& out, bool header = true)
+        : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
+          rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
+                args.summary ? std::vector<std::string_view>{} : fields(), header)
+    {}
+
+    static std::vector<std::string_view> fields()
+    {
+        return {"input",  "number",    "valid",      "reasons",    "notes", "code", "province", "prefecture",
+                "county", "abolished", "successors", "birth_date", "age",   "sex",  "sequence", "check_character"};
+    }
+
+    void one(std::string_view input)
+    {
+        const check_result r = check_number(input, options_, regions_);
+        counts_.add(r);
+        if (!args_.summary)
+            write(input, r);
+    }
+
+    // --summary: the lines of a block counted, not written.
+    void tally(std::string_view lines) { tally_lines(lines, options_, regions_, counts_); }
+    // The counts of lines checked by another checker.
+    void add_counts(const idnumber::tally& counts) { counts_.merge(counts); }
+    const idnumber::tally& counts() const { return counts_; }
+    void clear_counts() { counts_ = {}; }
+    row_writer& rows() { return rows_; }
+
+    void finish()
+    {
+        if (args_.summary)
+            write_summary();
+        else
+            rows_.finish();
+    }
+
+    bool all_valid() const { return counts_.valid == counts_.total; }
+    std::uint64_t total() const { return counts_.total; }
+
+private:
+    void write(std::string_view input, const check_result& r)
+    {
+        division d;
+        if (r.entry)
+            d = regions_.describe(*r.entry, r.has_year ? r.birth.year : options_.as_of.year, options_.as_of.year);
+        if (args_.common.output == format::text)
+            write_text(input, r, d);
+        else
+            write_row(input, r, d);
+    }
+
+    void write_text(std::string_view input, const check_result& r, const division& d)
+    {
+        out_.put(input);
+        if (!r.valid()) {
+            out_.put(": invalid: ");
+            bool first = true;
+            for (reason reason : all_reasons) {
+                if (!(r.reasons & reason))
+                    continue;
+                if (!first)
+                    out_.put("; ");
+                first = false;
+                out_.put(reason_message(reason, input, r, options_));
+            }
+            out_.put('\n');
+            return;
+        }
+        char buffer[16];
+        out_.put(": valid");
+        if (r.notes & note_fifteen_digit) {
+            out_.put(" as ");
+            out_.put(std::string_view(r.number.data(), 18));
+        }
+        out_.put("; ");
+        put_digits(buffer, r.code, 6);
+        out_.put(std::string_view(buffer, 6));
+        for (std::string_view name : {d.province, d.prefecture, d.county})
+            if (!name.empty()) {
+                out_.put(' ');
+                out_.put(name);
+            }
+        if (d.until != 0) {
+            out_.put(" (out of use from ");
+            out_.put(std::to_string(d.until));
+            if (!d.successors.empty()) {
+                out_.put(", then ");
+                out_.put(d.successors);
+            }
+            out_.put(')');
+        }
+        out_.put("; born ");
+        format_iso_date(r.birth, buffer);
+        out_.put(std::string_view(buffer, 10));
+        out_.put(", age ");
+        out_.put(std::to_string(age_on(r.birth, options_.as_of)));
+        out_.put("; ");
+        out_.put(sex_name(r.male()));
+        out_.put("; sequence ");
+        put_digits(buffer, static_cast<std::uint32_t>(r.sequence), 3);
+        out_.put(std::string_view(buffer, 3));
+        if (r.notes & note_lowercase_x)
+            out_.put("; lowercase x read as X");
+        out_.put('\n');
+    }
+
+    void write_row(std::string_view input, const check_result& r, const division& d)
+    {
+        reasons_.clear();
+        for (reason reason : all_reasons)
+            if (r.reasons & reason)
+                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(reason));
+        notes_.clear();
+        for (note note : all_notes)
+            if (r.notes & note)
+                notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
+        const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+        cells_.clear();
+        cells_.push_back(cell::of(input));
+        cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
+        cells_.push_back(cell::of_bool(r.valid()));
+        cells_.push_back(cell::of_list(reasons_));
+        cells_.push_back(cell::of_list(notes_));
+        put_digits(code_, r.code, 6);
+        cells_.push_back(r.has_code ? cell::of(std::string_view(code_, 6)) : cell::none());
+        cells_.push_back(name(d.province));
+        cells_.push_back(name(d.prefecture));
+        cells_.push_back(name(d.county));
+        cells_.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
+        cells_.push_back(cell::of_list(d.successors));
+        if (r.has_date) {
+            format_iso_date(r.birth, date_);
+            cells_.push_back(cell::of(std::string_view(date_, 10)));
+        } else {
+            cells_.push_back(cell::none());
+        }
+        cells_.push_back(r.has_date && !(r.reasons & reason_future) ? cell::of_int(age_on(r.birth, options_.as_of))
+                                                                    : cell::none());
+        cells_.push_back(r.has_sequence ? cell::of(sex_name(r.male())) : cell::none());
+        put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
+        cells_.push_back(r.has_sequence ? cell::of(std::string_view(sequence_, 3)) : cell::none());
+        cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
+        rows_.row(cells_);
+    }
+
+    void write_summary()
+    {
+        std::vector<std::string_view> names{"total", "valid", "invalid"};
+        std::vector<std::uint64_t> counts{counts_.total, counts_.valid, counts_.total - counts_.valid};
+        for (std::size_t i = 0; i < all_reasons.size(); ++i) {
+            names.push_back(reason_code(all_reasons[i]));
+            counts.push_back(counts_.by_reason[i]);
+        }
+        if (args_.common.output == format::text) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                out_.put(names[i]);
+                out_.put(' ');
+                out_.put(std::to_string(counts[i]));
+                out_.put('\n');
+            }
+            return;
+        }
+        row_writer summary(out_, args_.common.output, names);
+        std::vector<cell> cells;
+        for (std::uint64_t n : counts)
+            cells.push_back(cell::of_int(static_cast<std::int64_t>(n)));
+        summary.row(cells);
+        summary.finish();
+    }
+
+    const check_args& args_;
+    writer& out_;
+    check_options options_;
+    const registry& regions_;
+    row_writer rows_;
+    idnumber::tally counts_;
+    std::vector<cell> cells_;
+    std::string reasons_, notes_;
+    char code_[6], date_[10], sequence_[3];
+};
+
+struct check_slot {
+    line_block block;
+    writer text; // the block's rows
+    std::unique_ptr<checker> check;
+};
+
+// Every line of standard input checked on the machine's threads, a block each in turn, and the blocks' rows
+// and counts handed to `main` in input order.
+bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
+{
+    line_reader reader(args.summary ? 1 << 19 : 1 << 16); // a summary's block stays in a core's cache; a block of
+                                                          // rows keeps its output (some hundred bytes a line) small
+    const unsigned threads = worker_threads();
+    std::vector<check_slot> slots(2 * threads);
+    for (check_slot& s : slots)
+        s.check = std::make_unique<checker>(args, s.text, false);
+    const bool json = !args.summary && args.common.output == format::json;
+    run_ordered(
+        slots, threads, [&](check_slot& s) { return reader.next(s.block); },
+        [&](check_slot& s) {
+            s.text.clear();
+            s.check->clear_counts();
+            if (args.summary)
+                s.check->tally(s.block.lines);
+            else
+                for_each_line(s.block.lines, [&](std::string_view line) { s.check->one(line); });
+        },
+        [&](check_slot& s) {
+            std::string_view text = s.text.text();
+            if (json && s.check->total() > 0 && main.rows().take_first())
+                text.remove_prefix(1); // the first row of all opens without a comma
+            out.put(text);
+            main.add_counts(s.check->counts());
+            shown.at(main.total());
+            return out.ok();
+        });
+    if (reader.error() != 0)
+        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()));
+    return reader.error() == 0;
+}
+
+} // namespace
+
+int run_check(const check_args& args)
+{
+    writer out(1, args.common.bom);
+    checker c(args, out);
+    progress shown(platform::is_terminal(2), "checked", 0);
+    bool read_ok = true;
+    if (args.numbers.empty()) {
+        read_ok = check_input(args, c, out, shown);
+    } else {
+        for (const std::string& number : args.numbers) {
+            if (number == "-")
+                read_ok = check_input(args, c, out, shown) && read_ok;
+            else
+                c.one(number);
+            if (!out.ok())
+                break;
+        }
+    }
+    shown.finish();
+    c.finish();
+    const int status = finish_output(out, c.all_valid() ? 0 : exit_invalid);
+    return read_ok || status == exit_closed ? status : exit_usage;
+}
+
+} // namespace velunor::cli

@@ -1,0 +1,93 @@
+// regions: the divisions of the history or of the 2009 list, those in use on a date, or those matching a query.
+#include <string>
+#include <vector>
+
+#include "layout.hpp"
+#include "subcommands.hpp"
+
+namespace velunor::cli {
+
+using namespace velunor::idnumber;
+
+namespace {
+
+bool in_use_in(const division& d, int year)
+{
+    return d.from <= year && (d.until == 0 || year < d.until);
+}
+
+} // namespace
+
+int run_regions(const regions_args& args)
+{
+    const registry& regions = registry::instance();
+    std::vector<division> all = args.list_2009 ? regions.list_2009() : regions.history();
+    if (args.as_of_given && !args.list_2009)
+        std::erase_if(all, [&](const division& d) { return !in_use_in(d, args.common.as_of.year); });
+    if (args.query) {
+        const std::string& q = *args.query;
+        const bool digits = !q.empty() && q.find_first_not_of("0123456789") == std::string::npos;
+        std::erase_if(all, [&](const division& d) {
+            char code[6];
+            put_digits(code, d.code, 6);
+            return digits ? !std::string_view(code, 6).starts_with(q) : !matches_name(d, q);
+        });
+    }
+    writer out(1, args.common.bom);
+    row_writer rows(out, args.common.output,
+                    {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});
+    std::vector<cell> cells;
+    for (const division& d : all) {
+        char code_digits[6];
+        put_digits(code_digits, d.code, 6);
+        const std::string_view code(code_digits, 6);
+        const std::string_view name = d.level == division_level::province     ? d.province
+                                      : d.level == division_level::prefecture ? d.prefecture
+                                                                              : d.county;
+        if (args.common.output == format::text) {
+            out.put(code);
+            out.put("  ");
+            out.put(level_name(d.level));
+            out.put("  ");
+            out.put(d.province);
+            if (d.level == division_level::county && !d.prefecture.empty()) {
+                out.put('/');
+                out.put(d.prefecture);
+            }
+            if (d.level != division_level::province) {
+                out.put('/');
+                out.put(name);
+            }
+            if (d.from != 0) {
+                out.put("  ");
+                out.put(std::to_string(d.from));
+                out.put('-');
+                if (d.until != 0)
+                    out.put(std::to_string(d.until - 1));
+            }
+            if (!d.successors.empty()) {
+                out.put("  -> ");
+                out.put(d.successors);
+            }
+            out.put('\n');
+        } else {
+            cells.clear();
+            cells.push_back(cell::of(code));
+            cells.push_back(cell::of(d.province));
+            cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none()
+                                                                                        : cell::of(d.prefecture));
+            cells.push_back(cell::of(name));
+            cells.push_back(cell::of(level_name(d.level)));
+            cells.push_back(d.from != 0 ? cell::of_int(d.from) : cell::none());
+            cells.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
+            cells.push_back(cell::of_list(d.successors));
+            rows.row(cells);
+        }
+        if (!out.ok())
+            break;
+    }
+    rows.finish();
+    return finish_output(out, 0);
+}
+
+} // namespace velunor::cli
