@@ -29,8 +29,27 @@ public:
 
     static std::vector<std::string_view> fields()
     {
-        return {"input",  "number",    "valid",      "reasons",    "notes", "code", "province", "prefecture",
-                "county", "abolished", "successors", "birth_date", "age",   "sex",  "sequence", "check_character"};
+        return {"input",
+                "number",
+                "valid",
+                "kind",
+                "reasons",
+                "notes",
+                "code",
+                "province",
+                "prefecture",
+                "county",
+                "abolished",
+                "successors",
+                "birth_date",
+                "age",
+                "sex",
+                "sequence",
+                "check_character",
+                "nationality",
+                "nationality_alpha_3",
+                "nationality_zh",
+                "nationality_en"};
     }
 
     void one(std::string_view input)
@@ -63,9 +82,17 @@ public:
 private:
     void write(std::string_view input, const check_result& r)
     {
+        // The place the number names: its division, a permit's region, or a foreigner's accepting province.
         division d;
-        if (r.entry)
-            d = regions_.describe(*r.entry, r.has_year ? r.birth.year : options_.as_of.year, options_.as_of.year);
+        const int year = r.has_year ? r.birth.year : options_.as_of.year;
+        if (r.entry) {
+            d = regions_.describe(*r.entry, year, options_.as_of.year);
+        } else if (r.office) {
+            d = regions_.describe(*r.office, year, options_.as_of.year);
+        } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+            d.code = place.code;
+            d.province = place.chinese;
+        }
         if (args_.common.output == format::text)
             write_text(input, r, d);
         else
@@ -75,8 +102,14 @@ private:
     void write_text(std::string_view input, const check_result& r, const division& d)
     {
         out_.put(input);
+        const std::string_view kind_name = kind_code(r.number_kind);
         if (!r.valid()) {
-            out_.put(": invalid: ");
+            out_.put(": invalid");
+            if (!kind_name.empty()) {
+                out_.put(' ');
+                out_.put(kind_name);
+            }
+            out_.put(": ");
             bool first = true;
             for (reason reason : all_reasons) {
                 if (!(r.reasons & reason))
@@ -90,19 +123,32 @@ private:
             return;
         }
         char buffer[16];
-        out_.put(": valid");
+        out_.put(": valid ");
+        out_.put(kind_name);
         if (r.notes & note_fifteen_digit) {
             out_.put(" as ");
             out_.put(std::string_view(r.number.data(), 18));
         }
-        out_.put("; ");
-        put_digits(buffer, r.code, 6);
+        if (r.number_kind == kind::foreign_2017) {
+            put_nationality(r);
+            out_.put("; its digits are not checked\n");
+            return;
+        }
+        out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
+        put_digits(buffer, r.number_kind == kind::foreign_2023 ? r.office_code : r.code, 6);
         out_.put(std::string_view(buffer, 6));
         for (std::string_view name : {d.province, d.prefecture, d.county})
             if (!name.empty()) {
                 out_.put(' ');
                 out_.put(name);
             }
+        if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+            out_.put(" (");
+            out_.put(place.english);
+            out_.put(')');
+        }
+        if (r.number_kind == kind::foreign_2023)
+            put_nationality(r);
         if (d.until != 0) {
             out_.put(" (out of use from ");
             out_.put(std::to_string(d.until));
@@ -127,6 +173,21 @@ private:
         out_.put('\n');
     }
 
+    // "; nationality 392 JPN 日本 Japan"
+    void put_nationality(const check_result& r)
+    {
+        char numeric[3];
+        put_digits(numeric, r.nation->numeric, 3);
+        out_.put("; nationality ");
+        out_.put(std::string_view(numeric, 3));
+        out_.put(' ');
+        out_.put(r.nation->alpha_3);
+        out_.put(' ');
+        out_.put(r.nation->chinese);
+        out_.put(' ');
+        out_.put(r.nation->english);
+    }
+
     void write_row(std::string_view input, const check_result& r, const division& d)
     {
         reasons_.clear();
@@ -142,10 +203,14 @@ private:
         cells_.push_back(cell::of(input));
         cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
         cells_.push_back(cell::of_bool(r.valid()));
+        cells_.push_back(name(kind_code(r.number_kind)));
         cells_.push_back(cell::of_list(reasons_));
         cells_.push_back(cell::of_list(notes_));
-        put_digits(code_, r.code, 6);
-        cells_.push_back(r.has_code ? cell::of(std::string_view(code_, 6)) : cell::none());
+        // A foreigner's number names its accepting province's code; the 2017 edition none.
+        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code : r.code, 6);
+        const bool coded = r.number_kind == kind::foreign_2023 ? r.office_code != 0
+                                                               : r.has_code && r.number_kind != kind::foreign_2017;
+        cells_.push_back(coded ? cell::of(std::string_view(code_, 6)) : cell::none());
         cells_.push_back(name(d.province));
         cells_.push_back(name(d.prefecture));
         cells_.push_back(name(d.county));
@@ -163,6 +228,15 @@ private:
         put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
         cells_.push_back(r.has_sequence ? cell::of(std::string_view(sequence_, 3)) : cell::none());
         cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
+        if (r.nation) {
+            put_digits(nationality_, r.nation->numeric, 3);
+            cells_.push_back(cell::of(std::string_view(nationality_, 3)));
+            cells_.push_back(cell::of(r.nation->alpha_3));
+            cells_.push_back(cell::of(r.nation->chinese));
+            cells_.push_back(cell::of(r.nation->english));
+        } else {
+            cells_.insert(cells_.end(), 4, cell::none());
+        }
         rows_.row(cells_);
     }
 
@@ -199,7 +273,7 @@ private:
     idnumber::tally counts_;
     std::vector<cell> cells_;
     std::string reasons_, notes_;
-    char code_[6], date_[10], sequence_[3];
+    char code_[6], date_[10], sequence_[3], nationality_[3];
 };
 
 struct check_slot {

@@ -19,14 +19,16 @@ test("the standard's example and the page's worked example decode exactly", () =
   assert.equal(r.status, 0, r.stderr);
   assert.deepEqual(JSON.parse(r.stdout), [
     {
-      input: '11010519491231002X', number: '11010519491231002X', valid: true, reasons: [], notes: [],
-      code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
-      birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
+      input: '11010519491231002X', number: '11010519491231002X', valid: true, kind: 'resident', reasons: [],
+      notes: [], code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null,
+      successors: [], birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
+      nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
     },
     {
-      input: '42011119870605174X', number: '42011119870605174X', valid: true, reasons: [], notes: [],
-      code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null, successors: [],
-      birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
+      input: '42011119870605174X', number: '42011119870605174X', valid: true, kind: 'resident', reasons: [],
+      notes: [], code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null,
+      successors: [], birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
+      nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
     },
   ]);
 });
@@ -36,19 +38,20 @@ test('CSV has the header and the fields in order, lists joined by ;', () => {
                  '1,"2"\n3', 'say "x"', 'a\nb', 'a\rb']);
   assert.equal(r.status, 1);
   assert.deepEqual(csv(r.stdout), [
-    ['input', 'number', 'valid', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county', 'abolished',
-     'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character'],
-    ['110105491231002', '11010519491231002X', 'true', '', 'fifteen_digit', '110105', '北京市', '', '朝阳区', '',
-     '', '1949-12-31', '76', 'female', '002', 'X'],
-    ['110105199002310021', '110105199002310021', 'false', 'date;check_character', '', '110105', '北京市', '',
-     '朝阳区', '', '', '', '', 'female', '002', '3'],
-    ['1,"2"\n3', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['say "x"', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['a\nb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['a\rb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
+    ['input', 'number', 'valid', 'kind', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county',
+     'abolished', 'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character', 'nationality',
+     'nationality_alpha_3', 'nationality_zh', 'nationality_en'],
+    ['110105491231002', '11010519491231002X', 'true', 'resident-15', '', 'fifteen_digit', '110105', '北京市', '',
+     '朝阳区', '', '', '1949-12-31', '76', 'female', '002', 'X', '', '', '', ''],
+    ['110105199002310021', '110105199002310021', 'false', 'resident', 'date;check_character', '', '110105',
+     '北京市', '', '朝阳区', '', '', '', '', 'female', '002', '3', '', '', '', ''],
+    ['1,"2"\n3', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['say "x"', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['a\nb', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['a\rb', '', 'false', '', 'length', ...Array(16).fill('')],
   ]);
   // A field with a comma, a quote or a line break is quoted, its quotes doubled.
-  const tail = ',,false,length,,,,,,,,,,,,\n';
+  const tail = ',,false,,length,,,,,,,,,,,,,,,,\n';
   assert.ok(r.stdout.endsWith(`\n"1,""2""\n3"${tail}"say ""x"""${tail}"a\nb"${tail}"a\rb"${tail}`), r.stdout);
 });
 
@@ -61,7 +64,7 @@ test('invalid numbers carry every reason that applies', () => {
     ['1101051949123100X2', ['character']],
     ['11010519900231002X', ['date', 'check_character']],
     ['110105202701010020', ['future', 'check_character']],
-    ['999999199001010029', ['region', 'check_character']],
+    ['88999919900101002X', ['region', 'check_character']],
     ['110105194912310021', ['check_character']],
     ['11010519491231002x', []],
     ['"110105194912310,2"', ['length']],
@@ -77,8 +80,9 @@ test('text output gives each reason in words, with the right check character', (
   const r = run(['check', '--as-of', as_of, '110105194912310021', '110105190002290021']);
   assert.equal(r.status, 1);
   assert.equal(r.stdout,
-    '110105194912310021: invalid: wrong check character: 1, the right one is X\n' +
-    '110105190002290021: invalid: not a calendar date: 1900-02-29; wrong check character: 1, the right one is 5\n');
+    '110105194912310021: invalid resident: wrong check character: 1, the right one is X\n' +
+    '110105190002290021: invalid resident: not a calendar date: 1900-02-29; wrong check character: 1, the right ' +
+    'one is 5\n');
 });
 
 test('region cases across the history', () => {
@@ -103,7 +107,7 @@ test('region cases across the history', () => {
 });
 
 test('the region rules: strict, known, off', () => {
-  const numbers = ['11010019900101002X', '440000199001010020', '999999199001010029'];
+  const numbers = ['11010019900101002X', '440000199001010020', '889999199001010029'];
   const fixed = check(numbers, ['--regions', 'off']).rows.map(r => r.check_character);
   const right = numbers.map((n, i) => n.slice(0, 17) + fixed[i]);
   const reasons = rule => check(right, ['--regions', rule]).rows.map(r => r.reasons.join());
@@ -130,10 +134,11 @@ test('--summary gives only the counts, in every format', () => {
   const text = run(['check', '--as-of', as_of, '--summary'], { input });
   assert.equal(text.status, 1);
   assert.equal(text.stdout, 'total 100002\nvalid 90000\ninvalid 10002\nlength 1\ncharacter 10000\ndate 0\n' +
-    'future 1\nregion 0\ncheck_character 1\n');
+    'future 1\nregion 0\ncheck_character 1\nearly 0\nunissued_region 0\nnationality 0\nchina_nationality 0\n');
   const json = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
   assert.deepEqual(JSON.parse(json.stdout), [{ total: 100002, valid: 90000, invalid: 10002, length: 1,
-    character: 10000, date: 0, future: 1, region: 0, check_character: 1 }]);
+    character: 10000, date: 0, future: 1, region: 0, check_character: 1, early: 0, unissued_region: 0,
+    nationality: 0, china_nationality: 0 }]);
   // The same counts when standard input is a file, which is mapped rather than read, and read once.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-'));
   try {
@@ -153,7 +158,8 @@ test('--summary gives only the counts, in every format', () => {
   const all_valid = run(['check', '--as-of', as_of, '--summary', '--format', 'csv'], { input: '11010519491231002X\n' });
   assert.equal(all_valid.status, 0);
   assert.equal(all_valid.stdout,
-    'total,valid,invalid,length,character,date,future,region,check_character\n1,1,0,0,0,0,0,0,0\n');
+    'total,valid,invalid,length,character,date,future,region,check_character,early,unissued_region,nationality,' +
+    'china_nationality\n1,1,0,0,0,0,0,0,0,0,0,0,0\n');
 });
 
 test("--version and each subcommand's --help", () => {
