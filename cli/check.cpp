@@ -87,8 +87,6 @@ private:
         const int year = r.has_year ? r.birth.year : options_.as_of.year;
         if (r.entry) {
             d = regions_.describe(*r.entry, year, options_.as_of.year);
-        } else if (r.office) {
-            d = regions_.describe(*r.office, year, options_.as_of.year);
         } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
             d.code = place.code;
             d.province = place.chinese;
@@ -135,7 +133,7 @@ private:
             return;
         }
         out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
-        put_digits(buffer, r.number_kind == kind::foreign_2023 ? r.office_code : r.code, 6);
+        put_digits(buffer, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
         out_.put(std::string_view(buffer, 6));
         for (std::string_view name : {d.province, d.prefecture, d.county})
             if (!name.empty()) {
@@ -177,15 +175,16 @@ private:
     void put_nationality(const check_result& r)
     {
         char numeric[3];
-        put_digits(numeric, r.nation->numeric, 3);
+        const nationality& n = *r.nation();
+        put_digits(numeric, n.numeric, 3);
         out_.put("; nationality ");
         out_.put(std::string_view(numeric, 3));
         out_.put(' ');
-        out_.put(r.nation->alpha_3);
+        out_.put(n.alpha_3);
         out_.put(' ');
-        out_.put(r.nation->chinese);
+        out_.put(n.chinese);
         out_.put(' ');
-        out_.put(r.nation->english);
+        out_.put(n.english);
     }
 
     void write_row(std::string_view input, const check_result& r, const division& d)
@@ -207,10 +206,8 @@ private:
         cells_.push_back(cell::of_list(reasons_));
         cells_.push_back(cell::of_list(notes_));
         // A foreigner's number names its accepting province's code; the 2017 edition none.
-        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code : r.code, 6);
-        const bool coded = r.number_kind == kind::foreign_2023 ? r.office_code != 0
-                                                               : r.has_code && r.number_kind != kind::foreign_2017;
-        cells_.push_back(coded ? cell::of(std::string_view(code_, 6)) : cell::none());
+        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+        cells_.push_back(r.has_code ? cell::of(std::string_view(code_, 6)) : cell::none());
         cells_.push_back(name(d.province));
         cells_.push_back(name(d.prefecture));
         cells_.push_back(name(d.county));
@@ -228,12 +225,12 @@ private:
         put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
         cells_.push_back(r.has_sequence ? cell::of(std::string_view(sequence_, 3)) : cell::none());
         cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
-        if (r.nation) {
-            put_digits(nationality_, r.nation->numeric, 3);
+        if (const nationality* n = r.nation()) {
+            put_digits(nationality_, n->numeric, 3);
             cells_.push_back(cell::of(std::string_view(nationality_, 3)));
-            cells_.push_back(cell::of(r.nation->alpha_3));
-            cells_.push_back(cell::of(r.nation->chinese));
-            cells_.push_back(cell::of(r.nation->english));
+            cells_.push_back(cell::of(n->alpha_3));
+            cells_.push_back(cell::of(n->chinese));
+            cells_.push_back(cell::of(n->english));
         } else {
             cells_.insert(cells_.end(), 4, cell::none());
         }

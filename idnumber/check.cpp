@@ -116,10 +116,11 @@ check_result check_foreign_2017(std::string_view input)
     for (char c : input.substr(3))
         if (static_cast<unsigned char>(c - '0') > 9)
             out.reasons |= reason_character;
-    out.nation = find_nationality(input.substr(0, 3));
-    if (!out.nation)
+    const nationality* nation = find_nationality(input.substr(0, 3));
+    out.nation_slot = slot_of(nation);
+    if (!nation)
         out.reasons |= reason_nationality;
-    else if (out.nation->numeric == china_numeric)
+    else if (nation->numeric == china_numeric)
         out.reasons |= reason_china_nationality;
     return out;
 }
@@ -227,27 +228,28 @@ check_result check_number(std::string_view input, const check_options& options, 
     if (out.number_kind == kind::foreign_2023) {
         // 9, the province of the office that took the application, the holder's ISO 3166-1 numeric code.
         if ((bad & 0x6) == 0) {
-            out.office_code = (v(1) * 10 + v(2)) * 10000;
-            out.office =
-                out.office_code >= 110000 && out.office_code <= 650000 ? regions.find(out.office_code) : nullptr;
-            if (options.regions != region_rule::off && out.office == nullptr)
+            const std::uint32_t office = (v(1) * 10 + v(2)) * 10000;
+            out.entry = office >= 110000 && office <= 650000 ? regions.find(office) : nullptr;
+            if (options.regions != region_rule::off && out.entry == nullptr)
                 out.reasons |= reason_region;
         }
         if ((bad & 0x38) == 0) {
             const int numeric = static_cast<int>(v(3) * 100 + v(4) * 10 + v(5));
-            out.nation = find_nationality(numeric);
-            if (!out.nation)
+            const nationality* nation = find_nationality(numeric);
+            out.nation_slot = slot_of(nation);
+            if (!nation)
                 out.reasons |= reason_nationality;
             else if (numeric == china_numeric)
                 out.reasons |= reason_china_nationality;
         }
         return out;
     }
-    if (out.has_code && out.number_kind == kind::resident) {
+    if (out.has_code && !fifteen) {
         // A residence permit's address code is fixed, and used whatever the holder's birth year.
-        out.number_kind = permit_of(out.code) != kind::none ? permit_of(out.code) : kind::resident;
-        if (out.number_kind != kind::resident)
+        if (const kind permit = permit_of(out.code); permit != kind::none) {
+            out.number_kind = permit;
             return out;
+        }
     }
     if (out.has_code) {
         out.entry = regions.find(out.code);

@@ -57,30 +57,33 @@ struct check_options {
     region_rule regions = region_rule::strict;
 };
 
+// Laid out to fill 64 bytes: a larger result costs the summary's count a block copy per number.
 struct check_result {
     std::uint16_t reasons = 0;
     std::uint8_t notes = 0;
     bool has_number = false; // `number` holds the 18-character form
     std::array<char, 18> number{};
-    char right_check = 0; // the right check character, 0 when the body is not all digits
-    bool has_code = false;
-    std::uint32_t code = 0;
-    bool has_year = false; // the year's digits are digits
-    bool has_date = false; // the date is a calendar date
+    char right_check = 0;          // the right check character, 0 when the body is not all digits
+    bool has_code = false;         // the first six characters are digits
+    std::uint32_t code = 0;        // those six digits
+    bool has_year = false;         // the year's digits are digits
+    bool has_date = false;         // the date is a calendar date
+    std::uint16_t nation_slot = 0; // a foreigner's nationality: 1 + its index in the table, 0 for none
     civil_date birth;
     bool has_sequence = false;
-    int sequence = 0;
-    const table::code_entry* entry = nullptr; // the code's entry in the table, for a resident number
     kind number_kind = kind::none;
-    // A foreigner's number: the province of the office that took the application (2023 edition, its code at
-    // `office_code`, the entry when it is one), and the nationality when the code is known.
-    std::uint32_t office_code = 0;
-    const table::code_entry* office = nullptr;
-    const nationality* nation = nullptr;
+    int sequence = 0;
+    // The division the number names: a resident's code, or the province of the office that took a foreigner's
+    // application (2023 edition); none for a permit, whose region place_of names.
+    const table::code_entry* entry = nullptr;
 
     bool valid() const { return reasons == 0; }
     bool male() const { return sequence % 2 == 1; }
+    const nationality* nation() const { return nation_slot ? &table::nationalities[nation_slot - 1] : nullptr; }
+    // A foreigner's number of 2023: the code of the accepting office's province (440000 for 944...).
+    std::uint32_t office_code() const { return code / 1000 % 100 * 10000; }
 };
+static_assert(sizeof(check_result) <= 64);
 
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 

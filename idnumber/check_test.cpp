@@ -255,18 +255,20 @@ TEST(idnumber_kinds_test, a_foreign_number_decodes_to_its_office_and_nationality
 {
     const check_result a = check_number(with_check("94439219700101002"), {as_of, region_rule::strict}, regions);
     ASSERT_TRUE(a.valid());
-    EXPECT_EQ(a.office_code, 440000u);
-    ASSERT_NE(a.office, nullptr);
-    EXPECT_EQ(regions.describe(*a.office, 1970, as_of.year).province, "广东省");
-    ASSERT_NE(a.nation, nullptr);
-    EXPECT_EQ(std::string(a.nation->alpha_3) + a.nation->english + a.nation->chinese, "JPNJapan日本");
+    EXPECT_EQ(a.office_code(), 440000u);
+    ASSERT_NE(a.entry, nullptr);
+    EXPECT_EQ(regions.describe(*a.entry, 1970, as_of.year).province, "广东省");
+    ASSERT_NE(a.nation(), nullptr);
+    EXPECT_EQ(std::string(a.nation()->alpha_3) + a.nation()->english + a.nation()->chinese, "JPNJapan日本");
     EXPECT_EQ(a.birth, (civil_date{1970, 1, 1}));
     EXPECT_FALSE(a.male());
-    EXPECT_EQ(a.entry, nullptr);
+    const check_result permit = check_number(with_check("81000019600101002"), {as_of, region_rule::strict}, regions);
+    EXPECT_EQ(permit.entry, nullptr);
+    EXPECT_EQ(place_of(permit.number_kind).chinese, "香港特别行政区");
 
     const check_result b = check_number("USA110085031500", {as_of, region_rule::strict}, regions);
-    ASSERT_NE(b.nation, nullptr);
-    EXPECT_EQ(b.nation->numeric, 840);
+    ASSERT_NE(b.nation(), nullptr);
+    EXPECT_EQ(b.nation()->numeric, 840);
     EXPECT_FALSE(b.has_number);
     EXPECT_FALSE(b.has_date);
     EXPECT_FALSE(b.has_sequence);

@@ -6,29 +6,6 @@
 
 namespace velunor::idnumber {
 
-std::string_view kind_code(kind k)
-{
-    switch (k) {
-    case kind::none:
-        break;
-    case kind::resident:
-        return "resident";
-    case kind::resident_15:
-        return "resident-15";
-    case kind::permit_hk:
-        return "permit-hk";
-    case kind::permit_mo:
-        return "permit-mo";
-    case kind::permit_tw:
-        return "permit-tw";
-    case kind::foreign_2023:
-        return "foreign-2023";
-    case kind::foreign_2017:
-        return "foreign-2017";
-    }
-    return {};
-}
-
 std::optional<kind> parse_kind(std::string_view code)
 {
     for (kind k : all_kinds)
@@ -40,28 +17,6 @@ std::optional<kind> parse_kind(std::string_view code)
 bool makeable(kind k)
 {
     return k != kind::none && k != kind::resident_15 && k != kind::foreign_2017;
-}
-
-permit_place place_of(kind k)
-{
-    switch (k) {
-    case kind::permit_hk:
-        return {810000, "香港特别行政区", "Hong Kong"};
-    case kind::permit_mo:
-        return {820000, "澳门特别行政区", "Macao"};
-    case kind::permit_tw:
-        return {830000, "台湾地区", "Taiwan"};
-    default:
-        return {0, {}, {}};
-    }
-}
-
-kind permit_of(std::uint32_t code)
-{
-    for (kind k : {kind::permit_hk, kind::permit_mo, kind::permit_tw})
-        if (place_of(k).code == code)
-            return k;
-    return kind::none;
 }
 
 std::string_view fault_code(fault f)

@@ -24,7 +24,13 @@ enum class kind : std::uint8_t {
 };
 inline constexpr std::array<kind, 7> all_kinds{kind::resident,  kind::resident_15,  kind::permit_hk,   kind::permit_mo,
                                                kind::permit_tw, kind::foreign_2023, kind::foreign_2017};
-std::string_view kind_code(kind k); // "resident", "resident-15", "permit-hk", ...; empty for none
+// "resident", "resident-15", "permit-hk", ...; empty for none. Inline, as every row of check names one.
+inline std::string_view kind_code(kind k)
+{
+    static constexpr std::string_view codes[] = {"",          "resident",  "resident-15",  "permit-hk",
+                                                 "permit-mo", "permit-tw", "foreign-2023", "foreign-2017"};
+    return codes[static_cast<std::size_t>(k)];
+}
 std::optional<kind> parse_kind(std::string_view code);
 // The kinds that make composes: the 18-character ones.
 bool makeable(kind k);
@@ -34,9 +40,33 @@ struct permit_place {
     std::uint32_t code;
     std::string_view chinese, english;
 };
-permit_place place_of(kind k);
-// The permit kind of an address code, or none.
-kind permit_of(std::uint32_t code);
+inline permit_place place_of(kind k)
+{
+    switch (k) {
+    case kind::permit_hk:
+        return {810000, "香港特别行政区", "Hong Kong"};
+    case kind::permit_mo:
+        return {820000, "澳门特别行政区", "Macao"};
+    case kind::permit_tw:
+        return {830000, "台湾地区", "Taiwan"};
+    default:
+        return {0, {}, {}};
+    }
+}
+// The permit kind of an address code, or none; inline, as check asks it of every number.
+inline kind permit_of(std::uint32_t code)
+{
+    switch (code) {
+    case 810000:
+        return kind::permit_hk;
+    case 820000:
+        return kind::permit_mo;
+    case 830000:
+        return kind::permit_tw;
+    default:
+        return kind::none;
+    }
+}
 
 // The one fault a near miss carries.
 enum class fault : std::uint8_t {
