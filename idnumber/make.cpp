@@ -279,6 +279,9 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         if (!ages)
             return make_failure{make_part::age, ages.error()};
         day_range range = ages.value();
+        if (range.last < day_number(earliest_birth))
+            return make_failure{make_part::age,
+                                "'" + *request.age + "' means born before the earliest birth date " + "1900-01-01"};
         if (constraints.born) {
             range.first = std::max(range.first, constraints.born->first);
             range.last = std::min(range.last, constraints.born->last);

@@ -103,28 +103,32 @@ TEST(idnumber_make_test, kinds_nationalities_and_faults_name_the_word_they_fail_
         const char* nationality;
         const char* invalid;
         const char* born;
+        const char* age;
         make_part part;
         const char* message;
     } cases[] = {
-        {"foreign-2017", nullptr, nullptr, nullptr, nullptr, make_part::kind,
+        {"foreign-2017", nullptr, nullptr, nullptr, nullptr, nullptr, make_part::kind,
          "make composes resident, permit-hk, permit-mo, permit-tw or foreign-2023 numbers, not 'foreign-2017'"},
-        {"alien", nullptr, nullptr, nullptr, nullptr, make_part::kind, nullptr},
-        {"permit-hk", "广东省", nullptr, nullptr, nullptr, make_part::region,
+        {"alien", nullptr, nullptr, nullptr, nullptr, nullptr, make_part::kind, nullptr},
+        {"permit-hk", "广东省", nullptr, nullptr, nullptr, nullptr, make_part::region,
          "a permit-hk number's address code is always 810000"},
-        {"foreign-2023", "440104", nullptr, nullptr, nullptr, make_part::region,
+        {"foreign-2023", "440104", nullptr, nullptr, nullptr, nullptr, make_part::region,
          "a foreign-2023 number's region is a province (the office that took the application)"},
-        {nullptr, nullptr, "USA", nullptr, nullptr, make_part::nationality,
+        {nullptr, nullptr, "USA", nullptr, nullptr, nullptr, make_part::nationality,
          "only a foreign-2023 number carries a nationality"},
-        {"foreign-2023", nullptr, "中国", nullptr, nullptr, make_part::nationality,
+        {"foreign-2023", nullptr, "中国", nullptr, nullptr, nullptr, make_part::nationality,
          "China is no foreigner's nationality"},
-        {"foreign-2023", nullptr, "Narnia", nullptr, nullptr, make_part::nationality,
+        {"foreign-2023", nullptr, "Narnia", nullptr, nullptr, nullptr, make_part::nationality,
          "no nationality is coded or named 'Narnia'"},
-        {nullptr, nullptr, nullptr, "check,bogus", nullptr, make_part::invalid, "no fault is named 'bogus'"},
-        {nullptr, nullptr, nullptr, "china", nullptr, make_part::invalid, "no resident number carries the fault china"},
-        {"permit-tw", nullptr, nullptr, "date,period", nullptr, make_part::invalid,
+        {nullptr, nullptr, nullptr, "check,bogus", nullptr, nullptr, make_part::invalid, "no fault is named 'bogus'"},
+        {nullptr, nullptr, nullptr, "china", nullptr, nullptr, make_part::invalid,
+         "no resident number carries the fault china"},
+        {"permit-tw", nullptr, nullptr, "date,period", nullptr, nullptr, make_part::invalid,
          "no permit-tw number carries the fault period"},
-        {nullptr, nullptr, nullptr, nullptr, "0000", make_part::born,
+        {nullptr, nullptr, nullptr, nullptr, "0000", nullptr, make_part::born,
          "'0000' is before the earliest birth date 1900-01-01"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, "130", make_part::age,
+         "'130' means born before the earliest birth date 1900-01-01"},
     };
     for (const case_t& c : cases) {
         make_request r = request(1);
@@ -137,6 +141,7 @@ TEST(idnumber_make_test, kinds_nationalities_and_faults_name_the_word_they_fail_
         set(r.nationality, c.nationality);
         set(r.invalid, c.invalid);
         set(r.born, c.born);
+        set(r.age, c.age);
         auto plan = plan_make(r, as_of, regions);
         ASSERT_FALSE(plan) << part_name(c.part);
         EXPECT_EQ(plan.cause().part, c.part);
