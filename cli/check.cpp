@@ -60,6 +60,20 @@ public:
             write(input, r);
     }
 
+    // A line too long to be a number: its prefix, marked as cut, and its length.
+    void one_long(const long_line& line)
+    {
+        check_result r;
+        r.reasons = reason_length;
+        counts_.add(r);
+        if (args_.summary)
+            return;
+        long_input_.assign(line.prefix).append("\u2026");
+        long_characters_ = line.characters;
+        write(long_input_, r);
+        long_characters_ = 0;
+    }
+
     // --summary: the lines of a block counted, not written.
     void tally(std::string_view lines) { tally_lines(lines, options_, regions_, counts_); }
     // The counts of lines checked by another checker.
@@ -68,12 +82,14 @@ public:
     void clear_counts() { counts_ = {}; }
     row_writer& rows() { return rows_; }
 
-    void finish()
+    // After the last number: the summary, or the end of the rows. `complete` false (the input could not be
+    // read to its end): no summary, whose counts would be partial, and the rows that were written closed.
+    void finish(bool complete)
     {
-        if (args_.summary)
-            write_summary();
-        else
+        if (!args_.summary && (complete || rows_.begun()))
             rows_.finish();
+        else if (args_.summary && complete)
+            write_summary();
     }
 
     bool all_valid() const { return counts_.valid == counts_.total; }
@@ -99,7 +115,7 @@ private:
 
     void write_text(std::string_view input, const check_result& r, const division& d)
     {
-        out_.put(input);
+        put_visible(out_, input);
         const std::string_view kind_name = kind_code(r.number_kind);
         if (!r.valid()) {
             out_.put(": invalid");
@@ -115,7 +131,10 @@ private:
                 if (!first)
                     out_.put("; ");
                 first = false;
-                out_.put(reason_message(reason, input, r, options_));
+                if (reason == reason_length && long_characters_ != 0)
+                    out_.put("wrong length: " + std::to_string(long_characters_) + " characters, not 18 or 15");
+                else
+                    out_.put(reason_message(reason, input, r, options_));
             }
             out_.put('\n');
             return;
@@ -270,6 +289,8 @@ private:
     idnumber::tally counts_;
     std::vector<cell> cells_;
     std::string reasons_, notes_;
+    std::string long_input_;
+    std::uint64_t long_characters_ = 0; // while a long line is written
     char code_[6], date_[10], sequence_[3], nationality_[3];
 };
 
@@ -280,7 +301,7 @@ struct check_slot {
 };
 
 // Every line of standard input checked on the machine's threads, a block each in turn, and the blocks' rows
-// and counts handed to `main` in input order.
+// and counts handed to `main` in input order; false when the input could not be read to its end.
 bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
 {
     line_reader reader(args.summary ? 1 << 19 : 1 << 16); // a summary's block stays in a core's cache; a block of
@@ -298,20 +319,39 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
             if (args.summary)
                 s.check->tally(s.block.lines);
             else
-                for_each_line(s.block.lines, [&](std::string_view line) { s.check->one(line); });
+                for_each_line(s.block.lines, [&](std::string_view line) {
+                    if (line.size() > longest_kept_line)
+                        s.check->one_long(long_line_of(line));
+                    else
+                        s.check->one(line);
+                });
+            if (s.block.long_one)
+                s.check->one_long(*s.block.long_one);
         },
         [&](check_slot& s) {
             std::string_view text = s.text.text();
-            if (json && s.check->total() > 0 && main.rows().take_first())
-                text.remove_prefix(1); // the first row of all opens without a comma
+            if (!text.empty()) {
+                main.rows().begin();
+                if (json && main.rows().take_first())
+                    text.remove_prefix(1); // the first row of all opens without a comma
+            }
             out.put(text);
+            if (s.block.waits) // the input has no more for now: whoever waits for these rows gets them
+                out.flush();
             main.add_counts(s.check->counts());
             shown.at(main.total());
-            return out.ok();
+            const bool go = out.ok() && platform::stop_signal() == 0;
+            if (!go)
+                reader.cancel();
+            return go;
         });
     if (reader.error() != 0)
-        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()));
-    return reader.error() == 0;
+        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()) +
+                 (args.summary ? " (no counts: they would be partial)" : ""));
+    else if (reader.changed())
+        diagnose(std::string("the standard input changed while it was read: the file became shorter") +
+                 (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
+    return reader.error() == 0 && !reader.changed();
 }
 
 } // namespace
@@ -320,7 +360,7 @@ int run_check(const check_args& args)
 {
     writer out(1, args.common.bom);
     checker c(args, out);
-    progress shown(platform::is_terminal(2), "checked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "checked", 0);
     bool read_ok = true;
     if (args.numbers.empty()) {
         read_ok = check_input(args, c, out, shown);
@@ -330,14 +370,19 @@ int run_check(const check_args& args)
                 read_ok = check_input(args, c, out, shown) && read_ok;
             else
                 c.one(number);
-            if (!out.ok())
+            if (!out.ok() || !read_ok || platform::stop_signal() != 0)
                 break;
         }
     }
     shown.finish();
-    c.finish();
+    const int stopped = platform::stop_signal();
+    c.finish(read_ok && stopped == 0);
     const int status = finish_output(out, c.all_valid() ? 0 : exit_invalid);
-    return read_ok || status == exit_closed ? status : exit_usage;
+    if (status == exit_closed)
+        return status;
+    if (stopped != 0)
+        return 128 + stopped;
+    return read_ok ? status : exit_usage;
 }
 
 } // namespace velunor::cli

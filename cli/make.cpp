@@ -122,7 +122,7 @@ void write_numbers_in_parallel(const make_plan& plan, writer& out, progress& sho
         [&](chunk_slot& s) {
             out.put(std::string_view(s.bytes.data(), s.size));
             shown.at(s.end);
-            return out.ok();
+            return out.ok() && platform::stop_signal() == 0;
         });
 }
 
@@ -150,20 +150,22 @@ int run_make(const make_args& args)
     writer out(1, args.common.bom);
     const bool kinds = request.kind || request.invalid;
     row_writer rows(out, args.common.output, made_fields(kinds));
-    progress shown(platform::is_terminal(2), "made", count);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "made", count);
     std::vector<cell> cells;
     if (args.common.output == format::text && count >= 4 * numbers_chunk) {
         write_numbers_in_parallel(plan, out, shown);
-        shown.finish();
-        return finish_output(out, 0);
-    }
-    for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
-        write_made(rows, out, args.common.output, plan, i, kinds, regions, as_of, cells);
-        shown.tick(i);
+    } else {
+        // A stop signal ends the run after the row in hand, so that the output is whole rows.
+        for (std::uint64_t i = 0; i < count && out.ok() && platform::stop_signal() == 0; ++i) {
+            write_made(rows, out, args.common.output, plan, i, kinds, regions, as_of, cells);
+            shown.tick(i);
+        }
     }
     shown.finish();
     rows.finish();
-    return finish_output(out, 0);
+    const int status = finish_output(out, 0);
+    const int stopped = platform::stop_signal();
+    return stopped != 0 && status != exit_closed ? 128 + stopped : status;
 }
 
 } // namespace velunor::cli

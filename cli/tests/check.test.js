@@ -258,3 +258,24 @@ test('JSON keeps any input: escapes, and U+FFFD for bytes that are not UTF-8', (
   assert.deepEqual(jsonl(text).map(row => row.input),
     ['"q",1\\\t', '\uFFFD1', '\uFFFD\uFFFD\uFFFD', '\uFFFD\uFFFD', '\uFFFD\uFFFD\uFFFD', '广东省é']);
 });
+
+test("text output shows the input's control characters and invalid bytes as escapes", () => {
+  // [the input's bytes, how its row begins]
+  const cases = [
+    [Buffer.from('11010519491231002Y: valid; 110105 北京市 朝阳区\x1b[8m'),
+      '11010519491231002Y: valid; 110105 北京市 朝阳区\\x1b[8m: invalid: '],
+    [Buffer.from('a\tb\x7fc\rd'), 'a\\x09b\\x7fc\\x0dd: invalid: '],
+    [Buffer.from('a\\x1b'), 'a\\\\x1b: invalid: '],
+    [Buffer.from([0xff, 0x31, 0xc0, 0x80, 0xed, 0xa0, 0x80]), '\\xff1\\xc0\\x80\\xed\\xa0\\x80: invalid: '],
+    [Buffer.from('\u0085\u009b31m\u202eX\u2066'), '\\xc2\\x85\\xc2\\x9b31m\\xe2\\x80\\xaeX\\xe2\\x81\\xa6: invalid: '],
+    [Buffer.from('广东省😀é'), '广东省😀é: invalid: '],
+  ];
+  const input = Buffer.concat(cases.flatMap(([bytes]) => [bytes, Buffer.from('\n')]));
+  const r = spawnSync(program, ['check', '--as-of', as_of], { input, encoding: 'utf8' });
+  const rows = r.stdout.split('\n').slice(0, -1);
+  assert.equal(rows.length, cases.length);
+  for (const [i, [, start]] of cases.entries()) assert.ok(rows[i].startsWith(start), rows[i]);
+  // An argument with a line break stays one row; a message shows an argument the same way.
+  assert.match(run(['check', '--as-of', as_of, '11010519491231002X\n']).stdout, /^11010519491231002X\\x0a: invalid: /);
+  assert.match(run(['make', '--as-of', as_of, '--region', 'x\x1b[8m']).stderr, /x\\x1b\[8m/);
+});
