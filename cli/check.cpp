@@ -29,8 +29,27 @@ public:
 
     static std::vector<std::string_view> fields()
     {
-        return {"input",  "number",    "valid",      "reasons",    "notes", "code", "province", "prefecture",
-                "county", "abolished", "successors", "birth_date", "age",   "sex",  "sequence", "check_character"};
+        return {"input",
+                "number",
+                "valid",
+                "kind",
+                "reasons",
+                "notes",
+                "code",
+                "province",
+                "prefecture",
+                "county",
+                "abolished",
+                "successors",
+                "birth_date",
+                "age",
+                "sex",
+                "sequence",
+                "check_character",
+                "nationality",
+                "nationality_alpha_3",
+                "nationality_zh",
+                "nationality_en"};
     }
 
     void one(std::string_view input)
@@ -41,6 +60,20 @@ public:
             write(input, r);
     }
 
+    // A line too long to be a number: its prefix, marked as cut, and its length.
+    void one_long(const long_line& line)
+    {
+        check_result r;
+        r.reasons = reason_length;
+        counts_.add(r);
+        if (args_.summary)
+            return;
+        long_input_.assign(line.prefix).append("\u2026");
+        long_characters_ = line.characters;
+        write(long_input_, r);
+        long_characters_ = 0;
+    }
+
     // --summary: the lines of a block counted, not written.
     void tally(std::string_view lines) { tally_lines(lines, options_, regions_, counts_); }
     // The counts of lines checked by another checker.
@@ -49,12 +82,14 @@ public:
     void clear_counts() { counts_ = {}; }
     row_writer& rows() { return rows_; }
 
-    void finish()
+    // After the last number: the summary, or the end of the rows. `complete` false (the input could not be
+    // read to its end): no summary, whose counts would be partial, and the rows that were written closed.
+    void finish(bool complete)
     {
-        if (args_.summary)
-            write_summary();
-        else
+        if (!args_.summary && (complete || rows_.begun()))
             rows_.finish();
+        else if (args_.summary && complete)
+            write_summary();
     }
 
     bool all_valid() const { return counts_.valid == counts_.total; }
@@ -63,9 +98,15 @@ public:
 private:
     void write(std::string_view input, const check_result& r)
     {
+        // The place the number names: its division, a permit's region, or a foreigner's accepting province.
         division d;
-        if (r.entry)
-            d = regions_.describe(*r.entry, r.has_year ? r.birth.year : options_.as_of.year, options_.as_of.year);
+        const int year = r.has_year ? r.birth.year : options_.as_of.year;
+        if (r.entry) {
+            d = regions_.describe(*r.entry, year, options_.as_of.year);
+        } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+            d.code = place.code;
+            d.province = place.chinese;
+        }
         if (args_.common.output == format::text)
             write_text(input, r, d);
         else
@@ -74,9 +115,15 @@ private:
 
     void write_text(std::string_view input, const check_result& r, const division& d)
     {
-        out_.put(input);
+        put_visible(out_, input);
+        const std::string_view kind_name = kind_code(r.number_kind);
         if (!r.valid()) {
-            out_.put(": invalid: ");
+            out_.put(": invalid");
+            if (!kind_name.empty()) {
+                out_.put(' ');
+                out_.put(kind_name);
+            }
+            out_.put(": ");
             bool first = true;
             for (reason reason : all_reasons) {
                 if (!(r.reasons & reason))
@@ -84,25 +131,41 @@ private:
                 if (!first)
                     out_.put("; ");
                 first = false;
-                out_.put(reason_message(reason, input, r, options_));
+                if (reason == reason_length && long_characters_ != 0)
+                    out_.put("wrong length: " + std::to_string(long_characters_) + " characters, not 18 or 15");
+                else
+                    out_.put(reason_message(reason, input, r, options_));
             }
             out_.put('\n');
             return;
         }
         char buffer[16];
-        out_.put(": valid");
+        out_.put(": valid ");
+        out_.put(kind_name);
         if (r.notes & note_fifteen_digit) {
             out_.put(" as ");
             out_.put(std::string_view(r.number.data(), 18));
         }
-        out_.put("; ");
-        put_digits(buffer, r.code, 6);
+        if (r.number_kind == kind::foreign_2017) {
+            put_nationality(r);
+            out_.put("; its digits are not checked\n");
+            return;
+        }
+        out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
+        put_digits(buffer, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
         out_.put(std::string_view(buffer, 6));
         for (std::string_view name : {d.province, d.prefecture, d.county})
             if (!name.empty()) {
                 out_.put(' ');
                 out_.put(name);
             }
+        if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+            out_.put(" (");
+            out_.put(place.english);
+            out_.put(')');
+        }
+        if (r.number_kind == kind::foreign_2023)
+            put_nationality(r);
         if (d.until != 0) {
             out_.put(" (out of use from ");
             out_.put(std::to_string(d.until));
@@ -127,6 +190,22 @@ private:
         out_.put('\n');
     }
 
+    // "; nationality 392 JPN 日本 Japan"
+    void put_nationality(const check_result& r)
+    {
+        char numeric[3];
+        const nationality& n = *r.nation();
+        put_digits(numeric, n.numeric, 3);
+        out_.put("; nationality ");
+        out_.put(std::string_view(numeric, 3));
+        out_.put(' ');
+        out_.put(n.alpha_3);
+        out_.put(' ');
+        out_.put(n.chinese);
+        out_.put(' ');
+        out_.put(n.english);
+    }
+
     void write_row(std::string_view input, const check_result& r, const division& d)
     {
         reasons_.clear();
@@ -142,9 +221,11 @@ private:
         cells_.push_back(cell::of(input));
         cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
         cells_.push_back(cell::of_bool(r.valid()));
+        cells_.push_back(name(kind_code(r.number_kind)));
         cells_.push_back(cell::of_list(reasons_));
         cells_.push_back(cell::of_list(notes_));
-        put_digits(code_, r.code, 6);
+        // A foreigner's number names its accepting province's code; the 2017 edition none.
+        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
         cells_.push_back(r.has_code ? cell::of(std::string_view(code_, 6)) : cell::none());
         cells_.push_back(name(d.province));
         cells_.push_back(name(d.prefecture));
@@ -163,6 +244,15 @@ private:
         put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
         cells_.push_back(r.has_sequence ? cell::of(std::string_view(sequence_, 3)) : cell::none());
         cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
+        if (const nationality* n = r.nation()) {
+            put_digits(nationality_, n->numeric, 3);
+            cells_.push_back(cell::of(std::string_view(nationality_, 3)));
+            cells_.push_back(cell::of(n->alpha_3));
+            cells_.push_back(cell::of(n->chinese));
+            cells_.push_back(cell::of(n->english));
+        } else {
+            cells_.insert(cells_.end(), 4, cell::none());
+        }
         rows_.row(cells_);
     }
 
@@ -199,7 +289,9 @@ private:
     idnumber::tally counts_;
     std::vector<cell> cells_;
     std::string reasons_, notes_;
-    char code_[6], date_[10], sequence_[3];
+    std::string long_input_;
+    std::uint64_t long_characters_ = 0; // while a long line is written
+    char code_[6], date_[10], sequence_[3], nationality_[3];
 };
 
 struct check_slot {
@@ -209,7 +301,7 @@ struct check_slot {
 };
 
 // Every line of standard input checked on the machine's threads, a block each in turn, and the blocks' rows
-// and counts handed to `main` in input order.
+// and counts handed to `main` in input order; false when the input could not be read to its end.
 bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
 {
     line_reader reader(args.summary ? 1 << 19 : 1 << 16); // a summary's block stays in a core's cache; a block of
@@ -227,20 +319,39 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
             if (args.summary)
                 s.check->tally(s.block.lines);
             else
-                for_each_line(s.block.lines, [&](std::string_view line) { s.check->one(line); });
+                for_each_line(s.block.lines, [&](std::string_view line) {
+                    if (line.size() > longest_kept_line)
+                        s.check->one_long(long_line_of(line));
+                    else
+                        s.check->one(line);
+                });
+            if (s.block.long_one)
+                s.check->one_long(*s.block.long_one);
         },
         [&](check_slot& s) {
             std::string_view text = s.text.text();
-            if (json && s.check->total() > 0 && main.rows().take_first())
-                text.remove_prefix(1); // the first row of all opens without a comma
+            if (!text.empty()) {
+                main.rows().begin();
+                if (json && main.rows().take_first())
+                    text.remove_prefix(1); // the first row of all opens without a comma
+            }
             out.put(text);
+            if (s.block.waits) // the input has no more for now: whoever waits for these rows gets them
+                out.flush();
             main.add_counts(s.check->counts());
             shown.at(main.total());
-            return out.ok();
+            const bool go = out.ok() && platform::stop_signal() == 0;
+            if (!go)
+                reader.cancel();
+            return go;
         });
     if (reader.error() != 0)
-        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()));
-    return reader.error() == 0;
+        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()) +
+                 (args.summary ? " (no counts: they would be partial)" : ""));
+    else if (reader.changed())
+        diagnose(std::string("the standard input changed while it was read: the file became shorter") +
+                 (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
+    return reader.error() == 0 && !reader.changed();
 }
 
 } // namespace
@@ -249,7 +360,7 @@ int run_check(const check_args& args)
 {
     writer out(1, args.common.bom);
     checker c(args, out);
-    progress shown(platform::is_terminal(2), "checked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "checked", 0);
     bool read_ok = true;
     if (args.numbers.empty()) {
         read_ok = check_input(args, c, out, shown);
@@ -259,14 +370,19 @@ int run_check(const check_args& args)
                 read_ok = check_input(args, c, out, shown) && read_ok;
             else
                 c.one(number);
-            if (!out.ok())
+            if (!out.ok() || !read_ok || platform::stop_signal() != 0)
                 break;
         }
     }
     shown.finish();
-    c.finish();
+    const int stopped = platform::stop_signal();
+    c.finish(read_ok && stopped == 0);
     const int status = finish_output(out, c.all_valid() ? 0 : exit_invalid);
-    return read_ok || status == exit_closed ? status : exit_usage;
+    if (status == exit_closed)
+        return status;
+    if (stopped != 0)
+        return 128 + stopped;
+    return read_ok ? status : exit_usage;
 }
 
 } // namespace velunor::cli

@@ -1,56 +1,196 @@
-// Standard input as blocks of whole lines: pieces of a mapped file, or what was read after the unfinished line.
+// Standard input as blocks of whole lines: what was read after the unfinished line, handed on in full blocks
+// from a file and as soon as a pipe has no more; long lines counted to their end, not kept.
 #include "input.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace velunor::cli {
 
+namespace {
+
+constexpr std::size_t shown_characters = 32; // of a long line
+
+bool leads(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+}
+
+// Just after the last line break of `data[0, size)`, or 0.
+std::size_t after_last_newline(const char* data, std::size_t size)
+{
+    const std::size_t at = std::string_view(data, size).rfind('\n');
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+} // namespace
+
 line_reader::line_reader(std::size_t block_size)
-    : input_(platform::mapped_input::of_standard_input()), rest_(input_.mapped() ? input_.view() : std::string_view{}),
-      block_(block_size), end_(input_.mapped() && rest_.empty())
+    : kind_(platform::describe_input(0)), position_(kind_.offset), block_(std::max(block_size, 4 * longest_kept_line))
 {}
 
 bool line_reader::next(line_block& b)
 {
+    b.lines = {};
+    b.long_one.reset();
+    b.waits = false;
+    if (long_)
+        return skip_long_line(b);
     if (end_)
         return false;
-    if (input_.mapped()) {
-        const std::size_t newline = rest_.find('\n', std::min(block_, rest_.size()) - 1);
-        const std::size_t cut = newline == std::string_view::npos ? rest_.size() : newline + 1;
-        b.lines = rest_.substr(0, cut);
-        rest_.remove_prefix(cut);
-        end_ = rest_.empty();
-        return true;
-    }
-    return read_into(b);
+    return fill(b);
 }
 
-// The unfinished line first, then as much input as fits.
-bool line_reader::read_into(line_block& b)
+// Reads into `data` what comes next; false at the end, on an error or when stopped (and then end_ is set).
+bool line_reader::read_more(char* data, std::size_t size, std::size_t& got)
 {
-    const std::size_t size = std::max(block_, carry_.size() * 2);
-    if (b.bytes.size() < size)
-        b.bytes.resize(size);
-    if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
-        std::memcpy(b.bytes.data(), carry_.data(), carry_.size());
-    std::size_t filled = carry_.size();
-    while (!end_ && filled < b.bytes.size()) {
-        std::size_t got = 0;
-        const auto status = platform::read_some(0, b.bytes.data() + filled, b.bytes.size() - filled, got, error_);
+    for (;;) {
+        if (platform::stop_signal() != 0 || cancelled_) {
+            stopped_ = end_ = true;
+            return false;
+        }
+        // A pipe's reads wait in short steps, so that a stop is seen while nothing arrives.
+        if (!kind_.file && !platform::readable(0, 100))
+            continue;
+        const auto status = platform::read_some(0, data, size, got, error_);
         if (status == platform::io_status::failed) {
             end_ = true;
             return false;
         }
-        end_ = status == platform::io_status::end;
-        filled += got;
+        if (status == platform::io_status::end) {
+            end_ = true;
+            std::uint64_t now = 0;
+            // A file that stated a size and ended short of it, or is now shorter than what was read of it.
+            changed_ = kind_.file && kind_.size > 0 &&
+                       (position_ < kind_.size || (platform::size_now(0, now) && now < position_));
+            return false;
+        }
+        if (got == 0)
+            continue; // interrupted: the loop's first test tells whether by a stop
+        position_ += got;
+        return true;
     }
-    std::size_t cut = filled;
-    if (!end_)
-        while (cut > 0 && b.bytes[cut - 1] != '\n')
-            --cut;
-    carry_.assign(b.bytes.data() + cut, b.bytes.data() + filled);
-    b.lines = std::string_view(b.bytes.data(), cut);
+}
+
+// A byte-order mark at the start of the input is no part of its first line.
+void line_reader::take_byte_order_mark(char* data, std::size_t& got)
+{
+    static constexpr char mark[] = "\xEF\xBB\xBF";
+    std::size_t same = 0;
+    while (same < got && same < 3 && data[same] == mark[same])
+        ++same;
+    if (same == 3) {
+        std::memmove(data, data + 3, got - 3);
+        got -= 3;
+        at_start_ = false;
+    } else if (same < got) {
+        at_start_ = false;
+    } // else all so far is the mark's beginning: the next read decides
+}
+
+// The unfinished line first, then what comes, to a full block or, from a pipe, to the point where it has no
+// more for now.
+bool line_reader::fill(line_block& b)
+{
+    if (b.bytes.size() < block_)
+        b.bytes.resize(block_);
+    char* const data = b.bytes.data();
+    if (!carry_.empty()) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(data, carry_.data(), carry_.size());
+    std::size_t filled = carry_.size();
+    bool whole_line = std::memchr(data, '\n', filled) != nullptr;
+    carry_.clear();
+    while (!end_ && filled < block_) {
+        if (whole_line && !kind_.file && !platform::readable(0, 0)) {
+            b.waits = true;
+            break;
+        }
+        std::size_t got = 0;
+        if (!read_more(data + filled, block_ - filled, got))
+            break;
+        const std::size_t before = filled;
+        filled += got;
+        if (at_start_) {
+            take_byte_order_mark(data, filled);
+            whole_line = std::memchr(data, '\n', filled) != nullptr;
+        } else {
+            whole_line = whole_line || std::memchr(data + before, '\n', filled - before) != nullptr;
+        }
+    }
+    if (stopped_)
+        return false;
+    std::size_t cut = after_last_newline(data, filled);
+    const std::string_view tail(data + cut, filled - cut);
+    if (!end_ || (!changed_ && error_ == 0)) { // at the end, the last line needs no line break
+        if (tail.size() > longest_kept_line)
+            begin_long_line(tail); // too long to keep: read on to its end
+        else if (end_)
+            cut = filled;
+        else
+            carry_.assign(tail.begin(), tail.end());
+    } // else a line cut short by a change or an error: no line
+    b.lines = std::string_view(data, cut);
+    if (cut == 0 && long_)
+        return skip_long_line(b);
+    return cut > 0;
+}
+
+long_line long_line_of(std::string_view line)
+{
+    long_line l;
+    std::size_t characters = 0, size = 0;
+    for (; size < line.size(); ++size)
+        if (leads(line[size]) && ++characters > shown_characters)
+            break;
+    l.prefix.assign(line.data(), size);
+    l.bytes = line.size();
+    for (char c : line)
+        l.characters += leads(c);
+    return l;
+}
+
+void line_reader::begin_long_line(std::string_view start)
+{
+    long_ = long_line_of(start);
+    long_cr_ = start.back() == '\r';
+}
+
+void line_reader::count_long_line(std::string_view part)
+{
+    long_->bytes += part.size();
+    for (char c : part)
+        long_->characters += leads(c);
+    if (!part.empty())
+        long_cr_ = part.back() == '\r';
+}
+
+// Reads on to the long line's end, keeping only its counts, then hands it on alone.
+bool line_reader::skip_long_line(line_block& b)
+{
+    if (b.bytes.size() < block_)
+        b.bytes.resize(block_);
+    while (!end_) {
+        std::size_t got = 0;
+        if (!read_more(b.bytes.data(), block_, got))
+            break;
+        const std::string_view part(b.bytes.data(), got);
+        const std::size_t newline = part.find('\n');
+        count_long_line(part.substr(0, newline));
+        if (newline != std::string_view::npos) {
+            carry_.assign(part.begin() + static_cast<std::ptrdiff_t>(newline) + 1, part.end());
+            break;
+        }
+    }
+    if (stopped_ || changed_ || error_ != 0) { // a line cut short is no line
+        long_.reset();
+        return false;
+    }
+    if (long_cr_) { // a CR LF line end is no part of the line
+        --long_->bytes;
+        --long_->characters;
+    }
+    b.long_one = std::move(long_);
+    long_.reset();
+    b.waits = !kind_.file && !end_ && !platform::readable(0, 0);
     return true;
 }
 

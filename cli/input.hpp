@@ -1,7 +1,12 @@
-// Standard input as blocks of whole lines, the one reader of check: pieces of a mapped file, or what was read.
+// Standard input as blocks of whole lines, the one reader of check, for files and pipes alike.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,29 +14,60 @@
 
 namespace velunor::cli {
 
-// One block of the input: whole lines, the last perhaps without its line break.
-struct line_block {
-    std::vector<char> bytes; // what was read into it (a mapped file's blocks are views of the mapping)
-    std::string_view lines;
+// Lines longer than this are not kept: they are counted to their end and reported by a prefix and their length.
+inline constexpr std::size_t longest_kept_line = 1 << 14;
+
+// A line too long to be a number, as much as is kept of it.
+struct long_line {
+    std::string prefix;           // its first characters (up to 32), whole UTF-8 sequences
+    std::uint64_t bytes = 0;      // its length without the line end
+    std::uint64_t characters = 0; // the UTF-8 sequences' leading bytes among them
 };
 
-// Blocks of about `block_size` bytes from standard input, for one caller at a time.
+// The part of a line that is kept when it is longer than longest_kept_line, and its counts.
+long_line long_line_of(std::string_view line);
+
+// One block of the input: whole lines (the last perhaps without its line break), or one long line.
+struct line_block {
+    std::vector<char> bytes; // what was read into it
+    std::string_view lines;
+    std::optional<long_line> long_one;
+    bool waits = false; // the input had no more for now: what the block gives is worth writing out at once
+};
+
+// Blocks of about `block_size` bytes from standard input, for one caller at a time. It reads what has
+// arrived and, when a pipe or terminal has no more for now, hands on the whole lines it has rather than
+// wait; a file is read in full blocks. Memory stays within a few blocks whatever the lines' lengths. A
+// leading byte-order mark is skipped.
 class line_reader {
 public:
     explicit line_reader(std::size_t block_size);
 
-    // The next block into `b`; false at the end of the input or after a read error (error() says which).
+    // The next block into `b`; false at the end of the input, after a read error (error()), when the input
+    // changed (changed()) or when stopped (by a signal, or cancel()).
     bool next(line_block& b);
     int error() const { return error_; }
+    // The input is a file that became shorter than it was, or than what was read of it, while it was read.
+    bool changed() const { return changed_; }
+    // From another thread: a read that waits for input gives up soon after.
+    void cancel() { cancelled_ = true; }
 
 private:
-    bool read_into(line_block& b);
+    bool fill(line_block& b);
+    bool skip_long_line(line_block& b);
+    bool read_more(char* data, std::size_t size, std::size_t& got);
+    void begin_long_line(std::string_view start);
+    void count_long_line(std::string_view part);
+    void take_byte_order_mark(char* data, std::size_t& got);
 
-    platform::mapped_input input_;
-    std::string_view rest_;   // the mapped file's part not yet handed on
-    std::vector<char> carry_; // the unfinished line of the last block read
+    platform::input_kind kind_;
+    std::uint64_t position_ = 0;    // the file offset reached
+    std::vector<char> carry_;       // the unfinished line of the last block read
+    std::optional<long_line> long_; // a long line being skipped to its end
     std::size_t block_;
-    bool end_ = false;
+    bool long_cr_ = false; // the long line's last byte so far is a carriage return
+    bool at_start_ = true, end_ = false, changed_ = false, stopped_ = false;
+    std::atomic<bool> cancelled_{false};
     int error_ = 0;
 };
 

@@ -127,6 +127,18 @@ int velunor_cli_main(int argc, char** argv)
     make_command->add_option("--born", make.request.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
         ->type_name("DATES");
     make_command->add_option("--age", make.request.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
+    make_command
+        ->add_option("--kind", make.request.kind, "resident (default), permit-hk, permit-mo, permit-tw or foreign-2023")
+        ->type_name("KIND");
+    make_command
+        ->add_option("--nationality", make.request.nationality,
+                     "A foreign-2023 number's nationality: ISO 3166-1 numeric or alpha-3 code, Chinese or English name")
+        ->type_name("NATION");
+    make_command
+        ->add_option("--invalid", make.request.invalid,
+                     "Near misses, each with one fault drawn among these (check,date,future,early,region,period,"
+                     "length,character,nationality,china)")
+        ->type_name("FAULT[,FAULT...]");
     std::string sex, code_set = "current";
     make_command->add_option("--sex", sex, "Sex")->check(CLI::IsMember(keys(sexes)))->type_name("SEX");
     make_command->add_option("--codes", code_set, "Which division codes (default current)")

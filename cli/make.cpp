@@ -1,5 +1,6 @@
 // make: the numbers of a plan drawn in order, as text lines (on several threads when there are many) or rows.
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,32 +17,65 @@ using namespace velunor::idnumber;
 
 namespace {
 
-// One made number's row in each format.
-void write_made(row_writer& rows, writer& out, format f, const drawn& n, const registry& regions,
-                const civil_date& as_of, std::vector<cell>& cells)
+std::vector<std::string_view> made_fields(bool kinds)
 {
-    char number[18];
-    compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, number);
+    std::vector<std::string_view> fields{"number", "code",       "province", "prefecture",
+                                         "county", "birth_date", "sex",      "sequence"};
+    // The kinds' and the near misses' columns only when asked for, so that a resident's rows stay as they were.
+    if (kinds)
+        fields.insert(fields.end(),
+                      {"kind", "nationality", "nationality_alpha_3", "nationality_zh", "nationality_en", "fault"});
+    return fields;
+}
+
+// One made number's row in each format: its parts as written (a near miss's unused code, its day that does
+// not exist), a foreigner's number by its accepting province and nationality.
+void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, std::uint64_t i, bool kinds,
+                const registry& regions, const civil_date& as_of, std::vector<cell>& cells)
+{
+    const made m = plan.number(i);
     if (f == format::text) {
-        out.put(std::string_view(number, 18));
+        out.put(m.text());
         out.put('\n');
         return;
     }
-    const division d = regions.describe(*n.entry, n.birth.year, as_of.year);
-    char code[6], date[10], sequence[3];
-    put_digits(code, n.code, 6);
+    const drawn& n = m.parts;
+    const kind k = plan.number_kind();
+    const bool foreign = k == kind::foreign_2023;
+    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
+    division d;
+    if (foreign) {
+        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
+            d = regions.describe(*office, n.birth.year, as_of.year);
+    } else if (n.entry) {
+        d = regions.describe(*n.entry, n.birth.year, as_of.year);
+    } else {
+        d.province = place_of(k).chinese;
+    }
+    char digits[6], date[10], sequence[3], numeric[3];
+    put_digits(digits, code, 6);
     put_digits(sequence, static_cast<std::uint32_t>(n.sequence), 3);
     format_iso_date(n.birth, date);
     const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
     cells.clear();
-    cells.push_back(cell::of(std::string_view(number, 18)));
-    cells.push_back(cell::of(std::string_view(code, 6)));
+    cells.push_back(cell::of(m.text()));
+    cells.push_back(cell::of(std::string_view(digits, 6)));
     cells.push_back(name(d.province));
     cells.push_back(name(d.prefecture));
     cells.push_back(name(d.county));
     cells.push_back(cell::of(std::string_view(date, 10)));
     cells.push_back(cell::of(sex_name(n.sequence % 2 == 1)));
     cells.push_back(cell::of(std::string_view(sequence, 3)));
+    if (kinds) {
+        cells.push_back(cell::of(kind_code(k)));
+        const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
+        put_digits(numeric, n.code % 1000, 3);
+        cells.push_back(foreign ? cell::of(std::string_view(numeric, 3)) : cell::none());
+        cells.push_back(nation ? cell::of(nation->alpha_3) : cell::none());
+        cells.push_back(nation ? cell::of(nation->chinese) : cell::none());
+        cells.push_back(nation ? cell::of(nation->english) : cell::none());
+        cells.push_back(m.fault_carried ? cell::of(fault_code(*m.fault_carried)) : cell::none());
+    }
     rows.row(cells);
 }
 
@@ -51,9 +85,9 @@ constexpr std::uint64_t numbers_chunk = 1024; // numbers a worker makes at a tim
 void write_numbers_in_parallel(const make_plan& plan, writer& out, progress& shown)
 {
     struct chunk_slot {
-        std::vector<char> bytes = std::vector<char>(numbers_chunk * 19);
+        std::vector<char> bytes = std::vector<char>(numbers_chunk * 20); // a near miss has up to 19 characters
         std::size_t size = 0;
-        std::uint64_t first = 0; // the index of its first number
+        std::uint64_t first = 0, end = 0; // the indexes of its first number and of the one after its last
     };
     const std::uint64_t count = plan.count();
     const unsigned threads = worker_threads();
@@ -63,23 +97,32 @@ void write_numbers_in_parallel(const make_plan& plan, writer& out, progress& sho
         slots, threads,
         [&](chunk_slot& s) {
             s.first = next;
-            next = std::min(count, next + numbers_chunk);
+            s.end = next = std::min(count, next + numbers_chunk);
             return s.first < count;
         },
         [&](chunk_slot& s) {
             char* at = s.bytes.data();
-            for (std::uint64_t i = s.first, end = std::min(count, i + numbers_chunk); i < end; ++i) {
-                const drawn n = plan.at(i);
-                compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, at);
-                at[18] = '\n';
-                at += 19;
+            if (plan.faults().empty()) {
+                for (std::uint64_t i = s.first; i < s.end; ++i) {
+                    const drawn n = plan.at(i);
+                    compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, at);
+                    at[18] = '\n';
+                    at += 19;
+                }
+            } else {
+                for (std::uint64_t i = s.first; i < s.end; ++i) {
+                    const made m = plan.number(i);
+                    std::memcpy(at, m.characters.data(), m.length);
+                    at[m.length] = '\n';
+                    at += m.length + 1;
+                }
             }
             s.size = static_cast<std::size_t>(at - s.bytes.data());
         },
         [&](chunk_slot& s) {
             out.put(std::string_view(s.bytes.data(), s.size));
-            shown.at(s.first + s.size / 19);
-            return out.ok();
+            shown.at(s.end);
+            return out.ok() && platform::stop_signal() == 0;
         });
 }
 
@@ -105,22 +148,24 @@ int run_make(const make_args& args)
     const std::uint64_t count = plan.count();
 
     writer out(1, args.common.bom);
-    row_writer rows(out, args.common.output,
-                    {"number", "code", "province", "prefecture", "county", "birth_date", "sex", "sequence"});
-    progress shown(platform::is_terminal(2), "made", count);
+    const bool kinds = request.kind || request.invalid;
+    row_writer rows(out, args.common.output, made_fields(kinds));
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "made", count);
     std::vector<cell> cells;
     if (args.common.output == format::text && count >= 4 * numbers_chunk) {
         write_numbers_in_parallel(plan, out, shown);
-        shown.finish();
-        return finish_output(out, 0);
-    }
-    for (std::uint64_t i = 0; i < count && out.ok(); ++i) {
-        write_made(rows, out, args.common.output, plan.at(i), regions, as_of, cells);
-        shown.tick(i);
+    } else {
+        // A stop signal ends the run after the row in hand, so that the output is whole rows.
+        for (std::uint64_t i = 0; i < count && out.ok() && platform::stop_signal() == 0; ++i) {
+            write_made(rows, out, args.common.output, plan, i, kinds, regions, as_of, cells);
+            shown.tick(i);
+        }
     }
     shown.finish();
     rows.finish();
-    return finish_output(out, 0);
+    const int status = finish_output(out, 0);
+    const int stopped = platform::stop_signal();
+    return stopped != 0 && status != exit_closed ? 128 + stopped : status;
 }
 
 } // namespace velunor::cli

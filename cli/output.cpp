@@ -14,7 +14,7 @@ namespace velunor::cli {
 
 void diagnose(const std::string& message)
 {
-    std::fprintf(stderr, "velunor-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "velunor-cli: %s\n", visible(message).c_str());
 }
 
 int finish_output(writer& out, int status)
@@ -44,11 +44,15 @@ void writer::flush()
 }
 
 row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header)
-    : out_(out), format_(f), fields_(std::move(fields)), first_(header)
+    : out_(out), format_(f), fields_(std::move(fields)), first_(header), begun_(!header)
 {
     for (std::string_view f : fields_)
         keys_.push_back(nlohmann::ordered_json(std::string(f)).dump() + ':');
-    if (!header)
+}
+
+void row_writer::begin()
+{
+    if (std::exchange(begun_, true))
         return;
     if (format_ == format::csv) {
         if (out_.take_bom())
@@ -96,6 +100,7 @@ void put_csv(writer& out, std::string_view value)
 
 void row_writer::row(const std::vector<cell>& cells)
 {
+    begin();
     if (format_ == format::csv) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0)
@@ -205,8 +210,90 @@ void row_writer::put_json_string(std::string_view value)
 
 void row_writer::finish()
 {
+    begin();
     if (format_ == format::json)
         out_.put(first_ ? "]\n" : "\n]\n");
+}
+
+namespace {
+
+// The UTF-8 sequence at `text[i]`: its length, and whether it may be shown as it is; a byte that begins none
+// is one byte not shown.
+struct sequence {
+    std::size_t length;
+    bool shown;
+};
+
+sequence sequence_at(std::string_view text, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const auto follows = [&](std::size_t k) { return i + k < text.size() && (at(k) & 0xc0) == 0x80; };
+    const unsigned char c = at(0);
+    if (c < 0x80)
+        return {1, c >= 0x20 && c < 0x7f && c != '\\'};
+    if (c >= 0xc2 && c <= 0xdf && follows(1))
+        return {2, !(c == 0xc2 && at(1) < 0xa0)}; // U+0080-U+009F: the C1 controls
+    if (c >= 0xe0 && c <= 0xef && follows(1) && follows(2)) {
+        const std::uint32_t cp = (c & 0x0fu) << 12 | (at(1) & 0x3fu) << 6 | (at(2) & 0x3fu);
+        if (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))
+            return {1, false}; // overlong, or a surrogate: no character
+        // Marks that reorder or hide what follows: LRM, RLM, the embeddings and overrides, the isolates.
+        const bool mark =
+            cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+        return {3, !mark};
+    }
+    if (c >= 0xf0 && c <= 0xf4 && follows(1) && follows(2) && follows(3)) {
+        const std::uint32_t cp = (c & 0x07u) << 18 | (at(1) & 0x3fu) << 12 | (at(2) & 0x3fu) << 6 | (at(3) & 0x3fu);
+        if (cp >= 0x10000 && cp <= 0x10ffff)
+            return {4, true};
+    }
+    return {1, false};
+}
+
+template <class Put>
+void escape_visible(std::string_view text, Put&& put)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::size_t plain = 0; // the start of the run not yet put
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') { // the common case first
+            ++i;
+            continue;
+        }
+        const sequence s = sequence_at(text, i);
+        if (s.shown) {
+            i += s.length;
+            continue;
+        }
+        put(text.substr(plain, i - plain));
+        if (c == '\\') {
+            put("\\\\");
+        } else {
+            for (std::size_t k = 0; k < s.length; ++k) { // each byte of a control, a mark, or one stray byte
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                const char escape[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+                put(std::string_view(escape, 4));
+            }
+        }
+        i += s.length;
+        plain = i;
+    }
+    put(text.substr(plain));
+}
+
+} // namespace
+
+void put_visible(writer& out, std::string_view text)
+{
+    escape_visible(text, [&](std::string_view part) { out.put(part); });
+}
+
+std::string visible(std::string_view text)
+{
+    std::string out;
+    escape_visible(text, [&](std::string_view part) { out.append(part); });
+    return out;
 }
 
 } // namespace velunor::cli

@@ -73,6 +73,9 @@ class row_writer {
 public:
     // Without `header`, rows that continue others: no CSV header, no '[', and each JSON row after a comma.
     row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header = true);
+    // The CSV header or the JSON array's '[', once: before the first row, or at finish() when there is none.
+    void begin();
+    bool begun() const { return begun_; }
     void row(const std::vector<cell>& cells);
     // Closes a JSON array; call once after the last row.
     void finish();
@@ -88,6 +91,12 @@ private:
     std::vector<std::string> keys_; // each field's name in JSON with its colon
     std::string scratch_;
     bool first_ = true;
+    bool begun_;
 };
+
+// Text as it can be shown on a terminal: control characters (C0, DEL, C1, and the marks that reorder or
+// hide text), bytes that are not UTF-8, and the backslash as escapes (\x1b, \\); the rest as it is.
+void put_visible(writer& out, std::string_view text);
+std::string visible(std::string_view text);
 
 } // namespace velunor::cli

@@ -1,24 +1,56 @@
-// The few POSIX calls: raw reads and writes, terminals, broken pipes, a file on standard input mapped.
+// The few POSIX calls: raw reads and writes, what standard input is, terminals, broken pipes, stop signals.
 // (Windows has its own layer, cli/windows/platform_windows.cpp.)
 #include "platform.hpp"
 
 #include <cerrno>
-
 #include <csignal>
-#include <sys/mman.h>
+#include <initializer_list>
+
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace velunor::cli::platform {
 
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void note_stop(int signal_number)
+{
+    if (stop_requested != 0) { // asked twice: end as the signal would have
+        std::signal(signal_number, SIG_DFL);
+        std::raise(signal_number);
+        return;
+    }
+    stop_requested = signal_number;
+}
+
+} // namespace
+
 void prepare_streams()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = note_stop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked read returns, and its loop looks at stop_signal()
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // A signal ignored by whoever started the program (nohup's SIGHUP) stays ignored.
+        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(signal_number, &action, nullptr);
+    }
 }
 
 bool is_terminal(int fd)
 {
     return isatty(fd) == 1;
+}
+
+int stop_signal()
+{
+    return stop_requested;
 }
 
 io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int& error_number)
@@ -33,8 +65,12 @@ io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int&
             got = 0;
             return io_status::end;
         }
-        if (errno == EINTR)
+        if (errno == EINTR && stop_requested == 0)
             continue;
+        if (errno == EINTR) { // a stop: the caller sees no bytes and looks at stop_signal()
+            got = 0;
+            return io_status::ok;
+        }
         error_number = errno;
         return io_status::failed;
     }
@@ -56,44 +92,36 @@ io_status write_all(int fd, const char* data, std::size_t size, int& error_numbe
     return io_status::ok;
 }
 
-mapped_input::mapped_input(mapped_input&& other) noexcept
-    : mapped_(other.mapped_), base_(other.base_), length_(other.length_), view_(other.view_)
+input_kind describe_input(int fd)
 {
-    other.mapped_ = false;
-    other.base_ = nullptr;
-    other.length_ = 0;
-}
-
-mapped_input::~mapped_input()
-{
-    if (base_ != nullptr)
-        munmap(base_, length_);
-}
-
-mapped_input mapped_input::of_standard_input()
-{
-    mapped_input input;
+    input_kind kind;
     struct stat status {};
-    if (fstat(0, &status) != 0 || !S_ISREG(status.st_mode))
-        return input;
-    const off_t offset = lseek(0, 0, SEEK_CUR);
-    if (offset < 0 || offset > status.st_size)
-        return input;
-    const auto length = static_cast<std::size_t>(status.st_size);
-    if (static_cast<std::size_t>(offset) < length) {
-        void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, 0, 0);
-        if (base == MAP_FAILED)
-            return input;
-        madvise(base, length, MADV_SEQUENTIAL);
-        input.base_ = base;
-        input.length_ = length;
-        input.view_ =
-            std::string_view(static_cast<const char*>(base) + offset, length - static_cast<std::size_t>(offset));
-    }
-    if (lseek(0, 0, SEEK_END) < 0)
-        return mapped_input{};
-    input.mapped_ = true;
-    return input;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return kind;
+    kind.file = true;
+    kind.size = static_cast<std::uint64_t>(status.st_size);
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    kind.offset = offset < 0 ? 0 : static_cast<std::uint64_t>(offset);
+    return kind;
+}
+
+bool size_now(int fd, std::uint64_t& size)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool readable(int fd, int milliseconds)
+{
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, milliseconds);
+    if (n < 0 && errno == EINTR)
+        return false;
+    // An error or a hang-up is readable too: the read that follows tells which.
+    return n != 0;
 }
 
 } // namespace velunor::cli::platform

@@ -1,14 +1,18 @@
-// The few calls that differ between POSIX and Windows: raw reads and writes, terminals, broken pipes.
+// The few calls that differ between POSIX and Windows: raw reads and writes, what standard input is, terminals,
+// broken pipes, and the signals that stop a run.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include <cstdint>
 
 namespace velunor::cli::platform {
 
-// Broken pipes become write errors instead of a signal; standard streams in binary mode.
+// Broken pipes become write errors instead of a signal; standard streams in binary mode; SIGINT, SIGTERM and
+// SIGHUP (Ctrl+C and Ctrl+Break on Windows) noted for stop_signal() rather than ending the process at once.
 void prepare_streams();
 bool is_terminal(int fd);
+// The signal that asked the run to stop, or 0; a second one ends the process as it would have.
+int stop_signal();
 
 enum class io_status { ok, end, closed, failed };
 
@@ -17,26 +21,17 @@ io_status read_some(int fd, char* data, std::size_t size, std::size_t& got, int&
 // Writes everything; closed when the reader has gone away.
 io_status write_all(int fd, const char* data, std::size_t size, int& error_number);
 
-// Standard input mapped into memory from its current offset, when it is a regular file that can be
-// mapped; otherwise none (a pipe, a terminal), and it is read instead. Taking the
-// view moves the offset to the end, as reading it would.
-class mapped_input {
-public:
-    static mapped_input of_standard_input();
-    mapped_input(const mapped_input&) = delete;
-    mapped_input& operator=(const mapped_input&) = delete;
-    mapped_input(mapped_input&& other) noexcept;
-    ~mapped_input();
-
-    bool mapped() const { return mapped_; }
-    std::string_view view() const { return view_; }
-
-private:
-    mapped_input() = default;
-    bool mapped_ = false;
-    void* base_ = nullptr;
-    std::size_t length_ = 0;
-    std::string_view view_;
+// What an input is: a file on disk, whose reads never wait (and whose size, when it states one, tells whether
+// it shrank while it was read), or anything else (a pipe, a terminal, a device), whose reads may wait.
+struct input_kind {
+    bool file = false;
+    std::uint64_t size = 0; // a file's size as it states it (0 for many files of /proc, which hold more)
+    std::uint64_t offset = 0;
 };
+input_kind describe_input(int fd);
+// A file's size now, or false when it cannot be told.
+bool size_now(int fd, std::uint64_t& size);
+// Whether a read of `fd` would return at once, waiting up to `milliseconds` for it.
+bool readable(int fd, int milliseconds);
 
 } // namespace velunor::cli::platform

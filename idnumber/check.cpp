@@ -26,8 +26,42 @@ std::string_view reason_code(reason r)
         return "region";
     case reason_check_character:
         return "check_character";
+    case reason_early:
+        return "early";
+    case reason_unissued_region:
+        return "unissued_region";
+    case reason_nationality:
+        return "nationality";
+    case reason_china_nationality:
+        return "china_nationality";
     }
     return {};
+}
+
+reason reason_of(fault f)
+{
+    switch (f) {
+    case fault::check:
+        return reason_check_character;
+    case fault::date:
+        return reason_date;
+    case fault::future:
+        return reason_future;
+    case fault::early:
+        return reason_early;
+    case fault::region:
+    case fault::period:
+        return reason_region;
+    case fault::length:
+        return reason_length;
+    case fault::character:
+        return reason_character;
+    case fault::nationality:
+        return reason_nationality;
+    case fault::china:
+        break;
+    }
+    return reason_china_nationality;
 }
 
 std::string_view note_code(note n)
@@ -41,18 +75,66 @@ std::string_view note_code(note n)
     return {};
 }
 
+namespace {
+
+std::size_t characters_of(std::string_view input)
+{
+    std::size_t characters = 0;
+    for (char c : input)
+        characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return characters;
+}
+
+bool has_non_ascii(std::string_view input)
+{
+    for (char c : input)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// A line of bytes that are not all ASCII: its length in characters picks the reason, and nothing more is read.
+check_result by_characters(std::string_view input)
+{
+    check_result out;
+    const std::size_t characters = characters_of(input);
+    out.reasons = characters == 18 || characters == 15 ? reason_character : reason_length;
+    return out;
+}
+
+bool is_capital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+// The 2017 edition of a foreigner's number: three capitals (ISO 3166-1 alpha-3), then twelve digits whose
+// meaning is not public, so only their being digits is checked.
+check_result check_foreign_2017(std::string_view input)
+{
+    check_result out;
+    out.number_kind = kind::foreign_2017;
+    for (char c : input.substr(3))
+        if (static_cast<unsigned char>(c - '0') > 9)
+            out.reasons |= reason_character;
+    const nationality* nation = find_nationality(input.substr(0, 3));
+    out.nation_slot = slot_of(nation);
+    if (!nation)
+        out.reasons |= reason_nationality;
+    else if (nation->numeric == china_numeric)
+        out.reasons |= reason_china_nationality;
+    return out;
+}
+
+} // namespace
+
 check_result check_number(std::string_view input, const check_options& options, const registry& regions)
 {
     check_result out;
     const bool fifteen = input.size() == 15;
-    if (input.size() != 18 && !fifteen) {
-        // Length counts characters: 18 or 15 of them with one outside ASCII is a wrong character.
-        std::size_t characters = 0;
-        for (char c : input)
-            characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-        out.reasons = characters == 18 || characters == 15 ? reason_character : reason_length;
-        return out;
-    }
+    if (input.size() != 18 && !fifteen)
+        return by_characters(input);
+    if (fifteen && is_capital(input[0]) && is_capital(input[1]) && is_capital(input[2]) && !has_non_ascii(input))
+        return check_foreign_2017(input);
     // The 18-character reading: a 15-character number gets "19" before its year and its check character.
     char* n = out.number.data();
     if (fifteen) {
@@ -106,6 +188,8 @@ check_result check_number(std::string_view input, const check_options& options, 
             bad |= unsigned{static_cast<unsigned char>(d[i] - '0') > 9} << i;
     const auto v = [d](int i) { return static_cast<unsigned>(d[i] - '0'); };
     const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
+    if ((bad != 0 || !last_ok) && has_non_ascii(input))
+        return by_characters(input);
     out.has_code = (bad & 0x3f) == 0;
     out.has_year = (bad & 0x3c0) == 0;
     const bool date_digits = (bad & 0x3fc0) == 0;
@@ -127,6 +211,8 @@ check_result check_number(std::string_view input, const check_options& options, 
             out.reasons |= reason_date;
         else if (out.birth > options.as_of)
             out.reasons |= reason_future;
+        else if (out.birth < earliest_birth)
+            out.reasons |= reason_early;
     }
 
     if (bad == 0) {
@@ -138,8 +224,39 @@ check_result check_number(std::string_view input, const check_options& options, 
         out.has_number = last_ok;
     }
 
+    out.number_kind = fifteen ? kind::resident_15 : d[0] == '9' ? kind::foreign_2023 : kind::resident;
+    if (out.number_kind == kind::foreign_2023) {
+        // 9, the province of the office that took the application, the holder's ISO 3166-1 numeric code.
+        if ((bad & 0x6) == 0) {
+            const std::uint32_t office = (v(1) * 10 + v(2)) * 10000;
+            out.entry = office >= 110000 && office <= 650000 ? regions.find(office) : nullptr;
+            if (options.regions != region_rule::off && out.entry == nullptr)
+                out.reasons |= reason_region;
+        }
+        if ((bad & 0x38) == 0) {
+            const int numeric = static_cast<int>(v(3) * 100 + v(4) * 10 + v(5));
+            const nationality* nation = find_nationality(numeric);
+            out.nation_slot = slot_of(nation);
+            if (!nation)
+                out.reasons |= reason_nationality;
+            else if (numeric == china_numeric)
+                out.reasons |= reason_china_nationality;
+        }
+        return out;
+    }
+    if (out.has_code && !fifteen) {
+        // A residence permit's address code is fixed, and used whatever the holder's birth year.
+        if (const kind permit = permit_of(out.code); permit != kind::none) {
+            out.number_kind = permit;
+            return out;
+        }
+    }
     if (out.has_code) {
         out.entry = regions.find(out.code);
+        if (options.regions != region_rule::off && out.code == unissued_province) {
+            out.reasons |= reason_unissued_region;
+            return out;
+        }
         if (options.regions == region_rule::known && out.entry == nullptr)
             out.reasons |= reason_region;
         if (options.regions == region_rule::strict) {
@@ -187,18 +304,26 @@ void tally_lines(std::string_view block, const check_options& options, const reg
     }
 }
 
+namespace {
+
+// The nationality as the number writes it: three capitals (2017 edition) or three digits (2023 edition).
+std::string_view nationality_digits(std::string_view input, const check_result& result)
+{
+    return result.number_kind == kind::foreign_2017 ? input.substr(0, 3) : input.substr(3, 3);
+}
+
+} // namespace
+
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options)
 {
     char as_of[10];
     format_iso_date(options.as_of, as_of);
     switch (r) {
-    case reason_length: {
-        std::size_t characters = 0;
-        for (char c : input)
-            characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-        return "wrong length: " + std::to_string(characters) + " characters, not 18 or 15";
-    }
+    case reason_length:
+        return "wrong length: " + std::to_string(characters_of(input)) + " characters, not 18 or 15";
     case reason_character:
+        if (result.number_kind == kind::foreign_2017)
+            return "a character that is not a digit after the nationality";
         return input.size() == 15 ? "a character that is not a digit" : "a character that is not a digit (or X last)";
     case reason_date: {
         char date[10];
@@ -208,6 +333,8 @@ std::string reason_message(reason r, std::string_view input, const check_result&
     case reason_future:
         return "born after the as-of date " + std::string(as_of, 10);
     case reason_region: {
+        if (result.number_kind == kind::foreign_2023)
+            return "province " + std::string(input.substr(1, 2)) + " of the accepting office is no province";
         const std::string code(result.number.data(), 6);
         if (options.regions == region_rule::known)
             return "region " + code + " is no code of the history or of the 2009 list";
@@ -217,6 +344,17 @@ std::string reason_message(reason r, std::string_view input, const check_result&
     }
     case reason_check_character:
         return std::string("wrong check character: ") + result.number[17] + ", the right one is " + result.right_check;
+    case reason_early: {
+        char earliest[10];
+        format_iso_date(earliest_birth, earliest);
+        return "born before " + std::string(earliest, 10) + ", the earliest birth date";
+    }
+    case reason_unissued_region:
+        return "region " + std::string(result.number.data(), 6) + " is a province that no number carries";
+    case reason_nationality:
+        return "nationality " + std::string(nationality_digits(input, result)) + " is no ISO 3166-1 code";
+    case reason_china_nationality:
+        return "nationality " + std::string(nationality_digits(input, result)) + " is China, no foreigner's";
     }
     return {};
 }

@@ -7,22 +7,36 @@
 #include <string_view>
 
 #include "dates.hpp"
+#include "kinds.hpp"
+#include "nationality.hpp"
 #include "regions.hpp"
 
 namespace velunor::idnumber {
 
 // Reasons a number is not valid, as bits; their codes are stable.
-enum reason : std::uint8_t {
-    reason_length = 1,          // neither 18 nor 15 characters
-    reason_character = 2,       // a character that is not a digit (or X last)
-    reason_date = 4,            // not a calendar date
-    reason_future = 8,          // born after the as-of date
-    reason_region = 16,         // the region does not hold under the region rule
-    reason_check_character = 32 // the check character is not the right one
+enum reason : std::uint16_t {
+    reason_length = 1,             // neither 18 nor 15 characters
+    reason_character = 2,          // a character that is not a digit (or X last)
+    reason_date = 4,               // not a calendar date
+    reason_future = 8,             // born after the as-of date
+    reason_region = 16,            // the region does not hold under the region rule
+    reason_check_character = 32,   // the check character is not the right one
+    reason_early = 64,             // born before the earliest birth date
+    reason_unissued_region = 128,  // 710000, a province that no number carries
+    reason_nationality = 256,      // a foreigner's nationality code that ISO 3166-1 does not have
+    reason_china_nationality = 512 // China (156, CHN) as a foreigner's nationality
 };
-inline constexpr std::array<reason, 6> all_reasons{reason_length, reason_character, reason_date,
-                                                   reason_future, reason_region,    reason_check_character};
+inline constexpr std::array<reason, 10> all_reasons{
+    reason_length,      reason_character,        reason_date,  reason_future,
+    reason_region,      reason_check_character,  reason_early, reason_unissued_region,
+    reason_nationality, reason_china_nationality};
 std::string_view reason_code(reason r);
+
+// The reason check gives a near miss of the fault (a `period` one is out of the region rule: `region`).
+reason reason_of(fault f);
+
+// The province code of GB/T 2260 that no number carries (Taiwan's residents hold permits of 830000).
+inline constexpr std::uint32_t unissued_province = 710000;
 
 // Notes on how a valid reading was reached.
 enum note : std::uint8_t {
@@ -43,24 +57,33 @@ struct check_options {
     region_rule regions = region_rule::strict;
 };
 
+// Laid out to fill 64 bytes: a larger result costs the summary's count a block copy per number.
 struct check_result {
-    std::uint8_t reasons = 0;
+    std::uint16_t reasons = 0;
     std::uint8_t notes = 0;
     bool has_number = false; // `number` holds the 18-character form
     std::array<char, 18> number{};
-    char right_check = 0; // the right check character, 0 when the body is not all digits
-    bool has_code = false;
-    std::uint32_t code = 0;
-    bool has_year = false; // the year's digits are digits
-    bool has_date = false; // the date is a calendar date
+    char right_check = 0;          // the right check character, 0 when the body is not all digits
+    bool has_code = false;         // the first six characters are digits
+    std::uint32_t code = 0;        // those six digits
+    bool has_year = false;         // the year's digits are digits
+    bool has_date = false;         // the date is a calendar date
+    std::uint16_t nation_slot = 0; // a foreigner's nationality: 1 + its index in the table, 0 for none
     civil_date birth;
     bool has_sequence = false;
+    kind number_kind = kind::none;
     int sequence = 0;
-    const table::code_entry* entry = nullptr; // the code's entry in the table, when it has one
+    // The division the number names: a resident's code, or the province of the office that took a foreigner's
+    // application (2023 edition); none for a permit, whose region place_of names.
+    const table::code_entry* entry = nullptr;
 
     bool valid() const { return reasons == 0; }
     bool male() const { return sequence % 2 == 1; }
+    const nationality* nation() const { return nation_slot ? &table::nationalities[nation_slot - 1] : nullptr; }
+    // A foreigner's number of 2023: the code of the accepting office's province (440000 for 944...).
+    std::uint32_t office_code() const { return code / 1000 % 100 * 10000; }
 };
+static_assert(sizeof(check_result) <= 64);
 
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 

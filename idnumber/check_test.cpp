@@ -1,11 +1,14 @@
-// Checking numbers: the examples decoded exactly, invalid numbers with every reason, the region rules.
+// Checking numbers: the examples decoded exactly, invalid numbers with every reason, the region rules; each
+// kind of number and its near misses, what each decodes to, nationalities by code and name, the faults' names.
 #include "check.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "kinds.hpp"
 #include "layout.hpp"
+#include "nationality.hpp"
 
 using namespace velunor::idnumber;
 
@@ -31,7 +34,7 @@ std::string with_wrong_check(const std::string& body)
     return body + (check_character(body.c_str()) == '0' ? '1' : '0');
 }
 
-std::string codes_of(std::uint8_t reasons)
+std::string codes_of(std::uint16_t reasons)
 {
     std::string out;
     for (reason r : all_reasons)
@@ -89,14 +92,14 @@ TEST(idnumber_check_test, invalid_numbers_with_every_reason_that_applies)
         {with_check("11010519000229002"), "date"}, // 1900 is a common year
         {with_check("11010520270101002"), "future"},
         {with_check("11010520261222002"), "future"}, // the day after the as-of date
-        {with_check("99999919900101002"), "region"},
+        {with_check("88999919900101002"), "region"},
         {with_check("44010019900101002"), "region"}, // 广州市 has districts
         {with_check("44000019900101002"), "region"}, // a province
         {with_check("11010020000101002"), "region"}, // 2009-list group code
         {with_check("11010320120101002"), "region"}, // 崇文区, abolished 2010, before the birth
         {"110105194912310021", "check_character"},
         {"110105199002310021", "date;check_character"},
-        {with_wrong_check("99999920270101002"), "future;region;check_character"},
+        {with_wrong_check("88999920270101002"), "future;region;check_character"},
         {"11010549123100X", "character"}, // 15 characters, no X at all
         {"110105490231002", "date"},
     };
@@ -144,7 +147,7 @@ TEST(idnumber_check_test, region_rules_across_the_history)
         {"46030020210101002", false, true}, // 三沙市 after its districts came in 2020
         {"46030020150101002", true, true},   {"44010019900101002", false, true}, // 广州市 itself, any level under known
         {"11010019900101002", false, true},                                      // 110100, only in the 2009 list
-        {"99999919900101002", false, false},
+        {"88999919900101002", false, false},
     };
     for (const auto& c : cases) {
         const std::string number = with_check(c.body);
@@ -178,4 +181,170 @@ TEST(idnumber_check_test, tally_counts_lines_of_a_block)
     tally short_lines;
     tally_lines("123\n45678901234567\n", {as_of, region_rule::strict}, regions, short_lines);
     EXPECT_EQ(short_lines.total, 2u);
+}
+
+TEST(idnumber_kinds_test, each_kind_and_its_near_misses_get_the_reasons_check_gives)
+{
+    struct case_t {
+        std::string number;
+        const char* kind;
+        const char* strict; // the reasons under --regions strict (the default)
+        const char* known;  // ... under known
+        const char* off;    // ... under off
+    } cases[] = {
+        {"11010519491231002X", "resident", "", "", ""},
+        {with_check("11010519000101002"), "resident", "", "", ""}, // the earliest birth date
+        {with_check("11010518991231002"), "resident", "early", "early", "early"},
+        {with_check("21142200000802573"), "resident", "early", "early", "early"},
+        {"110105491231002", "resident-15", "", "", ""},
+        {with_check("71000019900101002"), "resident", "unissued_region", "unissued_region", ""},
+        {with_wrong_check("71000019900101002"), "resident", "check_character;unissued_region",
+         "check_character;unissued_region", "check_character"},
+        {"710000900101002", "resident-15", "unissued_region", "unissued_region", ""},
+        // A Hong Kong resident born before 1997 carries 810000 all the same; 830000 is no code of the history.
+        {with_check("81000019600101002"), "permit-hk", "", "", ""},
+        {with_check("82000019990101001"), "permit-mo", "", "", ""},
+        {with_check("83000019941231003"), "permit-tw", "", "", ""},
+        {with_wrong_check("81000019940101002"), "permit-hk", "check_character", "check_character", "check_character"},
+        {with_check("83000019900231003"), "permit-tw", "date", "date", "date"},
+        {with_check("82000020270101001"), "permit-mo", "future", "future", "future"},
+        {with_check("81000018990101002"), "permit-hk", "early", "early", "early"},
+        // 2023 edition: 9, the office's province, the nationality, the date, the sequence, MOD 11-2.
+        {with_check("91184019850315001"), "foreign-2023", "", "", ""},
+        {with_check("94439219700101002"), "foreign-2023", "", "", ""}, // Guangdong, Japan
+        {with_check("96580019851231002"), "foreign-2023", "", "", ""}, // Xinjiang, Ukraine
+        {with_check("91115619850315001"), "foreign-2023", "china_nationality", "china_nationality",
+         "china_nationality"},
+        {with_check("91199919850315001"), "foreign-2023", "nationality", "nationality", "nationality"},
+        {with_check("97184019850315001"), "foreign-2023", "region", "region", ""}, // 71 is no office's province
+        {with_check("91984019850315001"), "foreign-2023", "region", "region", ""}, // no province 19
+        {with_check("96684019850315001"), "foreign-2023", "region", "region", ""}, // past 65
+        {with_check("91184019850229001"), "foreign-2023", "date", "date", "date"},
+        {with_check("91184020270101001"), "foreign-2023", "future", "future", "future"},
+        {with_wrong_check("91184019850315001"), "foreign-2023", "check_character", "check_character",
+         "check_character"},
+        {"9118401985A315001X", "foreign-2023", "character", "character", "character"},
+        // 2017 edition: alpha-3 and twelve digits, of which only the nationality is read.
+        {"USA110085031500", "foreign-2017", "", "", ""},
+        {"CAN440012345678", "foreign-2017", "", "", ""},
+        {"CHN110085031500", "foreign-2017", "china_nationality", "china_nationality", "china_nationality"},
+        {"ZZZ110085031500", "foreign-2017", "nationality", "nationality", "nationality"},
+        {"USA11008503150X", "foreign-2017", "character", "character", "character"},
+        // Capitals only: read as the 1989 layout, 1908-50-31.
+        {"usa110085031500", "resident-15", "character;date", "character;date", "character;date"},
+        // Length counts characters, whatever their bytes.
+        {"110105202605中", "", "length", "length", "length"},               // 13 characters in 15 bytes
+        {"1101051949123100é", "", "length", "length", "length"},            // 17 characters in 18 bytes
+        {"1101051949123100２X", "", "character", "character", "character"}, // 18 characters in 20 bytes
+        {"USA11008503150é", "", "character", "character", "character"},     // 15 characters in 16 bytes
+        {"11010519491231002", "", "length", "length", "length"},
+    };
+    for (const auto& c : cases) {
+        const auto rule_case = [&](region_rule rule, const char* reasons) {
+            const check_result r = check_number(c.number, {as_of, rule}, regions);
+            EXPECT_EQ(codes_of(r.reasons), reasons) << c.number << " rule " << static_cast<int>(rule);
+            EXPECT_EQ(kind_code(r.number_kind), c.kind) << c.number;
+        };
+        rule_case(region_rule::strict, c.strict);
+        rule_case(region_rule::known, c.known);
+        rule_case(region_rule::off, c.off);
+    }
+}
+
+TEST(idnumber_kinds_test, a_foreign_number_decodes_to_its_office_and_nationality)
+{
+    const check_result a = check_number(with_check("94439219700101002"), {as_of, region_rule::strict}, regions);
+    ASSERT_TRUE(a.valid());
+    EXPECT_EQ(a.office_code(), 440000u);
+    ASSERT_NE(a.entry, nullptr);
+    EXPECT_EQ(regions.describe(*a.entry, 1970, as_of.year).province, "广东省");
+    ASSERT_NE(a.nation(), nullptr);
+    EXPECT_EQ(std::string(a.nation()->alpha_3) + a.nation()->english + a.nation()->chinese, "JPNJapan日本");
+    EXPECT_EQ(a.birth, (civil_date{1970, 1, 1}));
+    EXPECT_FALSE(a.male());
+    const check_result permit = check_number(with_check("81000019600101002"), {as_of, region_rule::strict}, regions);
+    EXPECT_EQ(permit.entry, nullptr);
+    EXPECT_EQ(place_of(permit.number_kind).chinese, "香港特别行政区");
+
+    const check_result b = check_number("USA110085031500", {as_of, region_rule::strict}, regions);
+    ASSERT_NE(b.nation(), nullptr);
+    EXPECT_EQ(b.nation()->numeric, 840);
+    EXPECT_FALSE(b.has_number);
+    EXPECT_FALSE(b.has_date);
+    EXPECT_FALSE(b.has_sequence);
+}
+
+TEST(idnumber_kinds_test, the_new_reasons_say_what_is_wrong)
+{
+    const check_options options{as_of, region_rule::strict};
+    struct case_t {
+        std::string number;
+        reason r;
+        const char* message;
+    } cases[] = {
+        {with_check("11010518991231002"), reason_early, "born before 1900-01-01, the earliest birth date"},
+        {with_check("71000019900101002"), reason_unissued_region, "region 710000 is a province that no number carries"},
+        {with_check("91199919850315001"), reason_nationality, "nationality 999 is no ISO 3166-1 code"},
+        {"ZZZ110085031500", reason_nationality, "nationality ZZZ is no ISO 3166-1 code"},
+        {with_check("91115619850315001"), reason_china_nationality, "nationality 156 is China, no foreigner's"},
+        {with_check("97184019850315001"), reason_region, "province 71 of the accepting office is no province"},
+        {"USA11008503150X", reason_character, "a character that is not a digit after the nationality"},
+    };
+    for (const auto& c : cases) {
+        const check_result r = check_number(c.number, options, regions);
+        EXPECT_EQ(reason_message(c.r, c.number, r, options), c.message);
+    }
+}
+
+TEST(idnumber_kinds_test, nationalities_by_numeric_and_alpha_3_code_and_by_name)
+{
+    struct case_t {
+        const char* text;
+        int numeric; // 0: none
+    } cases[] = {
+        {"840", 840},
+        {"004", 4},
+        {"4", 4},
+        {"usa", 840},
+        {"USA", 840},
+        {"美国", 840},
+        {"United States", 840},
+        {"united states", 840},
+        {"日本", 392},
+        {"CHN", 156},
+        {"999", 0},
+        {"0", 0},
+        {"Narnia", 0},
+        {"", 0},
+        {"8400", 0},
+    };
+    for (const auto& c : cases) {
+        const auto n = resolve_nationality(c.text);
+        if (c.numeric == 0) {
+            EXPECT_FALSE(n) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(n) << c.text << ": " << n.error();
+        EXPECT_EQ(n.value()->numeric, c.numeric) << c.text;
+    }
+    EXPECT_EQ(find_nationality(std::string_view("GBR"))->numeric, 826);
+    EXPECT_EQ(find_nationality(1000), nullptr);
+    EXPECT_EQ(find_nationality(-1), nullptr);
+    // The table rises by numeric code, each code once.
+    for (std::size_t i = 1; i < table::nationality_count; ++i)
+        EXPECT_LT(table::nationalities[i - 1].numeric, table::nationalities[i].numeric);
+}
+
+TEST(idnumber_kinds_test, kinds_and_faults_read_back_from_their_codes)
+{
+    for (kind k : all_kinds)
+        EXPECT_EQ(parse_kind(kind_code(k)), k);
+    for (fault f : all_faults)
+        EXPECT_EQ(parse_fault(fault_code(f)), f);
+    EXPECT_FALSE(parse_kind("resident_15"));
+    const auto faults = parse_faults("date,check,date");
+    ASSERT_TRUE(faults);
+    EXPECT_EQ(faults.value(), (std::vector<fault>{fault::date, fault::check}));
+    EXPECT_FALSE(parse_faults("date,,check"));
+    EXPECT_EQ(parse_faults("date,bogus").error(), "no fault is named 'bogus'");
 }

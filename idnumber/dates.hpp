@@ -22,6 +22,9 @@ struct day_range {
     friend bool operator==(const day_range&, const day_range&) = default;
 };
 
+// The earliest birth date a number may carry (check) or be made with (make): nobody alive was born before it.
+inline constexpr civil_date earliest_birth{1900, 1, 1};
+
 inline bool is_leap_year(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

@@ -1,13 +1,19 @@
-// One make call as its caller words it (a region, birth dates, ages, a sex, a seed), turned into the space
-// it draws from and the order it draws in, so that every front end makes the same numbers from the same words.
+// One make call as its caller words it (a kind, a region, a nationality, birth dates, ages, a sex, faults, a
+// seed), turned into the space it draws from, the order it draws in and the fault each number carries, so that
+// every front end makes the same numbers from the same words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dates.hpp"
+#include "kinds.hpp"
+#include "nationality.hpp"
 #include "permutation.hpp"
 #include "regions.hpp"
 #include "result.hpp"
@@ -18,40 +24,73 @@ namespace velunor::idnumber {
 struct make_request {
     std::uint64_t count = 1;
     bool all = false;                             // every number of the space, and `count` is ignored
+    std::optional<std::string> kind;              // a kind's code (parse_kind); none: resident
     std::optional<std::string> region, born, age; // as parse_born, parse_age and registry::resolve read them
+    std::optional<std::string> nationality;       // for foreign-2023, as resolve_nationality reads it
+    std::optional<std::string> invalid;           // faults as parse_faults reads them: each number carries one
     std::optional<sex> only_sex;
     code_set codes = code_set::current;
     std::optional<std::uint64_t> seed; // none: `all` in index order; a caller that wants a draw supplies one
 };
 
 // Which word of the request a failure is about, so that each front end can name it its own way.
-enum class make_part : std::uint8_t { region, born, age, count };
-std::string_view part_name(make_part part); // "region", "born", "age", "count"
+enum class make_part : std::uint8_t { kind, region, nationality, born, age, invalid, count };
+std::string_view part_name(make_part part); // "kind", "region", "nationality", "born", "age", "invalid", "count"
 
 struct make_failure {
     make_part part;
     std::string message; // for `count`: "5 is more than the 3 numbers that fit"
 };
 
+// One number made: its characters and the parts they were written from (for a near miss, the parts as
+// written: the unused code, the day that does not exist, the birth date out of range).
+struct made {
+    drawn parts;
+    std::array<char, 19> characters{};
+    std::size_t length = 18;
+    std::optional<fault> fault_carried;
+
+    std::string_view text() const { return {characters.data(), length}; }
+};
+
 class make_plan {
 public:
     const number_space& space() const { return space_; }
     std::uint64_t count() const { return count_; }
-    // The i-th number made, for i below count().
+    kind number_kind() const { return kind_; }
+    const std::vector<fault>& faults() const { return faults_; }
+    // The i-th number's parts, for i below count(); without faults, composing them gives the number.
     drawn at(std::uint64_t i) const { return space_.at(ordered_ ? i : order_(i)); }
+    // The i-th number made, with its fault when faults were asked for.
+    made number(std::uint64_t i) const;
 
     friend result<make_plan, make_failure> plan_make(const make_request&, const civil_date&, const registry&);
 
 private:
     make_plan(number_space space, std::uint64_t seed, bool ordered, std::uint64_t count)
         : space_(std::move(space)), order_(space_.size() == 0 ? 1 : space_.size(), seed), ordered_(ordered),
-          count_(count)
+          count_(count), seed_(seed)
     {}
+
+    void carry(fault f, std::uint64_t draw, made& m) const;
 
     number_space space_;
     permutation order_;
     bool ordered_;
     std::uint64_t count_;
+    std::uint64_t seed_;
+    kind kind_ = kind::resident;
+    std::vector<fault> faults_;
+    civil_date as_of_;
+    const registry* regions_ = nullptr;
+    std::vector<std::uint32_t>
+        region_codes_; // the region's codes, rising (none: anywhere), where near misses look first
+    // Near misses' material: codes out of use after a year (the last year of use, 0 for none; rising), codes in
+    // use on the as-of date, nationality codes ISO 3166-1 lacks, and two-digit codes that are no province.
+    std::vector<std::pair<int, std::uint32_t>> retired_, retired_here_;
+    std::vector<std::uint32_t> current_, current_here_;
+    std::vector<int> no_nationality_;
+    std::vector<int> no_province_;
 };
 
 // The request read, checked and laid out, or why it cannot be.

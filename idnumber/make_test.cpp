@@ -1,10 +1,13 @@
-// A make call's words: each failure names its part, constraints meet, and a seed fixes the order.
+// A make call's words: each failure names its part, constraints meet, a seed fixes the order; every kind made
+// passes check as that kind and every near miss fails with exactly its fault, across seeds and as-of dates.
 #include "make.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
+#include "check.hpp"
 #include "layout.hpp"
 
 using namespace velunor::idnumber;
@@ -137,4 +140,146 @@ TEST(idnumber_make_test, all_without_a_seed_runs_in_index_order)
     ASSERT_EQ(plan.value().count(), 1000u);
     for (std::uint64_t i = 0; i < 1000; ++i)
         EXPECT_EQ(plan.value().at(i).sequence, static_cast<int>(i));
+}
+
+TEST(idnumber_make_test, kinds_nationalities_and_faults_name_the_word_they_fail_on)
+{
+    struct case_t {
+        const char* kind;
+        const char* region;
+        const char* nationality;
+        const char* invalid;
+        const char* born;
+        const char* age;
+        make_part part;
+        const char* message;
+    } cases[] = {
+        {"foreign-2017", nullptr, nullptr, nullptr, nullptr, nullptr, make_part::kind,
+         "make composes resident, permit-hk, permit-mo, permit-tw or foreign-2023 numbers, not 'foreign-2017'"},
+        {"alien", nullptr, nullptr, nullptr, nullptr, nullptr, make_part::kind, nullptr},
+        {"permit-hk", "广东省", nullptr, nullptr, nullptr, nullptr, make_part::region,
+         "a permit-hk number's address code is always 810000"},
+        {"foreign-2023", "440104", nullptr, nullptr, nullptr, nullptr, make_part::region,
+         "a foreign-2023 number's region is a province (the office that took the application)"},
+        {nullptr, nullptr, "USA", nullptr, nullptr, nullptr, make_part::nationality,
+         "only a foreign-2023 number carries a nationality"},
+        {"foreign-2023", nullptr, "中国", nullptr, nullptr, nullptr, make_part::nationality,
+         "China is no foreigner's nationality"},
+        {"foreign-2023", nullptr, "Narnia", nullptr, nullptr, nullptr, make_part::nationality,
+         "no nationality is coded or named 'Narnia'"},
+        {nullptr, nullptr, nullptr, "check,bogus", nullptr, nullptr, make_part::invalid, "no fault is named 'bogus'"},
+        {nullptr, nullptr, nullptr, "china", nullptr, nullptr, make_part::invalid,
+         "no resident number carries the fault china"},
+        {"permit-tw", nullptr, nullptr, "date,period", nullptr, nullptr, make_part::invalid,
+         "no permit-tw number carries the fault period"},
+        {nullptr, nullptr, nullptr, nullptr, "0000", nullptr, make_part::born,
+         "'0000' is before the earliest birth date 1900-01-01"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, "130", make_part::age,
+         "'130' means born before the earliest birth date 1900-01-01"},
+    };
+    for (const case_t& c : cases) {
+        make_request r = request(1);
+        const auto set = [](std::optional<std::string>& word, const char* text) {
+            if (text)
+                word = text;
+        };
+        set(r.kind, c.kind);
+        set(r.region, c.region);
+        set(r.nationality, c.nationality);
+        set(r.invalid, c.invalid);
+        set(r.born, c.born);
+        set(r.age, c.age);
+        auto plan = plan_make(r, as_of, regions);
+        ASSERT_FALSE(plan) << part_name(c.part);
+        EXPECT_EQ(plan.cause().part, c.part);
+        if (c.message) {
+            EXPECT_EQ(plan.error(), c.message);
+        }
+    }
+    // Born partly before the earliest date: only the dates from it on are drawn.
+    make_request r = request(1);
+    r.born = "1899..1900-01-01";
+    r.region = "440104";
+    auto plan = plan_make(r, as_of, regions);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan.value().space().size(), 1000u);
+}
+
+// Every kind make composes, on several seeds and as-of dates: each number passes check as its kind and is
+// distinct; each near miss fails with exactly the reason of its fault, keeps its kind (a wrong length has none),
+// and every fault named turns up.
+TEST(idnumber_make_test, made_numbers_pass_as_their_kind_and_near_misses_fail_with_exactly_their_fault)
+{
+    struct case_t {
+        kind k;
+        const char* region;
+        const char* nationality;
+        code_set codes;
+    } cases[] = {
+        {kind::resident, nullptr, nullptr, code_set::current},
+        {kind::resident, "广东省", nullptr, code_set::current},
+        {kind::resident, "4401", nullptr, code_set::period}, // retired codes among them
+        {kind::permit_hk, nullptr, nullptr, code_set::current},
+        {kind::permit_mo, nullptr, nullptr, code_set::current},
+        {kind::permit_tw, nullptr, nullptr, code_set::current},
+        {kind::foreign_2023, nullptr, nullptr, code_set::current},
+        {kind::foreign_2023, "广东省", "日本", code_set::current},
+    };
+    const civil_date as_ofs[] = {{2026, 12, 21}, {2000, 2, 29}, {1995, 12, 31}, {2024, 1, 1}};
+    const std::uint64_t seeds[] = {1, 2, 20261221};
+    for (const case_t& c : cases)
+        for (const civil_date& on : as_ofs)
+            for (std::uint64_t seed : seeds) {
+                std::string faults;
+                std::vector<fault> named;
+                for (fault f : all_faults)
+                    if (fault_applies(f, c.k)) {
+                        faults.append(faults.empty() ? "" : ",").append(fault_code(f));
+                        named.push_back(f);
+                    }
+                make_request r = request(400);
+                r.kind = std::string(kind_code(c.k));
+                if (c.region)
+                    r.region = c.region;
+                if (c.nationality)
+                    r.nationality = c.nationality;
+                r.codes = c.codes;
+                r.seed = seed;
+                const std::string where = std::string(kind_code(c.k)) + " " + (c.region ? c.region : "") + " seed " +
+                                          std::to_string(seed) + " as of " + std::to_string(on.year);
+
+                auto valid = plan_make(r, on, regions);
+                ASSERT_TRUE(valid) << where << ": " << valid.error();
+                std::set<std::string> seen;
+                for (std::uint64_t i = 0; i < valid.value().count(); ++i) {
+                    const made m = valid.value().number(i);
+                    const check_result checked = check_number(m.text(), {on, region_rule::strict}, regions);
+                    ASSERT_TRUE(checked.valid()) << where << ": " << m.text() << " " << checked.reasons;
+                    ASSERT_EQ(checked.number_kind, c.k) << where << ": " << m.text();
+                    EXPECT_FALSE(m.fault_carried);
+                    seen.insert(std::string(m.text()));
+                }
+                EXPECT_EQ(seen.size(), valid.value().count()) << where;
+
+                r.invalid = faults;
+                auto invalid = plan_make(r, on, regions);
+                ASSERT_TRUE(invalid) << where << ": " << invalid.error();
+                auto again = plan_make(r, on, regions);
+                std::set<fault> carried;
+                for (std::uint64_t i = 0; i < invalid.value().count(); ++i) {
+                    const made m = invalid.value().number(i);
+                    ASSERT_TRUE(m.fault_carried) << where;
+                    const fault f = *m.fault_carried;
+                    carried.insert(f);
+                    const check_result checked = check_number(m.text(), {on, region_rule::strict}, regions);
+                    ASSERT_EQ(checked.reasons, reason_of(f))
+                        << where << ": " << m.text() << " " << fault_code(f) << " " << checked.reasons;
+                    EXPECT_EQ(checked.number_kind, f == fault::length ? kind::none : c.k) << where << ": " << m.text();
+                    EXPECT_EQ(again.value().number(i).text(), m.text()) << where;
+                    if (f == fault::period) { // out of the region rule only: another rule takes it
+                        EXPECT_TRUE(check_number(m.text(), {on, region_rule::known}, regions).valid()) << m.text();
+                    }
+                }
+                EXPECT_EQ(carried, std::set<fault>(named.begin(), named.end())) << where;
+            }
 }

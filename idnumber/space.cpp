@@ -5,11 +5,12 @@
 
 namespace velunor::idnumber {
 
-number_space number_space::build(const make_constraints& c, const civil_date& as_of, const registry& regions)
+number_space number_space::build(const make_constraints& c, const civil_date& as_of, const registry& regions,
+                                 const std::vector<std::uint32_t>& fixed_codes)
 {
     day_range born = c.born.value_or(day_range{day_number({1900, 1, 1}), day_number(as_of)});
-    // Four-digit years only, and no birth after the as-of date.
-    born.first = std::max(born.first, day_number({0, 1, 1}));
+    // No birth before the earliest birth date, and none after the as-of date.
+    born.first = std::max(born.first, day_number(earliest_birth));
     born.last = std::min(born.last, day_number(as_of));
 
     number_space space;
@@ -17,6 +18,15 @@ number_space number_space::build(const make_constraints& c, const civil_date& as
     space.sex_digit_ = !c.only_sex ? -1 : *c.only_sex == sex::male ? 1 : 0;
     if (born.empty())
         return space;
+    if (!fixed_codes.empty()) {
+        const std::uint64_t length = static_cast<std::uint64_t>(born.last - born.first + 1) * space.per_day_;
+        for (std::uint32_t code : fixed_codes) {
+            space.segments_.push_back({space.size_, born.first, code, nullptr});
+            space.size_ += length;
+        }
+        space.uniform_ = length;
+        return space;
+    }
     std::uint64_t first_length = 0;
     bool uniform = true;
     // Each code for the years it lies within the region.
@@ -42,7 +52,7 @@ number_space number_space::build(const make_constraints& c, const civil_date& as
         if (space.segments_.empty())
             first_length = length;
         uniform = uniform && length == first_length;
-        space.segments_.push_back({space.size_, born.first, &e});
+        space.segments_.push_back({space.size_, born.first, e.code, &e});
         space.size_ += length;
     };
     if (c.region) {
@@ -71,7 +81,7 @@ drawn number_space::at(std::uint64_t index) const
     const civil_date birth = from_day_number(s.first_day + static_cast<std::int64_t>(offset / per_day_));
     const int slot = static_cast<int>(offset % per_day_);
     const int sequence = sex_digit_ < 0 ? slot : slot * 2 + sex_digit_;
-    return {s.entry->code, birth, sequence, s.entry};
+    return {s.code, birth, sequence, s.entry};
 }
 
 } // namespace velunor::idnumber

@@ -25,13 +25,16 @@ struct drawn {
     std::uint32_t code;
     civil_date birth;
     int sequence;
-    const table::code_entry* entry;
+    const table::code_entry* entry; // nullptr for a fixed code
 };
 
 class number_space {
 public:
     // Birth dates never after the as-of date, so every number passes check on that date.
-    static number_space build(const make_constraints& constraints, const civil_date& as_of, const registry& regions);
+    // With `fixed_codes`, those codes and no others, each over every birth date (a permit's fixed address
+    // code, a foreigner's office and nationality), and the constraints' `region` and `codes` are not looked at.
+    static number_space build(const make_constraints& constraints, const civil_date& as_of, const registry& regions,
+                              const std::vector<std::uint32_t>& fixed_codes = {});
 
     std::uint64_t size() const { return size_; }
     drawn at(std::uint64_t index) const;
@@ -40,6 +43,7 @@ private:
     struct segment {
         std::uint64_t start; // index of the segment's first number
         std::int64_t first_day;
+        std::uint32_t code;
         const table::code_entry* entry;
     };
     std::vector<segment> segments_;

@@ -19,14 +19,16 @@ test("the standard's example and the page's worked example decode exactly", () =
   assert.equal(r.status, 0, r.stderr);
   assert.deepEqual(JSON.parse(r.stdout), [
     {
-      input: '11010519491231002X', number: '11010519491231002X', valid: true, reasons: [], notes: [],
-      code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
-      birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
+      input: '11010519491231002X', number: '11010519491231002X', valid: true, kind: 'resident', reasons: [],
+      notes: [], code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null,
+      successors: [], birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
+      nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
     },
     {
-      input: '42011119870605174X', number: '42011119870605174X', valid: true, reasons: [], notes: [],
-      code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null, successors: [],
-      birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
+      input: '42011119870605174X', number: '42011119870605174X', valid: true, kind: 'resident', reasons: [],
+      notes: [], code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null,
+      successors: [], birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
+      nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
     },
   ]);
 });
@@ -36,19 +38,20 @@ test('CSV has the header and the fields in order, lists joined by ;', () => {
                  '1,"2"\n3', 'say "x"', 'a\nb', 'a\rb']);
   assert.equal(r.status, 1);
   assert.deepEqual(csv(r.stdout), [
-    ['input', 'number', 'valid', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county', 'abolished',
-     'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character'],
-    ['110105491231002', '11010519491231002X', 'true', '', 'fifteen_digit', '110105', '北京市', '', '朝阳区', '',
-     '', '1949-12-31', '76', 'female', '002', 'X'],
-    ['110105199002310021', '110105199002310021', 'false', 'date;check_character', '', '110105', '北京市', '',
-     '朝阳区', '', '', '', '', 'female', '002', '3'],
-    ['1,"2"\n3', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['say "x"', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['a\nb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
-    ['a\rb', '', 'false', 'length', '', '', '', '', '', '', '', '', '', '', '', ''],
+    ['input', 'number', 'valid', 'kind', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county',
+     'abolished', 'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character', 'nationality',
+     'nationality_alpha_3', 'nationality_zh', 'nationality_en'],
+    ['110105491231002', '11010519491231002X', 'true', 'resident-15', '', 'fifteen_digit', '110105', '北京市', '',
+     '朝阳区', '', '', '1949-12-31', '76', 'female', '002', 'X', '', '', '', ''],
+    ['110105199002310021', '110105199002310021', 'false', 'resident', 'date;check_character', '', '110105',
+     '北京市', '', '朝阳区', '', '', '', '', 'female', '002', '3', '', '', '', ''],
+    ['1,"2"\n3', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['say "x"', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['a\nb', '', 'false', '', 'length', ...Array(16).fill('')],
+    ['a\rb', '', 'false', '', 'length', ...Array(16).fill('')],
   ]);
   // A field with a comma, a quote or a line break is quoted, its quotes doubled.
-  const tail = ',,false,length,,,,,,,,,,,,\n';
+  const tail = ',,false,,length,,,,,,,,,,,,,,,,\n';
   assert.ok(r.stdout.endsWith(`\n"1,""2""\n3"${tail}"say ""x"""${tail}"a\nb"${tail}"a\rb"${tail}`), r.stdout);
 });
 
@@ -61,7 +64,7 @@ test('invalid numbers carry every reason that applies', () => {
     ['1101051949123100X2', ['character']],
     ['11010519900231002X', ['date', 'check_character']],
     ['110105202701010020', ['future', 'check_character']],
-    ['999999199001010029', ['region', 'check_character']],
+    ['88999919900101002X', ['region', 'check_character']],
     ['110105194912310021', ['check_character']],
     ['11010519491231002x', []],
     ['"110105194912310,2"', ['length']],
@@ -77,8 +80,9 @@ test('text output gives each reason in words, with the right check character', (
   const r = run(['check', '--as-of', as_of, '110105194912310021', '110105190002290021']);
   assert.equal(r.status, 1);
   assert.equal(r.stdout,
-    '110105194912310021: invalid: wrong check character: 1, the right one is X\n' +
-    '110105190002290021: invalid: not a calendar date: 1900-02-29; wrong check character: 1, the right one is 5\n');
+    '110105194912310021: invalid resident: wrong check character: 1, the right one is X\n' +
+    '110105190002290021: invalid resident: not a calendar date: 1900-02-29; wrong check character: 1, the right ' +
+    'one is 5\n');
 });
 
 test('region cases across the history', () => {
@@ -103,7 +107,7 @@ test('region cases across the history', () => {
 });
 
 test('the region rules: strict, known, off', () => {
-  const numbers = ['11010019900101002X', '440000199001010020', '999999199001010029'];
+  const numbers = ['11010019900101002X', '440000199001010020', '889999199001010029'];
   const fixed = check(numbers, ['--regions', 'off']).rows.map(r => r.check_character);
   const right = numbers.map((n, i) => n.slice(0, 17) + fixed[i]);
   const reasons = rule => check(right, ['--regions', rule]).rows.map(r => r.reasons.join());
@@ -130,10 +134,11 @@ test('--summary gives only the counts, in every format', () => {
   const text = run(['check', '--as-of', as_of, '--summary'], { input });
   assert.equal(text.status, 1);
   assert.equal(text.stdout, 'total 100002\nvalid 90000\ninvalid 10002\nlength 1\ncharacter 10000\ndate 0\n' +
-    'future 1\nregion 0\ncheck_character 1\n');
+    'future 1\nregion 0\ncheck_character 1\nearly 0\nunissued_region 0\nnationality 0\nchina_nationality 0\n');
   const json = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
   assert.deepEqual(JSON.parse(json.stdout), [{ total: 100002, valid: 90000, invalid: 10002, length: 1,
-    character: 10000, date: 0, future: 1, region: 0, check_character: 1 }]);
+    character: 10000, date: 0, future: 1, region: 0, check_character: 1, early: 0, unissued_region: 0,
+    nationality: 0, china_nationality: 0 }]);
   // The same counts when standard input is a file, which is mapped rather than read, and read once.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-'));
   try {
@@ -153,7 +158,8 @@ test('--summary gives only the counts, in every format', () => {
   const all_valid = run(['check', '--as-of', as_of, '--summary', '--format', 'csv'], { input: '11010519491231002X\n' });
   assert.equal(all_valid.status, 0);
   assert.equal(all_valid.stdout,
-    'total,valid,invalid,length,character,date,future,region,check_character\n1,1,0,0,0,0,0,0,0\n');
+    'total,valid,invalid,length,character,date,future,region,check_character,early,unissued_region,nationality,' +
+    'china_nationality\n1,1,0,0,0,0,0,0,0,0,0,0,0\n');
 });
 
 test("--version and each subcommand's --help", () => {
@@ -193,7 +199,7 @@ test('a code decodes to its latest division from the birth year to the as-of dat
   assert.deepEqual(decoded('110103199001010018', '2010-06-01'), ['崇文区', 2010, ['110101']]);
   assert.deepEqual(decoded('420602199001012965', '2005-01-01'), ['襄城区', null, []]);
   assert.equal(run(['check', '--as-of', '2005-01-01', '110103199001010018']).stdout,
-    '110103199001010018: valid; 110103 北京市 崇文区; born 1990-01-01, age 15; male; sequence 001\n');
+    '110103199001010018: valid resident; 110103 北京市 崇文区; born 1990-01-01, age 15; male; sequence 001\n');
 });
 
 test('the as-of date moves age, the future and the region rule', () => {
@@ -257,4 +263,25 @@ test('JSON keeps any input: escapes, and U+FFFD for bytes that are not UTF-8', (
   const text = new TextDecoder('utf-8', { fatal: true }).decode(r.stdout); // throws on a byte left as it came
   assert.deepEqual(jsonl(text).map(row => row.input),
     ['"q",1\\\t', '\uFFFD1', '\uFFFD\uFFFD\uFFFD', '\uFFFD\uFFFD', '\uFFFD\uFFFD\uFFFD', '广东省é']);
+});
+
+test("text output shows the input's control characters and invalid bytes as escapes", () => {
+  // [the input's bytes, how its row begins]
+  const cases = [
+    [Buffer.from('11010519491231002Y: valid; 110105 北京市 朝阳区\x1b[8m'),
+      '11010519491231002Y: valid; 110105 北京市 朝阳区\\x1b[8m: invalid: '],
+    [Buffer.from('a\tb\x7fc\rd'), 'a\\x09b\\x7fc\\x0dd: invalid: '],
+    [Buffer.from('a\\x1b'), 'a\\\\x1b: invalid: '],
+    [Buffer.from([0xff, 0x31, 0xc0, 0x80, 0xed, 0xa0, 0x80]), '\\xff1\\xc0\\x80\\xed\\xa0\\x80: invalid: '],
+    [Buffer.from('\u0085\u009b31m\u202eX\u2066'), '\\xc2\\x85\\xc2\\x9b31m\\xe2\\x80\\xaeX\\xe2\\x81\\xa6: invalid: '],
+    [Buffer.from('广东省😀é'), '广东省😀é: invalid: '],
+  ];
+  const input = Buffer.concat(cases.flatMap(([bytes]) => [bytes, Buffer.from('\n')]));
+  const r = spawnSync(program, ['check', '--as-of', as_of], { input, encoding: 'utf8' });
+  const rows = r.stdout.split('\n').slice(0, -1);
+  assert.equal(rows.length, cases.length);
+  for (const [i, [, start]] of cases.entries()) assert.ok(rows[i].startsWith(start), rows[i]);
+  // An argument with a line break stays one row; a message shows an argument the same way.
+  assert.match(run(['check', '--as-of', as_of, '11010519491231002X\n']).stdout, /^11010519491231002X\\x0a: invalid: /);
+  assert.match(run(['make', '--as-of', as_of, '--region', 'x\x1b[8m']).stderr, /x\\x1b\[8m/);
 });

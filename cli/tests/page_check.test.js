@@ -94,12 +94,14 @@ function assert_read_back(shown, result, compare_names) {
   assert.equal(result.code, shown.number.slice(0, 6), where);
   assert.equal(result.sex, shown.sex, where);
   assert.deepEqual(result.notes, [], where);
+  // The page offers 台湾省 (710000), a province of the code list that no number carries: check says so.
+  const unissued = shown.number.startsWith('710000') ? ['unissued_region'] : [];
   if (is_calendar_date(shown.date)) {
-    assert.deepEqual(result.reasons, [], where);
-    assert.equal(result.valid, true, where);
+    assert.deepEqual(result.reasons, unissued, where);
+    assert.equal(result.valid, unissued.length === 0, where);
     assert.equal(result.birth_date, shown.date.join('-'), where);
   } else {
-    assert.deepEqual(result.reasons, ['date'], where);
+    assert.deepEqual(result.reasons, ['date', ...unissued], where);
     assert.equal(result.valid, false, where);
     assert.equal(result.birth_date, null, where);
   }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -155,8 +157,29 @@ std::array<bool, 3> console_at_start{};
 
 } // namespace
 
+namespace {
+
+std::atomic<int> stop_requested{0};
+
+BOOL WINAPI note_stop(DWORD event) noexcept
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    int expected = 0;
+    // Asked twice: the default handler ends the process, as it would have the first time.
+    return stop_requested.compare_exchange_strong(expected, event == CTRL_C_EVENT ? SIGINT : SIGBREAK) ? TRUE : FALSE;
+}
+
+} // namespace
+
+int stop_signal()
+{
+    return stop_requested.load();
+}
+
 void prepare_streams()
 {
+    SetConsoleCtrlHandler(note_stop, TRUE);
     // No translation of "\n" to "\r\n": the same bytes as on every other system.
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
@@ -214,50 +237,44 @@ io_status write_all(int fd, const char* data, std::size_t size, int& error_numbe
     return io_status::ok;
 }
 
-mapped_input::mapped_input(mapped_input&& other) noexcept
-    : mapped_(other.mapped_), base_(other.base_), length_(other.length_), view_(other.view_)
+input_kind describe_input(int fd)
 {
-    other.mapped_ = false;
-    other.base_ = nullptr;
-    other.length_ = 0;
-}
-
-mapped_input::~mapped_input()
-{
-    if (base_ != nullptr)
-        UnmapViewOfFile(base_);
-}
-
-mapped_input mapped_input::of_standard_input()
-{
-    mapped_input input;
-    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    input_kind kind;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     LARGE_INTEGER size{};
     if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &size) == FALSE)
-        return input;
-    const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
-    if (offset < 0 || offset > size.QuadPart)
-        return input;
-    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX)
-        return input;
-    const auto length = static_cast<std::size_t>(size.QuadPart);
-    if (static_cast<std::size_t>(offset) < length) {
-        // The view keeps the mapping alive once its own handle is closed.
-        const unique_handle mapping{CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)};
-        if (!mapping)
-            return input;
-        void* base = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-        if (base == nullptr)
-            return input;
-        input.base_ = base;
-        input.length_ = length;
-        input.view_ =
-            std::string_view(static_cast<const char*>(base) + offset, length - static_cast<std::size_t>(offset));
+        return kind;
+    kind.file = true;
+    kind.size = static_cast<std::uint64_t>(size.QuadPart);
+    const __int64 offset = _lseeki64(fd, 0, SEEK_CUR);
+    kind.offset = offset < 0 ? 0 : static_cast<std::uint64_t>(offset);
+    return kind;
+}
+
+bool size_now(int fd, std::uint64_t& size)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    LARGE_INTEGER now{};
+    if (file == INVALID_HANDLE_VALUE || GetFileSizeEx(file, &now) == FALSE)
+        return false;
+    size = static_cast<std::uint64_t>(now.QuadPart);
+    return true;
+}
+
+bool readable(int fd, int milliseconds)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE)
+        return true; // a console or a device: its read waits as it must
+    // A pipe has no wait for data but a look at it: looked at in short steps up to the time given.
+    for (int waited = 0;; waited += 5) {
+        DWORD available = 0;
+        if (PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) == FALSE || available > 0)
+            return true; // data, or a closed pipe whose read tells its end
+        if (waited >= milliseconds)
+            return false;
+        Sleep(5);
     }
-    if (_lseeki64(0, 0, SEEK_END) < 0)
-        return mapped_input{};
-    input.mapped_ = true;
-    return input;
 }
 
 } // namespace velunor::cli::platform
