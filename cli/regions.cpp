@@ -33,6 +33,10 @@ int run_regions(const regions_args& args)
             return digits ? !std::string_view(code, 6).starts_with(q) : !matches_name(d, q);
         });
     }
+    if (args.query && all.empty()) { // as grep: nothing found is said, and is status 1
+        diagnose("no division matches '" + *args.query + "'");
+        return exit_invalid;
+    }
     writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,
                     {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});

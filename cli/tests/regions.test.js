@@ -36,7 +36,9 @@ test('--as-of keeps the year in use; --codes 2009 gives the 2009 list', () => {
 test('names and paths as queries', () => {
   assert.deepEqual(regions(['朝阳区', '--as-of', '2024-01-01']).map(r => r.code), ['110105', '220104']);
   assert.deepEqual(regions(['吉林省/朝阳区']).map(r => r.code), ['220104']);
-  assert.deepEqual(regions(['火星']), []);
+  // No match is said on standard error with status 1, as grep does.
+  const none = run(['regions', '火星']);
+  assert.deepEqual([none.status, none.stdout, none.stderr], [1, '', "velunor-cli: no division matches '火星'\n"]);
 });
 
 test('CSV and text', () => {
