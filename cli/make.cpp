@@ -33,16 +33,16 @@ void write_made(row_writer& rows, writer& out, format f, const drawn& n, const r
     put_digits(code, n.code, 6);
     put_digits(sequence, static_cast<std::uint32_t>(n.sequence), 3);
     format_iso_date(n.birth, date);
-    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
     cells.clear();
-    cells.push_back(cell::of(std::string_view(number, 18)));
-    cells.push_back(cell::of(std::string_view(code, 6)));
+    cells.push_back(cell::of_plain(std::string_view(number, 18)));
+    cells.push_back(cell::of_plain(std::string_view(code, 6)));
     cells.push_back(name(d.province));
     cells.push_back(name(d.prefecture));
     cells.push_back(name(d.county));
-    cells.push_back(cell::of(std::string_view(date, 10)));
-    cells.push_back(cell::of(sex_name(n.sequence % 2 == 1)));
-    cells.push_back(cell::of(std::string_view(sequence, 3)));
+    cells.push_back(cell::of_plain(std::string_view(date, 10)));
+    cells.push_back(cell::of_plain(sex_name(n.sequence % 2 == 1)));
+    cells.push_back(cell::of_plain(std::string_view(sequence, 3)));
     rows.row(cells);
 }
 
@@ -150,7 +150,7 @@ void write_numbers_in_parallel(const make_plan& plan, writer& out, progress& sho
             s.size = static_cast<std::size_t>(at - s.bytes.data());
         },
         [&](chunk_slot& s) {
-            out.put(std::string_view(s.bytes.data(), s.size));
+            out.put_through(std::string_view(s.bytes.data(), s.size));
             shown.at(s.first + s.size / 19);
             return out.ok() && platform::stop_signal() == 0;
         });
