@@ -122,7 +122,8 @@ bool line_reader::fill(line_block& b)
     std::size_t cut = after_last_newline(data, filled);
     const std::string_view tail(data + cut, filled - cut);
     if (!end_ || (!changed_ && error_ == 0)) { // at the end, the last line needs no line break
-        if (tail.size() > longest_)
+        // (A carriage return whose line feed has not come yet is no part of the line.)
+        if (tail.size() - (tail.ends_with('\r') ? 1 : 0) > longest_)
             begin_long_line(tail); // too long to keep: read on to its end
         else if (end_)
             cut = filled;
@@ -151,15 +152,18 @@ long_line long_line_of(std::string_view line)
 
 void line_reader::begin_long_line(std::string_view start)
 {
-    long_ = long_line_of(start);
-    long_cr_ = start.back() == '\r';
+    long_.emplace();
+    count_long_line(start);
 }
 
 void line_reader::count_long_line(std::string_view part)
 {
     long_->bytes += part.size();
-    for (char c : part)
+    for (char c : part) {
         long_->characters += leads(c);
+        if (long_->characters <= shown_characters) // its prefix, whichever read its characters came in
+            long_->prefix.push_back(c);
+    }
     if (!part.empty())
         long_cr_ = part.back() == '\r';
 }
@@ -185,7 +189,9 @@ bool line_reader::skip_long_line(line_block& b)
         long_.reset();
         return false;
     }
-    if (long_cr_) { // a CR LF line end is no part of the line
+    if (long_cr_) {                               // a CR LF line end is no part of the line
+        if (long_->prefix.size() == long_->bytes) // a line of few characters is all prefix
+            long_->prefix.pop_back();
         --long_->bytes;
         --long_->characters;
     }

@@ -18,7 +18,8 @@ using namespace velunor;
 
 namespace {
 
-constexpr std::size_t longest = 24; // small, so that short inputs cross blocks and have long lines
+constexpr std::size_t longest =
+    40; // small, so that short inputs cross blocks and have long lines (above the 32 characters shown)
 
 struct line {
     std::string text; // a kept line, or a long line's prefix
@@ -35,7 +36,7 @@ std::vector<line> expected(std::string_view text)
     while (!text.empty()) {
         const std::size_t newline = std::min(text.find('\n'), text.size());
         std::string_view l = text.substr(0, newline);
-        if (l.ends_with('\r') && newline < text.size())
+        if (l.ends_with('\r')) // a last line without its break too, as check reads it
             l.remove_suffix(1);
         text.remove_prefix(std::min(newline + 1, text.size()));
         if (l.empty())
