@@ -233,7 +233,7 @@ struct check_slot {
 // and counts handed to `main` in input order; false when the input could not be read to its end.
 bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
 {
-    line_reader reader(0, args.summary ? 1 << 19 : 1 << 16); // a summary's block stays in a core's cache; a block of
+    line_reader reader(0, args.summary ? 1 << 19 : 1 << 14); // a summary's block stays in a core's cache; a block of
                                                              // rows keeps its output (some hundred bytes a line) small
     const unsigned threads = worker_threads();
     std::vector<check_slot> slots(2 * threads);

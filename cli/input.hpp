@@ -14,8 +14,8 @@
 
 namespace velunor::cli {
 
-// Lines longer than this are not kept: they are counted to their end and reported by a prefix and their length.
-inline constexpr std::size_t longest_kept_line = 1 << 14;
+// Lines longer than this are not kept (any number is far shorter; a small bound keeps the blocks small): they are counted to their end and reported by a prefix and their length.
+inline constexpr std::size_t longest_kept_line = 1 << 12;
 
 // A line too long to be a number, as much as is kept of it.
 struct long_line {
