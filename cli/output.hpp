@@ -26,6 +26,8 @@ public:
     // The bytes go into a buffer of their own (no std::string's checks per call): most calls are a few bytes.
     void put(std::string_view text)
     {
+        if (text.empty()) // an empty view's data() may be null, which memcpy must not get
+            return;
         if (text.size() > room_)
             make_room(text.size());
         std::memcpy(at_, text.data(), text.size());
