@@ -120,7 +120,10 @@ test('progress only when standard error is a terminal and standard output is not
     `"${program}" check --as-of ${as_of} --summary >/dev/null; rm -f /tmp/velunor-progress.txt`);
   const counts = [...checked.matchAll(/\rchecked (\d+)/g)].map(m => Number(m[1]));
   assert.ok(counts.length > 0, JSON.stringify(checked));
-  for (const n of counts) assert.ok(n >= lines && n <= 2 * lines, `checked ${n}`); // numbers, not bytes
+  // Numbers, not bytes (19 a number): the second half's progress passes the first half's lines, and none passes
+  // all the lines.
+  assert.ok(Math.max(...counts) > lines, `checked ${counts}`);
+  for (const n of counts) assert.ok(n <= 2 * lines, `checked ${n}`);
   // Output on the same terminal: no progress drawn into it.
   const shared = terminal(`"${program}" make --as-of ${as_of} --count ${lines} --seed 1 >/tmp/velunor-progress.txt; ` +
     `{ cat /tmp/velunor-progress.txt; sleep 1.5; cat /tmp/velunor-progress.txt; } | ` +
