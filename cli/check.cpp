@@ -216,9 +216,9 @@ private:
         for (note note : all_notes)
             if (r.notes & note)
                 notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
-        const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+        const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
         cells_.clear();
-        cells_.push_back(cell::of(input));
+        cells_.push_back(cell::of(input)); // the one cell that is not the program's own
         cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
         cells_.push_back(cell::of_bool(r.valid()));
         cells_.push_back(name(kind_code(r.number_kind)));
@@ -226,7 +226,7 @@ private:
         cells_.push_back(cell::of_list(notes_));
         // A foreigner's number names its accepting province's code; the 2017 edition none.
         put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
-        cells_.push_back(r.has_code ? cell::of(std::string_view(code_, 6)) : cell::none());
+        cells_.push_back(r.has_code ? cell::of_plain(std::string_view(code_, 6)) : cell::none());
         cells_.push_back(name(d.province));
         cells_.push_back(name(d.prefecture));
         cells_.push_back(name(d.county));
@@ -234,20 +234,20 @@ private:
         cells_.push_back(cell::of_list(d.successors));
         if (r.has_date) {
             format_iso_date(r.birth, date_);
-            cells_.push_back(cell::of(std::string_view(date_, 10)));
+            cells_.push_back(cell::of_plain(std::string_view(date_, 10)));
         } else {
             cells_.push_back(cell::none());
         }
         cells_.push_back(r.has_date && !(r.reasons & reason_future) ? cell::of_int(age_on(r.birth, options_.as_of))
                                                                     : cell::none());
-        cells_.push_back(r.has_sequence ? cell::of(sex_name(r.male())) : cell::none());
+        cells_.push_back(r.has_sequence ? cell::of_plain(sex_name(r.male())) : cell::none());
         put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
-        cells_.push_back(r.has_sequence ? cell::of(std::string_view(sequence_, 3)) : cell::none());
-        cells_.push_back(r.right_check ? cell::of(std::string_view(&r.right_check, 1)) : cell::none());
+        cells_.push_back(r.has_sequence ? cell::of_plain(std::string_view(sequence_, 3)) : cell::none());
+        cells_.push_back(r.right_check ? cell::of_plain(std::string_view(&r.right_check, 1)) : cell::none());
         if (const nationality* n = r.nation()) {
             put_digits(nationality_, n->numeric, 3);
-            cells_.push_back(cell::of(std::string_view(nationality_, 3)));
-            cells_.push_back(cell::of(n->alpha_3));
+            cells_.push_back(cell::of_plain(std::string_view(nationality_, 3)));
+            cells_.push_back(cell::of_plain(n->alpha_3));
             cells_.push_back(cell::of(n->chinese));
             cells_.push_back(cell::of(n->english));
         } else {
@@ -304,8 +304,8 @@ struct check_slot {
 // and counts handed to `main` in input order; false when the input could not be read to its end.
 bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
 {
-    line_reader reader(args.summary ? 1 << 19 : 1 << 16); // a summary's block stays in a core's cache; a block of
-                                                          // rows keeps its output (some hundred bytes a line) small
+    line_reader reader(0, args.summary ? 1 << 19 : 1 << 14); // a summary's block stays in a core's cache; a block of
+                                                             // rows keeps its output (some hundred bytes a line) small
     const unsigned threads = worker_threads();
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
@@ -335,7 +335,7 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
                 if (json && main.rows().take_first())
                     text.remove_prefix(1); // the first row of all opens without a comma
             }
-            out.put(text);
+            out.put_through(text);
             if (s.block.waits) // the input has no more for now: whoever waits for these rows gets them
                 out.flush();
             main.add_counts(s.check->counts());

@@ -24,8 +24,9 @@ std::size_t after_last_newline(const char* data, std::size_t size)
 
 } // namespace
 
-line_reader::line_reader(std::size_t block_size)
-    : kind_(platform::describe_input(0)), position_(kind_.offset), block_(std::max(block_size, 4 * longest_kept_line))
+line_reader::line_reader(int fd, std::size_t block_size, std::size_t longest)
+    : fd_(fd), kind_(platform::describe_input(fd)), position_(kind_.offset), longest_(longest),
+      block_(std::max(block_size, 4 * longest))
 {}
 
 bool line_reader::next(line_block& b)
@@ -49,9 +50,9 @@ bool line_reader::read_more(char* data, std::size_t size, std::size_t& got)
             return false;
         }
         // A pipe's reads wait in short steps, so that a stop is seen while nothing arrives.
-        if (!kind_.file && !platform::readable(0, 100))
+        if (!kind_.file && !platform::readable(fd_, 100))
             continue;
-        const auto status = platform::read_some(0, data, size, got, error_);
+        const auto status = platform::read_some(fd_, data, size, got, error_);
         if (status == platform::io_status::failed) {
             end_ = true;
             return false;
@@ -61,7 +62,7 @@ bool line_reader::read_more(char* data, std::size_t size, std::size_t& got)
             std::uint64_t now = 0;
             // A file that stated a size and ended short of it, or is now shorter than what was read of it.
             changed_ = kind_.file && kind_.size > 0 &&
-                       (position_ < kind_.size || (platform::size_now(0, now) && now < position_));
+                       (position_ < kind_.size || (platform::size_now(fd_, now) && now < position_));
             return false;
         }
         if (got == 0)
@@ -100,7 +101,7 @@ bool line_reader::fill(line_block& b)
     bool whole_line = std::memchr(data, '\n', filled) != nullptr;
     carry_.clear();
     while (!end_ && filled < block_) {
-        if (whole_line && !kind_.file && !platform::readable(0, 0)) {
+        if (whole_line && !kind_.file && !platform::readable(fd_, 0)) {
             b.waits = true;
             break;
         }
@@ -121,7 +122,8 @@ bool line_reader::fill(line_block& b)
     std::size_t cut = after_last_newline(data, filled);
     const std::string_view tail(data + cut, filled - cut);
     if (!end_ || (!changed_ && error_ == 0)) { // at the end, the last line needs no line break
-        if (tail.size() > longest_kept_line)
+        // (A carriage return whose line feed has not come yet is no part of the line.)
+        if (tail.size() - (tail.ends_with('\r') ? 1 : 0) > longest_)
             begin_long_line(tail); // too long to keep: read on to its end
         else if (end_)
             cut = filled;
@@ -150,15 +152,18 @@ long_line long_line_of(std::string_view line)
 
 void line_reader::begin_long_line(std::string_view start)
 {
-    long_ = long_line_of(start);
-    long_cr_ = start.back() == '\r';
+    long_.emplace();
+    count_long_line(start);
 }
 
 void line_reader::count_long_line(std::string_view part)
 {
     long_->bytes += part.size();
-    for (char c : part)
+    for (char c : part) {
         long_->characters += leads(c);
+        if (long_->characters <= shown_characters) // its prefix, whichever read its characters came in
+            long_->prefix.push_back(c);
+    }
     if (!part.empty())
         long_cr_ = part.back() == '\r';
 }
@@ -184,13 +189,15 @@ bool line_reader::skip_long_line(line_block& b)
         long_.reset();
         return false;
     }
-    if (long_cr_) { // a CR LF line end is no part of the line
+    if (long_cr_) {                               // a CR LF line end is no part of the line
+        if (long_->prefix.size() == long_->bytes) // a line of few characters is all prefix
+            long_->prefix.pop_back();
         --long_->bytes;
         --long_->characters;
     }
     b.long_one = std::move(long_);
     long_.reset();
-    b.waits = !kind_.file && !end_ && !platform::readable(0, 0);
+    b.waits = !kind_.file && !end_ && !platform::readable(fd_, 0);
     return true;
 }
 

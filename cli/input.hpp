@@ -14,8 +14,8 @@
 
 namespace velunor::cli {
 
-// Lines longer than this are not kept: they are counted to their end and reported by a prefix and their length.
-inline constexpr std::size_t longest_kept_line = 1 << 14;
+// Lines longer than this are not kept (any number is far shorter; a small bound keeps the blocks small): they are counted to their end and reported by a prefix and their length.
+inline constexpr std::size_t longest_kept_line = 1 << 12;
 
 // A line too long to be a number, as much as is kept of it.
 struct long_line {
@@ -24,7 +24,7 @@ struct long_line {
     std::uint64_t characters = 0; // the UTF-8 sequences' leading bytes among them
 };
 
-// The part of a line that is kept when it is longer than longest_kept_line, and its counts.
+// The part of a line that is kept when it is too long to be a number, and its counts.
 long_line long_line_of(std::string_view line);
 
 // One block of the input: whole lines (the last perhaps without its line break), or one long line.
@@ -35,13 +35,14 @@ struct line_block {
     bool waits = false; // the input had no more for now: what the block gives is worth writing out at once
 };
 
-// Blocks of about `block_size` bytes from standard input, for one caller at a time. It reads what has
+// Blocks of about `block_size` bytes from an input (standard input), for one caller at a time. It reads what has
 // arrived and, when a pipe or terminal has no more for now, hands on the whole lines it has rather than
 // wait; a file is read in full blocks. Memory stays within a few blocks whatever the lines' lengths. A
 // leading byte-order mark is skipped.
 class line_reader {
 public:
-    explicit line_reader(std::size_t block_size);
+    // `longest` lower than longest_kept_line only to try the long lines' path on small inputs.
+    line_reader(int fd, std::size_t block_size, std::size_t longest = longest_kept_line);
 
     // The next block into `b`; false at the end of the input, after a read error (error()), when the input
     // changed (changed()) or when stopped (by a signal, or cancel()).
@@ -60,11 +61,12 @@ private:
     void count_long_line(std::string_view part);
     void take_byte_order_mark(char* data, std::size_t& got);
 
+    int fd_;
     platform::input_kind kind_;
     std::uint64_t position_ = 0;    // the file offset reached
     std::vector<char> carry_;       // the unfinished line of the last block read
     std::optional<long_line> long_; // a long line being skipped to its end
-    std::size_t block_;
+    std::size_t longest_, block_;
     bool long_cr_ = false; // the long line's last byte so far is a carriage return
     bool at_start_ = true, end_ = false, changed_ = false, stopped_ = false;
     std::atomic<bool> cancelled_{false};

@@ -1,5 +1,8 @@
 // velunor-cli: checks, decodes and makes identity numbers; the arguments, handed to the subcommands.
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <iostream>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -21,6 +24,7 @@ namespace {
 
 struct common_options {
     std::string as_of;
+    CLI::Option* as_of_option = nullptr;
     std::string output = "text";
     bool bom = false;
 };
@@ -54,8 +58,9 @@ const std::map<std::string, idnumber::code_set> code_sets{{"current", idnumber::
 // --as-of and --format, on each subcommand.
 void add_common_options(CLI::App* command, common_options& options)
 {
-    command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
-        ->type_name("DATE");
+    options.as_of_option =
+        command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
+            ->type_name("DATE");
     command->add_option("--format", options.output, "Output format (default text)")
         ->check(CLI::IsMember(keys(formats)))
         ->type_name("FORMAT");
@@ -71,17 +76,69 @@ bool resolve_common(const common_options& options, cli::common_args& common)
         return false;
     }
     common.bom = options.bom;
-    if (options.as_of.empty()) {
+    if (options.as_of_option->count() == 0) {
         common.as_of = idnumber::china_date(std::time(nullptr));
         return true;
     }
     const auto date = idnumber::parse_iso_date(options.as_of);
     if (!date) {
-        std::fprintf(stderr, "velunor-cli: --as-of: not a calendar date (YYYY-MM-DD): '%s'\n", options.as_of.c_str());
+        cli::diagnose("--as-of: not a calendar date (YYYY-MM-DD): '" + options.as_of + "'");
         return false;
     }
     common.as_of = *date;
     return true;
+}
+
+// A whole number as an option gives it: decimal digits only (leading zeros are decimal too), from `least`.
+bool read_number(const std::string& text, std::string_view option, std::uint64_t least, std::uint64_t& value)
+{
+    const std::string range = std::to_string(least) + " to 18446744073709551615";
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+        cli::diagnose(std::string(option) + ": '" + text + "' is not a whole number in decimal digits (" + range + ")");
+        return false;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range || end != text.data() + text.size()) {
+        cli::diagnose(std::string(option) + ": " + text + " is more than 18446744073709551615");
+        return false;
+    }
+    if (value < least) {
+        cli::diagnose(std::string(option) + ": " + text + " is less than " + std::to_string(least) + " (" + range +
+                      ")");
+        return false;
+    }
+    return true;
+}
+
+const char* const subcommands[] = {"check", "make", "regions"};
+
+// A first argument that is neither a subcommand nor an option of the program, named, with where to look.
+bool unknown_first(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    const std::string_view first = argv[1];
+    for (std::string_view known : {"check", "make", "regions", "-h", "--help", "--version"})
+        if (first == known)
+            return false;
+    if (first.starts_with('-'))
+        cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
+    else
+        cli::diagnose("unknown subcommand '" + std::string(first) +
+                      "': the subcommands are check, make and regions (see velunor-cli --help)");
+    return true;
+}
+
+// --version and --help, written where they go; a write error is reported as every subcommand reports it.
+int written_help(int status)
+{
+    std::cout.flush();
+    if (!std::cout) {
+        cli::diagnose(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+        return cli::exit_usage;
+    }
+    return status;
 }
 
 } // namespace
@@ -96,8 +153,16 @@ int velunor_cli_main(int argc, char** argv)
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
     // A usage error is one line, as every start-up failure of the program.
-    app.failure_message(
-        [](const CLI::App*, const CLI::Error& e) { return "velunor-cli: " + std::string(e.what()) + "\n"; });
+    std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
+    if (argc >= 2)
+        for (const char* known : subcommands)
+            if (std::string_view(argv[1]) == known)
+                used += std::string(" ") + known;
+    app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
+        return "velunor-cli: " + cli::visible(e.what()) + " (see " + used + " --help)\n";
+    });
+    if (unknown_first(argc, argv))
+        return cli::exit_usage;
 
     common_options check_globals, make_globals, regions_globals;
     cli::check_args check;
@@ -117,8 +182,8 @@ int velunor_cli_main(int argc, char** argv)
 
     CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
     add_common_options(make_command, make_globals);
-    auto* count = make_command->add_option("--count", make.request.count, "How many numbers (default 1)")
-                      ->check(CLI::PositiveNumber)
+    std::string count_text = "1", seed_text;
+    auto* count = make_command->add_option("--count", count_text, "How many numbers (default 1), in decimal digits")
                       ->type_name("N");
     auto* all = make_command->add_flag("--all", make.request.all, "Every number that fits");
     count->excludes(all);
@@ -144,18 +209,12 @@ int velunor_cli_main(int argc, char** argv)
     make_command->add_option("--codes", code_set, "Which division codes (default current)")
         ->check(CLI::IsMember(keys(code_sets)))
         ->type_name("CODES");
-    make_command->add_option("--seed", make.request.seed, "Seed: the same seed and arguments give the same output")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                // Digits only, within 64 bits: the parser's own conversion saturates and takes a sign.
-                std::uint64_t value = 0;
-                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (text.empty() || error != std::errc() || end != text.data() + text.size())
-                    return std::string("a seed is a whole number from 0 to 18446744073709551615");
-                return std::string();
-            },
-            "0..18446744073709551615"))
-        ->type_name("S");
+    auto* seed = make_command
+                     ->add_option("--seed", seed_text,
+                                  "Seed, 0 to 18446744073709551615: the same seed and arguments give the same output")
+                     ->type_name("S");
+    make_command->add_flag("--verbose", make.verbose,
+                           "Say the seed drawn on standard error even when it is no terminal");
 
     CLI::App* regions_command =
         app.add_subcommand("regions", "List the divisions with their periods of use, or those matching QUERY");
@@ -170,7 +229,7 @@ int velunor_cli_main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
-        return status == 0 ? 0 : cli::exit_usage;
+        return status == 0 ? written_help(0) : cli::exit_usage;
     }
 
     if (check_command->parsed()) {
@@ -183,6 +242,14 @@ int velunor_cli_main(int argc, char** argv)
         if (!sex.empty())
             make.request.only_sex = chosen(sexes, sex);
         make.request.codes = chosen(code_sets, code_set);
+        if (!read_number(count_text, "--count", 1, make.request.count))
+            return cli::exit_usage;
+        if (seed->count() > 0) {
+            std::uint64_t value = 0;
+            if (!read_number(seed_text, "--seed", 0, value))
+                return cli::exit_usage;
+            make.request.seed = value;
+        }
         if (!resolve_common(make_globals, make.common))
             return cli::exit_usage;
         return cli::run_make(make);

@@ -1,6 +1,7 @@
 // make: the numbers of a plan drawn in order, as text lines (on several threads when there are many) or rows.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,27 +57,76 @@ void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, 
     put_digits(digits, code, 6);
     put_digits(sequence, static_cast<std::uint32_t>(n.sequence), 3);
     format_iso_date(n.birth, date);
-    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of(s); };
+    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
     cells.clear();
-    cells.push_back(cell::of(m.text()));
-    cells.push_back(cell::of(std::string_view(digits, 6)));
+    cells.push_back(cell::of_plain(m.text()));
+    cells.push_back(cell::of_plain(std::string_view(digits, 6)));
     cells.push_back(name(d.province));
     cells.push_back(name(d.prefecture));
     cells.push_back(name(d.county));
-    cells.push_back(cell::of(std::string_view(date, 10)));
-    cells.push_back(cell::of(sex_name(n.sequence % 2 == 1)));
-    cells.push_back(cell::of(std::string_view(sequence, 3)));
+    cells.push_back(cell::of_plain(std::string_view(date, 10)));
+    cells.push_back(cell::of_plain(sex_name(n.sequence % 2 == 1)));
+    cells.push_back(cell::of_plain(std::string_view(sequence, 3)));
     if (kinds) {
-        cells.push_back(cell::of(kind_code(k)));
+        cells.push_back(cell::of_plain(kind_code(k)));
         const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
         put_digits(numeric, n.code % 1000, 3);
-        cells.push_back(foreign ? cell::of(std::string_view(numeric, 3)) : cell::none());
-        cells.push_back(nation ? cell::of(nation->alpha_3) : cell::none());
+        cells.push_back(foreign ? cell::of_plain(std::string_view(numeric, 3)) : cell::none());
+        cells.push_back(nation ? cell::of_plain(nation->alpha_3) : cell::none());
         cells.push_back(nation ? cell::of(nation->chinese) : cell::none());
         cells.push_back(nation ? cell::of(nation->english) : cell::none());
-        cells.push_back(m.fault_carried ? cell::of(fault_code(*m.fault_carried)) : cell::none());
+        cells.push_back(m.fault_carried ? cell::of_plain(fault_code(*m.fault_carried)) : cell::none());
     }
     rows.row(cells);
+}
+
+// The words of a request that leave no number, alone or together: "--born 2030", "--age 18 and --born 2010".
+std::string emptied_by(const make_request& request, const civil_date& as_of, const registry& regions)
+{
+    struct word {
+        std::string_view name;
+        const std::optional<std::string>& value;
+    };
+    const word words[] = {{"--region", request.region}, {"--born", request.born}, {"--age", request.age}};
+    const auto fits = [&](unsigned chosen) {
+        make_request alone;
+        alone.all = true;
+        alone.codes = request.codes;
+        alone.only_sex = request.only_sex;
+        if (chosen & 1)
+            alone.region = request.region;
+        if (chosen & 2)
+            alone.born = request.born;
+        if (chosen & 4)
+            alone.age = request.age;
+        const auto plan = plan_make(alone, as_of, regions);
+        return plan && plan.value().space().size() > 0;
+    };
+    const char* const codes = request.codes == code_set::current     ? "current"
+                              : request.codes == code_set::list_2009 ? "2009"
+                                                                     : "period";
+    // The fewest words that leave nothing: one alone, else two, else all three.
+    for (unsigned size = 1; size <= 3; ++size)
+        for (unsigned chosen = 1; chosen < 8; ++chosen) {
+            if (static_cast<unsigned>(__builtin_popcount(chosen)) != size || fits(chosen))
+                continue;
+            bool given = true;
+            for (unsigned i = 0; i < 3; ++i)
+                given &= !(chosen & (1u << i)) || words[i].value.has_value();
+            if (!given)
+                continue;
+            std::string out;
+            for (unsigned i = 0, n = 0; i < 3; ++i) {
+                if (!(chosen & (1u << i)))
+                    continue;
+                out += n++ == 0 ? "" : " and ";
+                out.append(words[i].name).append(" ").append(*words[i].value);
+            }
+            if (chosen & 1)
+                out.append(" (with --codes ").append(codes).append(")");
+            return out + (size == 1 ? " leaves" : " leave") + " no number";
+        }
+    return std::string("--codes ") + codes + (request.only_sex ? " and --sex leave" : " leaves") + " no number";
 }
 
 constexpr std::uint64_t numbers_chunk = 1024; // numbers a worker makes at a time
@@ -120,7 +170,7 @@ void write_numbers_in_parallel(const make_plan& plan, writer& out, progress& sho
             s.size = static_cast<std::size_t>(at - s.bytes.data());
         },
         [&](chunk_slot& s) {
-            out.put(std::string_view(s.bytes.data(), s.size));
+            out.put_through(std::string_view(s.bytes.data(), s.size));
             shown.at(s.end);
             return out.ok() && platform::stop_signal() == 0;
         });
@@ -134,18 +184,31 @@ int run_make(const make_args& args)
     const civil_date as_of = args.common.as_of;
     make_request request = args.request;
     // Without a seed --all runs in index order (code, date, sequence) and --count draws from a fresh seed.
-    if (!request.seed && !request.all) {
+    const bool drawn_seed = !request.seed && !request.all;
+    if (drawn_seed) {
         std::random_device device;
         request.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
     auto planned = plan_make(request, as_of, regions);
-    if (!planned) {
-        const make_failure& f = planned.cause();
-        diagnose("--" + std::string(part_name(f.part)) + (f.part == make_part::count ? " " : ": ") + f.message);
+    const bool empty = planned && planned.value().space().size() == 0;
+    if (!planned || empty) {
+        const bool nothing = empty || (planned.cause().part == make_part::count &&
+                                       planned.cause().message.find(" the 0 numbers") != std::string::npos);
+        if (nothing) // the space is empty: say which words emptied it
+            diagnose((request.all ? std::string("--all: no number fits: ")
+                                  : "--count " + std::to_string(request.count) + ": no number fits: ") +
+                     emptied_by(request, as_of, regions));
+        else
+            diagnose("--" + std::string(part_name(planned.cause().part)) +
+                     (planned.cause().part == make_part::count ? " " : ": ") + planned.cause().message);
         return exit_usage;
     }
     const make_plan& plan = planned.value();
     const std::uint64_t count = plan.count();
+    // A draw that cannot be made again unless its seed is known: said where a person sees it, or when asked.
+    if (drawn_seed && (args.verbose || platform::is_terminal(2)))
+        diagnose("seed " + std::to_string(*request.seed) + " (--seed " + std::to_string(*request.seed) +
+                 " makes these numbers again)");
 
     writer out(1, args.common.bom);
     const bool kinds = request.kind || request.invalid;

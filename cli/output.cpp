@@ -1,6 +1,7 @@
 // Buffered output in large blocks, rows as CSV, JSON lines or a JSON array, and the run's own messages.
 #include "output.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -33,14 +34,52 @@ void writer::flush()
 {
     if (fd_ < 0)
         return;
-    if (!buffer_.empty() && ok()) {
-        const auto status = platform::write_all(fd_, buffer_.data(), buffer_.size(), error_);
+    const std::string_view held = text();
+    if (!held.empty() && ok()) {
+        const auto status = platform::write_all(fd_, held.data(), held.size(), error_);
         if (status == platform::io_status::closed) {
             closed_ = true;
             error_ = 0;
         }
     }
-    buffer_.clear();
+    clear();
+}
+
+void writer::put_through(std::string_view text)
+{
+    if (fd_ < 0 || text.size() < room_) {
+        put(text);
+        return;
+    }
+    flush();
+    if (!text.empty() && ok() &&
+        platform::write_all(fd_, text.data(), text.size(), error_) == platform::io_status::closed) {
+        closed_ = true;
+        error_ = 0;
+    }
+}
+
+void writer::grow(std::size_t size)
+{
+    const std::size_t held = static_cast<std::size_t>(at_ - buffer_.get());
+    auto bigger = std::make_unique<char[]>(size);
+    if (held > 0)
+        std::memcpy(bigger.get(), buffer_.get(), held);
+    buffer_ = std::move(bigger);
+    size_ = size;
+    at_ = buffer_.get() + held;
+    room_ = size - held;
+}
+
+void writer::make_room(std::size_t size)
+{
+    if (fd_ >= 0) { // a stream writes out what it holds; a piece larger than the buffer gets a larger one
+        flush();
+        if (size > room_)
+            grow(size);
+        return;
+    }
+    grow(std::max(2 * size_, size_ + size));
 }
 
 row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header)
@@ -82,7 +121,10 @@ void put_csv(writer& out, std::string_view value)
 {
     bool plain = true;
     for (char c : value) // not find_first_of: it searches the set once per character
-        plain &= c != ',' && c != '"' && c != '\r' && c != '\n';
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            plain = false;
+            break;
+        }
     if (plain) {
         out.put(value);
         return;
@@ -113,6 +155,9 @@ void row_writer::row(const std::vector<cell>& cells)
             case cell::list:
                 put_csv(out_, c.str);
                 break;
+            case cell::plain:
+                out_.put(c.str);
+                break;
             case cell::integer:
                 put_integer(out_, c.number);
                 break;
@@ -141,6 +186,11 @@ void row_writer::row(const std::vector<cell>& cells)
             break;
         case cell::text:
             put_json_string(c.str);
+            break;
+        case cell::plain:
+            out_.put('"');
+            out_.put(c.str);
+            out_.put('"');
             break;
         case cell::integer:
             put_integer(out_, c.number);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,28 +17,40 @@ enum class format { text, csv, jsonl, json };
 class writer {
 public:
     // With `bom`, the first CSV written begins with a UTF-8 byte-order mark, for spreadsheets that need one.
-    explicit writer(int fd, bool bom = false) : fd_(fd), bom_(bom) { buffer_.reserve(capacity); }
+    explicit writer(int fd, bool bom = false) : fd_(fd), bom_(bom) { grow(capacity); }
     // Into memory only, never flushed: one thread's part of the output, written later by the caller.
-    writer() : fd_(-1), bom_(false) {}
+    writer() : fd_(-1), bom_(false) { grow(capacity); }
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
 
+    // The bytes go into a buffer of their own (no std::string's checks per call): most calls are a few bytes.
     void put(std::string_view text)
     {
-        buffer_.append(text);
-        if (buffer_.size() >= capacity && fd_ >= 0)
-            flush();
+        if (text.empty()) // an empty view's data() may be null, which memcpy must not get
+            return;
+        if (text.size() > room_)
+            make_room(text.size());
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+        room_ -= text.size();
     }
     void put(char c)
     {
-        buffer_.push_back(c);
-        if (buffer_.size() >= capacity && fd_ >= 0)
-            flush();
+        if (room_ == 0)
+            make_room(1);
+        *at_++ = c;
+        --room_;
     }
     void flush();
+    // A large piece made elsewhere (a block's rows): written out as it is after what is held, not copied.
+    void put_through(std::string_view text);
     // A memory writer's text so far, and emptying it while keeping its capacity.
-    std::string_view text() const { return buffer_; }
-    void clear() { buffer_.clear(); }
+    std::string_view text() const { return {buffer_.get(), static_cast<std::size_t>(at_ - buffer_.get())}; }
+    void clear()
+    {
+        room_ += static_cast<std::size_t>(at_ - buffer_.get());
+        at_ = buffer_.get();
+    }
 
     // Whether a byte-order mark is still to be written; true once at most.
     bool take_bom() { return std::exchange(bom_, false); }
@@ -47,22 +61,31 @@ public:
 
 private:
     static constexpr std::size_t capacity = 1 << 16; // a pipe's worth; more gained nothing measurable
+    void make_room(std::size_t size);                // flushes a stream's buffer, or grows a memory writer's
+    void grow(std::size_t size);
     int fd_;
     bool bom_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0; // of the buffer
+    char* at_ = nullptr;   // the end of what is in it
+    std::size_t room_ = 0; // left after at_
     bool closed_ = false;
     int error_ = 0;
 };
 
-// One value of a row: absent (empty in CSV, null in JSON), text, a whole number, a truth value, or a
+// One value of a row: absent (empty in CSV, null in JSON), text (the input's, checked for what needs quoting or
+// escaping), plain text, a whole number, a truth value, or a
 // ';'-separated list (as is in CSV, an array in JSON).
 struct cell {
-    enum kind_t { absent, text, integer, boolean, list } kind = absent;
+    enum kind_t { absent, text, plain, integer, boolean, list } kind = absent;
     std::string_view str;
     std::int64_t number = 0;
 
     static cell none() { return {}; }
     static cell of(std::string_view s) { return {text, s, 0}; }
+    // Text the program itself made or took from its tables (digits, dates, names): no quote, comma,
+    // backslash, line break or control character, so written as it is in every format.
+    static cell of_plain(std::string_view s) { return {plain, s, 0}; }
     static cell of_int(std::int64_t n) { return {integer, {}, n}; }
     static cell of_bool(bool b) { return {boolean, {}, b ? 1 : 0}; }
     static cell of_list(std::string_view s) { return {list, s, 0}; }

@@ -84,7 +84,8 @@ io_status write_all(int fd, const char* data, std::size_t size, int& error_numbe
             if (errno == EINTR)
                 continue;
             error_number = errno;
-            return errno == EPIPE ? io_status::closed : io_status::failed;
+            // The reader has gone: EPIPE from a pipe, ECONNRESET from a socket it closed with bytes unread.
+            return errno == EPIPE || errno == ECONNRESET ? io_status::closed : io_status::failed;
         }
         data += n;
         size -= static_cast<std::size_t>(n);

@@ -25,6 +25,10 @@ int run_regions(const regions_args& args)
             return exit_invalid;
         }
     }
+    if (args.query && all.empty()) { // as grep: nothing found is said, and is status 1
+        diagnose("no division matches '" + *args.query + "'");
+        return exit_invalid;
+    }
     writer out(1, args.common.bom);
     row_writer rows(out, args.common.output,
                     {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});
@@ -62,12 +66,12 @@ int run_regions(const regions_args& args)
             out.put('\n');
         } else {
             cells.clear();
-            cells.push_back(cell::of(code));
-            cells.push_back(cell::of(d.province));
+            cells.push_back(cell::of_plain(code));
+            cells.push_back(cell::of_plain(d.province));
             cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none()
-                                                                                        : cell::of(d.prefecture));
-            cells.push_back(cell::of(name));
-            cells.push_back(cell::of(level_name(d.level)));
+                                                                                        : cell::of_plain(d.prefecture));
+            cells.push_back(cell::of_plain(name));
+            cells.push_back(cell::of_plain(level_name(d.level)));
             cells.push_back(d.from != 0 ? cell::of_int(d.from) : cell::none());
             cells.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
             cells.push_back(cell::of_list(d.successors));

@@ -36,6 +36,7 @@ struct check_args {
 struct make_args {
     common_args common;
     idnumber::make_request request; // no seed: a fresh one each run (and --all in index order)
+    bool verbose = false;           // the seed drawn said even when standard error is no terminal
 };
 
 struct regions_args {

@@ -97,7 +97,7 @@ test('a line longer than any number is counted to its end, its row a prefix and 
     ['long line, then a number', long(1 << 22) + '\n' + valid + '\n', 3 << 22],
     ['long line with CR LF, no final break after the number', long(1 << 20) + '\r\n' + valid, 3 << 20],
     ['long line last, without its break', valid + '\n' + long(1 << 20), 3 << 20],
-    ['just longer than kept, across blocks', '1\n'.repeat(40000) + long(4097) + '\n' + valid + '\n', 3 * 4097],
+    ['just longer than kept, across blocks', '1\n'.repeat(40000) + long(1025) + '\n' + valid + '\n', 3 * 1025],
   ];
   for (const [name, input, characters] of cases) {
     const { pipe, file } = both(['check', '--as-of', as_of, '--format', 'jsonl'], input);
@@ -117,7 +117,7 @@ test('a line longer than any number is counted to its end, its row a prefix and 
     assert.equal(JSON.parse(summary.stdout).valid, 1, name);
   }
   // A line at the longest kept is whole.
-  const kept = 'x'.repeat(1 << 14);
+  const kept = 'x'.repeat(1 << 12);
   assert.equal(jsonl(run(['check', '--as-of', as_of, '--format', 'jsonl'], { input: kept + '\n' }).stdout)[0].input,
     kept);
 });

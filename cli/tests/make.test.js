@@ -122,7 +122,7 @@ test('a count one more than the space fails naming its size, before writing anyt
                     '--sex', 'male']).status, 0);
   const empty = run(['make', '--as-of', as_of, '--region', '440104', '--born', '2030']);
   assert.equal(empty.status, 2);
-  assert.match(empty.stderr, /\b0 numbers\b/);
+  assert.match(empty.stderr, /no number fits: --born 2030 leaves no number/); // the constraint that emptied it
 });
 
 test('a name that fits several divisions is an error listing them with their codes', () => {

@@ -35,7 +35,7 @@ var runs = [
   { args: ['check', '--format', 'json', '--regions', 'off'].concat(numbers) },
   { args: ['check', '--format', 'csv'], stdin: numbers.join('\n') + '\n' },
   { args: ['check', '-', '--summary'], stdin: numbers.join('\n') + '\n' },
-  // A file of many lines, with CRLF line ends among them, as the summary counts it from memory.
+  // A file of many lines, with CRLF line ends among them, read in blocks as the summary counts it.
   { args: ['check', '--summary', '--format', 'csv'], stdin: (numbers.join('\r\n') + '\n').repeat(2000) },
   { args: ['check', '11010519491231002X', '--format', 'csv', '--bom'] },
   // The kinds and the near misses, each in a format of its own.
