@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "layout.hpp"
+
 namespace velunor::idnumber {
 
 // The era-based conversion: exact for every year, with no table and no loop.
@@ -109,15 +111,11 @@ std::optional<civil_date> parse_iso_date(std::string_view text)
 
 void format_iso_date(const civil_date& date, char* out)
 {
-    const auto put = [](char* at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            at[i] = static_cast<char>('0' + value % 10);
-    };
-    put(out, date.year, 4);
+    put_digits(out, static_cast<std::uint32_t>(date.year), 4);
     out[4] = '-';
-    put(out + 5, date.month, 2);
+    put_digits(out + 5, static_cast<std::uint32_t>(date.month), 2);
     out[7] = '-';
-    put(out + 8, date.day, 2);
+    put_digits(out + 8, static_cast<std::uint32_t>(date.day), 2);
 }
 
 result<day_range> parse_born(std::string_view text)

@@ -6,6 +6,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "layout.hpp"
+
 namespace velunor::idnumber {
 
 namespace {
@@ -44,8 +46,7 @@ division from_list(const table::code_entry& e)
 std::string six_digits(std::uint32_t code)
 {
     std::string text(6, '0');
-    for (int i = 5; i >= 0; --i, code /= 10)
-        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + code % 10);
+    put_digits(text.data(), code, 6);
     return text;
 }
 
