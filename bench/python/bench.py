@@ -100,10 +100,19 @@ def main():
     ssn = show("Faker zh_CN ssn(), a loop", few, best(rounds, lambda: calls(fake.ssn, few)))
     show("velunor.make(count), one call", few, best(rounds, lambda: velunor.make(few, seed=1, as_of=AS_OF)), ssn)
     show("velunor.make(count), one call", many, best(rounds, lambda: velunor.make(many, seed=1, as_of=AS_OF)))
+    show("velunor.make(count, kind='foreign-2023'), one call", few,
+         best(rounds, lambda: velunor.make(few, kind="foreign-2023", seed=1, as_of=AS_OF)), ssn)
+    show("velunor.make(count, invalid=<every fault>), one call", few,
+         best(rounds, lambda: velunor.make(few, invalid=",".join(velunor.FAULTS["resident"]), seed=1,
+                                           as_of=AS_OF)), ssn)
     show("velunor.make(1), a loop", few, best(rounds, lambda: calls(lambda: velunor.make(1, as_of=AS_OF), few)),
          ssn)
     show("velunor.faker resident_id(), a loop", few,
          best(rounds, lambda: calls(lambda: ours.resident_id(as_of=AS_OF), few)), ssn)
+    show("velunor.faker foreigner_id(), a loop", few,
+         best(rounds, lambda: calls(lambda: ours.foreigner_id(as_of=AS_OF), few)), ssn)
+    show("velunor.faker invalid_resident_id(), a loop", few,
+         best(rounds, lambda: calls(lambda: ours.invalid_resident_id(as_of=AS_OF), few)), ssn)
     show("velunor.faker ssn() (Faker's words), a loop", few, best(rounds, lambda: calls(ours.ssn, few)), ssn)
 
 

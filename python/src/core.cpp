@@ -5,6 +5,7 @@
 #include <datetime.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <random>
 #include <string>
@@ -110,14 +111,33 @@ std::string digits(std::uint32_t value, int width)
     return out;
 }
 
-py::object date_tuple(const civil_date& d)
+// YYYY-MM-DD, also for a year datetime.date cannot hold (0) and a near miss's day that does not exist.
+py::object iso_date(const civil_date& d)
 {
-    return py::make_tuple(d.year, d.month, d.day);
+    char text[10];
+    format_iso_date(d, text);
+    return py::str(text, 10);
 }
 
 std::string_view sex_name(bool male)
 {
     return male ? "male" : "female";
+}
+
+py::tuple strings(const std::vector<std::string>& items)
+{
+    py::tuple out(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out[i] = py::str(items[i]);
+    return out;
+}
+
+// A nationality's four fields (numeric code, alpha-3, Chinese and English names), or four Nones.
+py::tuple nationality_fields(const nationality* n)
+{
+    if (!n)
+        return py::make_tuple(py::none(), py::none(), py::none(), py::none());
+    return py::make_tuple(digits(n->numeric, 3), py::str(n->alpha_3), py::str(n->chinese), py::str(n->english));
 }
 
 // One number checked, as the fields of velunor-cli's row followed by the messages of its reasons.
@@ -127,9 +147,14 @@ py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
     const check_options options = options_of(as_of, regions);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
+    // The place the number names: its division, a permit's region, or a foreigner's accepting province.
     division d;
-    if (r.entry)
+    if (r.entry) {
         d = table.describe(*r.entry, r.has_year ? r.birth.year : options.as_of.year, options.as_of.year);
+    } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+        d.code = place.code;
+        d.province = place.chinese;
+    }
     std::vector<std::string> reasons, notes, messages;
     for (reason reason : all_reasons)
         if (r.reasons & reason) {
@@ -139,22 +164,20 @@ py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
     for (note note : all_notes)
         if (r.notes & note)
             notes.emplace_back(note_code(note));
-    const auto strings = [](const std::vector<std::string>& items) {
-        py::tuple out(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i)
-            out[i] = py::str(items[i]);
-        return out;
-    };
     const py::object none = py::none();
-    return py::make_tuple(
-        number, r.has_number ? py::object(py::str(r.number.data(), 18)) : none, r.valid(), strings(reasons),
-        strings(notes), r.has_code ? py::object(py::str(digits(r.code, 6))) : none, text_or_none(d.province),
-        text_or_none(d.prefecture), text_or_none(d.county), d.until != 0 ? py::object(py::int_(d.until)) : none,
-        list_of(d.successors), r.has_date ? date_tuple(r.birth) : none,
+    // A foreigner's number of 2023 names its accepting province's code.
+    const std::uint32_t code = r.number_kind == kind::foreign_2023 ? r.office_code() : r.code;
+    const py::tuple fields = py::make_tuple(
+        number, r.has_number ? py::object(py::str(r.number.data(), 18)) : none, r.valid(),
+        text_or_none(kind_code(r.number_kind)), strings(reasons), strings(notes),
+        r.has_code ? py::object(py::str(digits(code, 6))) : none, text_or_none(d.province), text_or_none(d.prefecture),
+        text_or_none(d.county), d.until != 0 ? py::object(py::int_(d.until)) : none, list_of(d.successors),
+        r.has_date ? iso_date(r.birth) : none,
         r.has_date && !(r.reasons & reason_future) ? py::object(py::int_(age_on(r.birth, options.as_of))) : none,
         r.has_sequence ? py::object(py::str(sex_name(r.male()))) : none,
         r.has_sequence ? py::object(py::str(digits(static_cast<std::uint32_t>(r.sequence), 3))) : none,
-        r.right_check ? py::object(py::str(&r.right_check, 1)) : none, strings(messages));
+        r.right_check ? py::object(py::str(&r.right_check, 1)) : none);
+    return py::tuple(fields + nationality_fields(r.nation()) + py::make_tuple(strings(messages)));
 }
 
 bool is_valid(py::handle number, py::handle as_of, std::string_view regions)
@@ -179,7 +202,7 @@ py::list check_many(py::handle numbers, py::handle as_of, std::string_view regio
     std::vector<std::string_view> texts(static_cast<std::size_t>(size));
     for (Py_ssize_t i = 0; i < size; ++i)
         texts[static_cast<std::size_t>(i)] = utf8(items[i], "each number");
-    std::vector<std::uint8_t> verdicts(texts.size());
+    std::vector<std::uint16_t> verdicts(texts.size());
     unsigned parts =
         threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     parts = static_cast<unsigned>(std::min<std::size_t>(parts, texts.size() / 4096 + 1));
@@ -208,7 +231,8 @@ py::list check_many(py::handle numbers, py::handle as_of, std::string_view regio
 // make's words (None where not given) read into a plan, or velunor-cli's message of the word that fails.
 struct plan_words {
     std::uint64_t count = 1;
-    std::optional<std::string> region, born, age, sex;
+    bool all = false;
+    std::optional<std::string> kind, region, born, age, sex, nationality, invalid;
     std::string codes = "current";
     std::optional<std::uint64_t> seed;
 };
@@ -217,9 +241,13 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
 {
     make_request request;
     request.count = words.count;
+    request.all = words.all;
+    request.kind = words.kind;
     request.region = words.region;
     request.born = words.born;
     request.age = words.age;
+    request.nationality = words.nationality;
+    request.invalid = words.invalid;
     if (words.sex) {
         if (*words.sex == "male")
             request.only_sex = sex::male;
@@ -249,37 +277,65 @@ std::optional<std::string> optional_text(py::handle value, const char* what)
     return std::string(utf8(value, what));
 }
 
-plan_words words_of(py::handle region, py::handle born, py::handle age, py::handle sex, std::string_view codes)
+// The words as velunor's Python layer hands them over: texts or None, and the code set's name.
+plan_words words_of(const py::kwargs& words)
 {
-    plan_words words;
-    words.region = optional_text(region, "region");
-    words.born = optional_text(born, "born");
-    words.age = optional_text(age, "age");
-    words.sex = optional_text(sex, "sex");
-    words.codes = std::string(codes);
-    return words;
+    plan_words out;
+    const auto text = [&](const char* name) {
+        return words.contains(name) ? optional_text(words[name], name) : std::nullopt;
+    };
+    out.kind = text("kind");
+    out.region = text("region");
+    out.born = text("born");
+    out.age = text("age");
+    out.sex = text("sex");
+    out.nationality = text("nationality");
+    out.invalid = text("invalid");
+    if (const auto codes = text("codes"))
+        out.codes = *codes;
+    return out;
 }
 
-py::str number_text(const drawn& n)
+// The fields of velunor-cli's make row: the number's parts as written (a near miss's unused code, its day that
+// does not exist, so the date as text), a foreigner's number by its accepting province and nationality, then
+// the kind, the nationality's fields and the fault.
+py::tuple made_row(const make_plan& plan, const made& m, const civil_date& as_of)
 {
-    char number[18];
-    compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, number);
-    return {number, 18};
+    const registry& regions = registry::instance();
+    const drawn& n = m.parts;
+    const kind k = plan.number_kind();
+    const bool foreign = k == kind::foreign_2023;
+    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
+    division d;
+    if (foreign) {
+        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
+            d = regions.describe(*office, n.birth.year, as_of.year);
+    } else if (n.entry) {
+        d = regions.describe(*n.entry, n.birth.year, as_of.year);
+    } else {
+        d.province = place_of(k).chinese;
+    }
+    const py::object none = py::none();
+    const py::tuple head = py::make_tuple(
+        py::str(m.text().data(), m.text().size()), digits(code, 6), text_or_none(d.province),
+        text_or_none(d.prefecture), text_or_none(d.county), iso_date(n.birth), sex_name(n.sequence % 2 == 1),
+        digits(static_cast<std::uint32_t>(n.sequence), 3), py::str(kind_code(k).data(), kind_code(k).size()));
+    const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
+    py::tuple nationality = nationality_fields(nation);
+    if (foreign && !nation) // a near miss's nationality that does not exist: its code alone
+        nationality = py::make_tuple(digits(n.code % 1000, 3), none, none, none);
+    const py::object fault = m.fault_carried ? py::object(py::str(std::string(fault_code(*m.fault_carried)))) : none;
+    return py::tuple(head + nationality + py::make_tuple(fault));
 }
 
-// The fields of velunor-cli's make row.
-py::tuple made_row(const drawn& n, const civil_date& as_of)
+py::str number_text(const made& m)
 {
-    const division d = registry::instance().describe(*n.entry, n.birth.year, as_of.year);
-    return py::make_tuple(number_text(n), digits(n.code, 6), text_or_none(d.province), text_or_none(d.prefecture),
-                          text_or_none(d.county), date_tuple(n.birth), sex_name(n.sequence % 2 == 1),
-                          digits(static_cast<std::uint32_t>(n.sequence), 3));
+    return {m.text().data(), m.text().size()};
 }
 
-py::list make(std::uint64_t count, py::handle region, py::handle born, py::handle age, py::handle sex,
-              std::string_view codes, py::handle seed, py::handle as_of, bool details)
+py::list make(std::uint64_t count, py::handle seed, py::handle as_of, bool details, const py::kwargs& words_given)
 {
-    plan_words words = words_of(region, born, age, sex, codes);
+    plan_words words = words_of(words_given);
     words.count = count;
     if (!seed.is_none()) {
         const auto value = PyLong_AsUnsignedLongLong(seed.ptr());
@@ -290,43 +346,65 @@ py::list make(std::uint64_t count, py::handle region, py::handle born, py::handl
         words.seed = value;
     }
     const civil_date day = as_of_date(as_of);
-    const make_plan made = plan(words, day);
-    py::list out(static_cast<std::size_t>(made.count()));
-    for (std::uint64_t i = 0; i < made.count(); ++i) {
-        py::object item = details ? py::object(made_row(made.at(i), day)) : py::object(number_text(made.at(i)));
+    const make_plan made_plan = plan(words, day);
+    py::list out(static_cast<std::size_t>(made_plan.count()));
+    for (std::uint64_t i = 0; i < made_plan.count(); ++i) {
+        const made m = made_plan.number(i);
+        py::object item = details ? py::object(made_row(made_plan, m, day)) : py::object(number_text(m));
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
     }
     return out;
 }
 
-// Every number that fits a make call's words, by index, for callers that draw with their own random source.
+// Every number that fits a make call's words, by index, for callers that draw with their own random source;
+// with faults, each index a near miss of the number there.
 class space {
 public:
-    space(py::handle region, py::handle born, py::handle age, py::handle sex, std::string_view codes, py::handle as_of)
-        : as_of_(as_of_date(as_of)), plan_(plan(fitting(words_of(region, born, age, sex, codes)), as_of_))
-    {}
+    space(py::handle as_of, const py::kwargs& words)
+        : as_of_(as_of_date(as_of)), plan_(plan(every(words_of(words)), as_of_))
+    {
+        if (plan_.count() == 0) // nothing fits: the message make gives for one number
+            plan(words_of(words), as_of_);
+    }
 
-    std::uint64_t size() const { return plan_.space().size(); }
+    std::uint64_t size() const { return plan_.count(); }
     py::str number(std::uint64_t index) const { return number_text(at(index)); }
-    py::tuple row(std::uint64_t index) const { return made_row(at(index), as_of_); }
+    py::tuple row(std::uint64_t index) const { return made_row(plan_, at(index), as_of_); }
 
 private:
-    static plan_words fitting(plan_words words)
+    static plan_words every(plan_words words)
     {
-        words.seed = 0; // the plan's own order is not used
+        words.all = true;
+        words.seed = 0; // the order is the plan's, the caller's draw picks the index
         return words;
     }
-    drawn at(std::uint64_t index) const
+    made at(std::uint64_t index) const
     {
         if (index >= size())
             throw py::index_error("index " + std::to_string(index) + " is outside the " + std::to_string(size()) +
                                   " numbers that fit");
-        return plan_.space().at(index);
+        return plan_.number(index);
     }
 
     civil_date as_of_;
     make_plan plan_;
 };
+
+// The faults a number of each kind make composes can carry, in the library's order.
+py::dict faults_of_kinds()
+{
+    py::dict out;
+    for (kind k : all_kinds) {
+        if (!makeable(k))
+            continue;
+        py::list faults;
+        for (fault f : all_faults)
+            if (fault_applies(f, k))
+                faults.append(py::str(std::string(fault_code(f))));
+        out[py::str(std::string(kind_code(k)))] = py::tuple(faults);
+    }
+    return out;
+}
 
 // The divisions as velunor-cli's regions lists them: the history (those in use on as_of's year when given)
 // or the 2009 list, those whose code starts with the query's digits or that its name or path names.
@@ -370,17 +448,26 @@ PYBIND11_MODULE(_core, m)
           py::arg("regions") = "strict", "Whether the number passes check.");
     m.def("check_many", &check_many, py::arg("numbers"), py::kw_only(), py::arg("as_of") = py::none(),
           py::arg("regions") = "strict", py::arg("reasons") = false, py::arg("threads") = 0);
-    m.def("make", &make, py::arg("count"), py::kw_only(), py::arg("region"), py::arg("born"), py::arg("age"),
-          py::arg("sex"), py::arg("codes"), py::arg("seed"), py::arg("as_of"), py::arg("details"));
+    m.def("make", &make, py::arg("count"), py::kw_only(), py::arg("seed"), py::arg("as_of"), py::arg("details"));
     m.def("regions", &divisions, py::arg("query"), py::kw_only(), py::arg("as_of"), py::arg("codes"));
     py::class_<space>(m, "Space")
-        .def(py::init<py::handle, py::handle, py::handle, py::handle, std::string_view, py::handle>(), py::kw_only(),
-             py::arg("region"), py::arg("born"), py::arg("age"), py::arg("sex"), py::arg("codes"), py::arg("as_of"))
+        .def(py::init<py::handle, const py::kwargs&>(), py::kw_only(), py::arg("as_of"))
         .def_property_readonly("size", &space::size)
         .def("number", &space::number, py::arg("index"))
         .def("row", &space::row, py::arg("index"));
+    m.attr("FAULTS") = faults_of_kinds();
     py::dict codes;
     for (reason r : all_reasons)
         codes[py::str(std::string(reason_code(r)))] = static_cast<int>(r);
     m.attr("REASON_BITS") = codes;
+    // Reason, an IntFlag of the library's reasons in its order, for velunor to export as its own.
+    py::list members;
+    for (reason r : all_reasons) {
+        std::string name(reason_code(r));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        members.append(py::make_tuple(name, static_cast<int>(r)));
+    }
+    py::object flag = py::module_::import("enum").attr("IntFlag")("Reason", members, py::arg("module") = "velunor");
+    flag.attr("__doc__") = "The reasons a number is not valid, as the bits check_many(..., reasons=True) gives.";
+    m.attr("Reason") = flag;
 }

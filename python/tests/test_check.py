@@ -32,13 +32,21 @@ def test_the_standards_example_decodes():
          ("not a calendar date: 1990-02-30", "wrong check character: 1, the right one is X")),
         ("110105202406020012", "strict", ("future", "check_character"),
          ("born after the as-of date 2024-06-01", "wrong check character: 2, the right one is 9")),
-        ("999999199001010014", "strict", ("region", "check_character"),
-         ("region 999999 is no code a number carries from 1990 to 2024",
-          "wrong check character: 4, the right one is 6")),
-        ("999999199001010014", "known", ("region", "check_character"),
-         ("region 999999 is no code of the history or of the 2009 list",
-          "wrong check character: 4, the right one is 6")),
-        ("999999199001010014", "off", ("check_character",), ("wrong check character: 4, the right one is 6",)),
+        ("119999199001010014", "strict", ("region", "check_character"),
+         ("region 119999 is no code a number carries from 1990 to 2024",
+          "wrong check character: 4, the right one is 2")),
+        ("119999199001010014", "known", ("region", "check_character"),
+         ("region 119999 is no code of the history or of the 2009 list",
+          "wrong check character: 4, the right one is 2")),
+        ("119999199001010014", "off", ("check_character",), ("wrong check character: 4, the right one is 2",)),
+        ("21142200000802573X", "strict", ("early",), ("born before 1900-01-01, the earliest birth date",)),
+        ("710000199001010023", "strict", ("unissued_region",), ("region 710000 is a province that no number carries",)),
+        ("710000199001010023", "known", ("unissued_region",), ("region 710000 is a province that no number carries",)),
+        ("944999197001010021", "strict", ("nationality",), ("nationality 999 is no ISO 3166-1 code",)),
+        ("944156197001010028", "strict", ("china_nationality",), ("nationality 156 is China, no foreigner's",)),
+        ("999999199001010014", "strict", ("region", "check_character", "nationality"),
+         ("province 99 of the accepting office is no province", "wrong check character: 4, the right one is 6",
+          "nationality 999 is no ISO 3166-1 code")),
         ("110105194912310021", "strict", ("check_character",), ("wrong check character: 1, the right one is X",)),
     ],
 )
@@ -86,7 +94,76 @@ def test_check_many_gives_each_numbers_verdict_on_any_threads():
     assert velunor.check_many([], as_of=AS_OF) == []
 
 
-def test_reason_bits_are_the_librarys():
+# Each kind's real-shaped example and near misses of it, with the kind and the reasons check gives.
+KINDS = [
+    ("11010519491231002X", "resident", ()),
+    ("110105491231002", "resident-15", ()),
+    ("810000196001010023", "permit-hk", ()),  # born in 1960: no period of use for a permit's address code
+    ("820000199411090770", "permit-mo", ()),
+    ("830000199412310036", "permit-tw", ()),
+    ("944392197001010024", "foreign-2023", ()),
+    ("CAN440012345678", "foreign-2017", ()),
+    ("810000198402309092", "permit-hk", ("date",)),
+    ("820000202504305413", "permit-mo", ("future",)),
+    ("830000183609120774", "permit-tw", ("early",)),
+    ("830000202008040058", "permit-tw", ("check_character",)),
+    ("944392197001010025", "foreign-2023", ("check_character",)),
+    ("986796200901200051", "foreign-2023", ("region",)),
+    ("961610197511174494", "foreign-2023", ("nationality",)),
+    ("954156192107162977", "foreign-2023", ("china_nationality",)),
+    ("963440197304310173", "foreign-2023", ("date",)),
+    ("710000199001010023", "resident", ("unissued_region",)),
+    ("81000019911224006", None, ("length",)),
+]
+
+
+@pytest.mark.parametrize("number, kind, reasons", KINDS)
+def test_each_kinds_example_and_its_near_misses(number, kind, reasons):
+    r = velunor.check(number, as_of=AS_OF)
+    assert (r.kind, r.reasons, r.valid) == (kind, reasons, not reasons)
+    assert velunor.check_many([number], as_of=AS_OF, reasons=True) == [sum(Reason[c.upper()] for c in reasons)]
+
+
+def test_what_the_kinds_carry():
+    hk = velunor.check("810000196001010023", as_of=AS_OF)
+    assert (hk.code, hk.province, hk.county, hk.birth_date, hk.age, hk.sex) == (
+        "810000", "香港特别行政区", None, datetime.date(1960, 1, 1), 64, "female")
+    foreign = velunor.check("944392197001010024", as_of=AS_OF)
+    assert (foreign.code, foreign.province, foreign.nationality, foreign.nationality_alpha_3, foreign.nationality_zh,
+            foreign.nationality_en, foreign.sex) == ("440000", "广东省", "392", "JPN", "日本", "Japan", "female")
+    old = velunor.check("CAN440012345678", as_of=AS_OF)
+    assert (old.code, old.birth_date, old.sex, old.nationality, old.nationality_en) == (
+        None, None, None, "124", "Canada")
+    assert velunor.check("11010519491231002X").nationality is None
+
+
+def test_check_many_holds_every_reasons_bit():
+    # The reasons past the eighth bit (a foreigner's nationality) too.
+    numbers = ["944999197001010021", "944156197001010028", "710000199001010023", "21142200000802573X"]
+    bits = velunor.check_many(numbers, as_of=AS_OF, reasons=True)
+    assert bits == [Reason.NATIONALITY, Reason.CHINA_NATIONALITY, Reason.UNISSUED_REGION, Reason.EARLY]
+    assert [velunor.reason_codes(b) for b in bits] == [velunor.check(n, as_of=AS_OF).reasons for n in numbers]
+    assert velunor.check_many(numbers, as_of=AS_OF) == [False] * 4
+
+
+def test_reason_bits_are_the_librarys_and_the_stubs():
+    import ast
+    import pathlib
+
     from velunor import _core
 
     assert {r.name.lower(): int(r) for r in Reason} == _core.REASON_BITS
+    assert [r.name.lower() for r in Reason] == list(_core.REASON_BITS)
+    assert velunor.Reason is _core.Reason and Reason.__module__ == "velunor"
+    # The stub's members, which type checkers read, are the same names and bits.
+    stub = ast.parse(pathlib.Path(_core.__file__).with_name("_core.pyi").read_text())
+    reason = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Reason")
+    declared = {t.targets[0].id.lower(): t.value.value for t in reason.body if isinstance(t, ast.Assign)}
+    assert declared == _core.REASON_BITS
+
+
+def test_a_birth_in_year_0_is_early_and_its_date_stays_text():
+    r = velunor.check("21142200000802573X", as_of=AS_OF)
+    assert (r.reasons, r.birth_date, r.birth_date_text, r.age) == (("early",), None, "0000-08-02", 2023)
+    assert r.as_dict()["birth_date"] == "0000-08-02" and "birth_date_text" not in r.as_dict()
+    assert velunor.check("11010519491231002X").birth_date_text == "1949-12-31"

@@ -19,6 +19,22 @@ import velunor
         (9, 100, {"codes": "period", "born": "1985"}, ["--codes", "period", "--born", "1985"]),
         (10, 500, {"region": "110105", "born": "2020-01-01", "sex": "male"},
          ["--region", "110105", "--born", "2020-01-01", "--sex", "male"]),
+        (11, 100, {"kind": "permit-hk"}, ["--kind", "permit-hk"]),
+        (12, 100, {"kind": "permit-tw", "born": "1960", "sex": "female"},
+         ["--kind", "permit-tw", "--born", "1960", "--sex", "female"]),
+        (13, 100, {"kind": "foreign-2023"}, ["--kind", "foreign-2023"]),
+        (14, 100, {"kind": "foreign-2023", "nationality": "Japan", "region": "广东省"},
+         ["--kind", "foreign-2023", "--nationality", "Japan", "--region", "广东省"]),
+        (15, 100, {"kind": "foreign-2023", "nationality": "840", "age": (18, 30)},
+         ["--kind", "foreign-2023", "--nationality", "840", "--age", "18..30"]),
+        (16, 200, {"invalid": "check,date,future,early,region,period,length,character"},
+         ["--invalid", "check,date,future,early,region,period,length,character"]),
+        ((1 << 64) - 1, 200, {"invalid": ("period", "region"), "region": "4403", "born": "1985"},
+         ["--invalid", "period,region", "--region", "4403", "--born", "1985"]),
+        (17, 200, {"kind": "foreign-2023", "invalid": ["nationality", "china", "region", "check"]},
+         ["--kind", "foreign-2023", "--invalid", "nationality,china,region,check"]),
+        (18, 100, {"kind": "permit-mo", "invalid": "date,length,character", "sex": "male"},
+         ["--kind", "permit-mo", "--invalid", "date,length,character", "--sex", "male"]),
     ],
 )
 def test_make_gives_velunor_clis_numbers_and_rows(seed, count, words, options):
@@ -32,6 +48,9 @@ NUMBERS = [
     "11010519491231002X", "11010519491231002x", "110105491231002", "110103199001010018", "110103201501010013",
     "810000199001010013", "110105202406020012", "110105199002300011", "1101051990010100a1", "11010519900101001",
     "11010519900101001１", "999999199001010014", "", "abc", "11010549123100x", "440303200002290011",
+    "119999199001010014", "810000196001010023", "820000199411090770", "830000199412310036", "944392197001010024",
+    "CAN440012345678", "can440012345678", "710000199001010023", "21142200000802573X", "944999197001010021",
+    "944156197001010028", "986796200901200051", "81000019911224006", "830000183609120774",
 ]
 
 

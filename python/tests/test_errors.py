@@ -26,9 +26,22 @@ import velunor
         (lambda: velunor.make(600, region="110105", born="2020-01-01", sex="male", as_of=AS_OF),
          "count 600 is more than the 500 numbers that fit"),
         (lambda: velunor.make(as_of="2020-02-30"), "as_of: not a calendar date (YYYY-MM-DD): '2020-02-30'"),
-        (lambda: velunor.make(kind="foreign"), "kind: foreign not supported yet"),  # type: ignore
-        (lambda: velunor.make(nationality="USA"), "nationality: not supported yet"),
-        (lambda: velunor.make(invalid="check_character"), "invalid: not supported yet"),
+        (lambda: velunor.make(kind="foreign-2017"),  # type: ignore
+         "kind: make composes resident, permit-hk, permit-mo, permit-tw or foreign-2023 numbers, not 'foreign-2017'"),
+        (lambda: velunor.make(kind="permit-mo", region="广东省"),
+         "region: a permit-mo number's address code is always 820000"),
+        (lambda: velunor.make(kind="foreign-2023", region="广州市"),
+         "region: a foreign-2023 number's region is a province (the office that took the application)"),
+        (lambda: velunor.make(kind="foreign-2023", nationality="中国"), "nationality: China is no foreigner's nationality"),
+        (lambda: velunor.make(kind="foreign-2023", nationality="Atlantis"),
+         "nationality: no nationality is coded or named 'Atlantis'"),
+        (lambda: velunor.make(nationality="USA"), "nationality: only a foreign-2023 number carries a nationality"),
+        (lambda: velunor.make(invalid="date,bogus"), "invalid: no fault is named 'bogus'"),
+        (lambda: velunor.make(invalid=["check_character"]), "invalid: no fault is named 'check_character'"),  # type: ignore
+        (lambda: velunor.make(invalid="china"), "invalid: no resident number carries the fault china"),
+        (lambda: velunor.make(kind="permit-hk", invalid=("check", "period")),
+         "invalid: no permit-hk number carries the fault period"),
+        (lambda: velunor.make(born="0000"), "born: '0000' is before the earliest birth date 1900-01-01"),
         (lambda: velunor.regions(codes="2010"), "codes: 2010 not in {2009}"),  # type: ignore
     ],
 )
@@ -48,6 +61,8 @@ def test_bad_arguments_raise_value_error_with_velunor_clis_message(call, message
         lambda: velunor.check("1", as_of=datetime.datetime(2024, 1, 1)),
         lambda: velunor.make(born=1.5),  # type: ignore[call-overload]
         lambda: velunor.make("3"),  # type: ignore[call-overload]
+        lambda: velunor.make(invalid=["check", 3]),  # type: ignore[list-item]
+        lambda: velunor.make(kind="foreign-2023", nationality=392),  # type: ignore[call-overload]
     ],
 )
 def test_wrong_types_raise_type_error(call):

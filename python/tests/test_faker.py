@@ -45,3 +45,56 @@ def test_bad_words_raise_value_error(fake):
         fake.resident_id("nowhere")
     with pytest.raises(ValueError, match=r"^sex: x not in \{female,male\}$"):
         fake.resident_id(sex="x")
+
+
+REASON_OF = {"check": "check_character", "date": "date", "future": "future", "early": "early", "region": "region",
+             "period": "region", "length": "length", "character": "character", "nationality": "nationality",
+             "china": "china_nationality"}
+
+
+def test_permits_and_foreigners_numbers_pass_check_as_their_kind(fake):
+    places = set()
+    for _ in range(100):
+        r = velunor.check(fake.permit_id(as_of="2024-06-01"), as_of="2024-06-01")
+        assert r.valid and r.kind in ("permit-hk", "permit-mo", "permit-tw")
+        places.add(r.kind)
+        r = velunor.check(fake.permit_id("hk", min_age=60, max_age=70, sex="F"))
+        assert r.valid and r.kind == "permit-hk" and 60 <= r.age <= 70 and r.sex == "female"
+        r = velunor.check(fake.foreigner_id("Japan", region="广东省", as_of="2024-06-01"), as_of="2024-06-01")
+        assert r.valid and (r.kind, r.province, r.nationality_alpha_3) == ("foreign-2023", "广东省", "JPN")
+        r = velunor.check(fake.foreigner_id(born="1990", sex="M"))
+        assert r.valid and r.kind == "foreign-2023" and r.birth_date.year == 1990 and r.sex == "male"
+    assert places == {"permit-hk", "permit-mo", "permit-tw"}
+
+
+@pytest.mark.parametrize("method, kind", [("invalid_resident_id", "resident"), ("invalid_permit_id", None),
+                                          ("invalid_foreigner_id", "foreign-2023")])
+def test_near_misses_fail_check_with_their_fault(fake, method, kind):
+    make = getattr(fake, method)
+    faults = velunor.FAULTS[kind or "permit-tw"]
+    for fault in faults:
+        for _ in range(20):
+            r = velunor.check(make(fault, as_of="2024-06-01"), as_of="2024-06-01")
+            assert r.reasons == (REASON_OF[fault],), (fault, r)
+    seen = set()
+    for _ in range(200):  # without a fault, any of the kind's
+        m = fake.near_miss(kind or "permit-mo", as_of="2024-06-01")
+        seen.add(m.fault)
+        assert velunor.check(m.number, as_of="2024-06-01").reasons == (REASON_OF[m.fault],)
+    assert seen == set(velunor.FAULTS[kind or "permit-mo"])
+    r = velunor.check(fake.invalid_resident_id(["date", "future"], region="4403", as_of="2024-06-01"),
+                      as_of="2024-06-01")
+    assert r.reasons in (("date",), ("future",))
+    fake.seed_instance(3)
+    first = [make("check") for _ in range(20)]
+    fake.seed_instance(3)
+    assert [make("check") for _ in range(20)] == first
+
+
+def test_the_other_kinds_bad_words_raise_value_error(fake):
+    with pytest.raises(ValueError, match="^invalid: no resident number carries the fault china$"):
+        fake.invalid_resident_id("china")
+    with pytest.raises(ValueError, match="^nationality: China is no foreigner's nationality$"):
+        fake.foreigner_id("CHN")
+    with pytest.raises(ValueError, match=r"^place: xx not in \{hk,mo,tw\}$"):
+        fake.permit_id("xx")

@@ -61,3 +61,60 @@ def test_a_million_in_one_call_all_distinct():
     made = velunor.make(1_000_000, seed=9, as_of=AS_OF)
     assert len(set(made)) == 1_000_000
     assert all(velunor.check_many(made, as_of=AS_OF))
+
+
+# The reason check gives a near miss of each fault (a `period` one fails the region rule).
+REASON_OF = {"check": "check_character", "date": "date", "future": "future", "early": "early", "region": "region",
+             "period": "region", "length": "length", "character": "character", "nationality": "nationality",
+             "china": "china_nationality"}
+
+
+@pytest.mark.parametrize("kind", list(velunor.FAULTS))
+@pytest.mark.parametrize("as_of", [AS_OF, "2000-02-29"])
+def test_numbers_of_each_kind_pass_check_as_that_kind(kind, as_of):
+    for seed in (1, 20261221):
+        made = velunor.make(200, kind=kind, seed=seed, as_of=as_of, details=True)
+        assert len({m.number for m in made}) == 200
+        for m in made:
+            r = velunor.check(m.number, as_of=as_of)
+            assert (r.valid, r.kind, m.kind, r.code, r.birth_date, r.sex) == (
+                True, kind, kind, m.code, m.birth_date, m.sex), m
+            assert (r.nationality, r.nationality_alpha_3) == (m.nationality, m.nationality_alpha_3)
+
+
+@pytest.mark.parametrize("kind, faults", list(velunor.FAULTS.items()))
+@pytest.mark.parametrize("as_of", [AS_OF, "2000-02-29"])
+def test_every_near_miss_fails_check_with_exactly_its_fault(kind, faults, as_of):
+    assert set(faults) <= set(REASON_OF)
+    for seed in (3, 4):
+        made = velunor.make(300, kind=kind, invalid=faults, seed=seed, as_of=as_of, details=True)
+        assert {m.fault for m in made} == set(faults)
+        assert [m.number for m in made] == velunor.make(300, kind=kind, invalid=",".join(faults), seed=seed,
+                                                        as_of=as_of)
+        for m in made:
+            r = velunor.check(m.number, as_of=as_of)
+            assert r.reasons == (REASON_OF[m.fault],), (m, r)
+            assert r.kind == (None if m.fault == "length" else kind), (m, r)
+        # One fault alone: every number carries it.
+        assert {m.fault for m in velunor.make(20, kind=kind, invalid=[faults[-1]], seed=seed, as_of=as_of,
+                                              details=True)} == {faults[-1]}
+
+
+def test_the_faults_of_each_kind_are_the_librarys():
+    assert velunor.FAULTS["resident"] == ("check", "date", "future", "early", "region", "period", "length",
+                                          "character")
+    assert set(velunor.FAULTS) == {"resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"}
+    assert "nationality" in velunor.FAULTS["foreign-2023"] and "region" not in velunor.FAULTS["permit-hk"]
+
+
+def test_a_foreigners_number_takes_its_nationality_by_code_or_name():
+    for nationality in ("392", "JPN", "jpn", "日本", "Japan"):
+        for m in velunor.make(20, kind="foreign-2023", region="广东省", nationality=nationality, seed=5, as_of=AS_OF,
+                              details=True):
+            assert m.number.startswith("944392")
+            assert (m.code, m.province, m.nationality, m.nationality_alpha_3, m.nationality_zh,
+                    m.nationality_en) == ("440000", "广东省", "392", "JPN", "日本", "Japan")
+    # A resident's row keeps velunor-cli's columns of a make without --kind; another kind's has the kind's.
+    assert list(velunor.make(seed=1, as_of=AS_OF, details=True)[0].as_dict())[-1] == "sequence"
+    assert list(velunor.make(kind="permit-hk", seed=1, as_of=AS_OF, details=True)[0].as_dict())[-2:] == [
+        "nationality_en", "fault"]

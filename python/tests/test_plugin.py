@@ -34,6 +34,8 @@ def test_marked(velunor_maker):
 def test_fails(velunor_maker):
     numbers = velunor_maker.make(3, born=(1990, "1991-06"), sex="female")
     record("fails", numbers)
+    near = velunor_maker.make(4, kind="foreign-2023", nationality="Japan", invalid=["check", "china"])
+    record("near", near)
     assert numbers == []
 '''
 
@@ -82,12 +84,16 @@ def test_the_failure_report_gives_the_seed_and_velunor_clis_command(two_runs):
     seed = seed_of("test_suite.py::test_fails")
     assert "velunor" in report and f"seed {seed} (from the test's id)" in report
     commands = [line for line in report.splitlines() if line.startswith("velunor-cli make ")]
-    assert len(commands) == 1 and f"--seed {seed} --count 3" in commands[0]
+    assert len(commands) == 2 and f"--seed {seed} --count 3" in commands[0]
+    assert f"--seed {seed + 1} --count 4" in commands[1]
+    assert "--kind foreign-2023" in commands[1] and "--nationality Japan" in commands[1]
+    assert "--invalid check,china" in commands[1]
     # Only the failing test's report has the section.
     assert report.count("(from the test's id)") == 1
     cli = os.environ.get("VELUNOR_CLI")
     if not cli:
         pytest.skip("VELUNOR_CLI names no velunor-cli (CTest sets it)")
-    words = shlex.split(commands[0])[1:]
-    again = subprocess.run([cli, *words], capture_output=True, text=True, check=True).stdout.split()
-    assert again == made["fails"]
+    for command, numbers in zip(commands, (made["fails"], made["near"])):
+        words = shlex.split(command)[1:]
+        again = subprocess.run([cli, *words], capture_output=True, text=True, check=True).stdout.split()
+        assert again == numbers

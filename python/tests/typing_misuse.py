@@ -7,3 +7,7 @@ velunor.make(2, sex="unknown")
 bits: list[bool] = velunor.check_many([], reasons=True)
 name: str = velunor.regions()[0].prefecture
 velunor.make(1, seed="7")
+velunor.make(1, kind="foreign-2017")
+velunor.make(1, invalid=["checksum"])
+miss: list[velunor.Made] = velunor.make(1, invalid="check", details=True)
+velunor.Reason.CHECKSUM

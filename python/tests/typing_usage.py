@@ -35,3 +35,18 @@ def counties(query: str) -> List[str]:
 
 def from_a_test(maker: Maker) -> str:
     return maker.make(2, region="11")[0] + maker.one(sex="female")
+
+
+def near_misses() -> List[velunor.NearMiss]:
+    return velunor.make(5, kind="foreign-2023", nationality="JPN", invalid=["nationality", "china"], seed=1,
+                        details=True)
+
+
+def kinds(number: str) -> tuple[str | None, str | None, bool]:
+    r = velunor.check(number)
+    bits = velunor.check_many([number], reasons=True)[0]
+    return r.kind, r.nationality_en, bool(bits & velunor.Reason.CHINA_NATIONALITY)
+
+
+def permits(maker: Maker) -> List[str]:
+    return maker.make(2, kind="permit-hk", invalid="check,date") + [maker.one(kind="permit-tw")]

@@ -6,16 +6,17 @@ The answers are velunor-cli's: the same library, the same rows, the same numbers
 from __future__ import annotations
 
 import datetime
-import enum
 from dataclasses import dataclass
-from typing import Any, Iterable, List, Literal, Optional, Tuple, Union, cast, overload
+from typing import Any, Iterable, List, Literal, Mapping, Optional, Sequence, Tuple, Union, cast, overload
 
 from . import _core
 
 __all__ = [
     "Check",
     "Division",
+    "FAULTS",
     "Made",
+    "NearMiss",
     "Reason",
     "check",
     "check_many",
@@ -31,26 +32,29 @@ DateLike = Union[datetime.date, str]
 RegionRule = Literal["strict", "known", "off"]
 CodeSet = Literal["current", "2009", "period"]
 Sex = Literal["male", "female"]
+# The kinds check tells apart, and the ones make composes.
+Kind = Literal["resident", "resident-15", "permit-hk", "permit-mo", "permit-tw", "foreign-2023", "foreign-2017"]
+MakeKind = Literal["resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"]
+# The one fault a near miss carries.
+Fault = Literal["check", "date", "future", "early", "region", "period", "length", "character", "nationality", "china"]
+# Faults as make takes them: "check,date" or a sequence of names.
+FaultsLike = Union[str, Sequence[Fault]]
 # A birth date, year ("1990"), month ("1990-05") or a range of them ("1980..1999-06"), or (first, last).
 BornLike = Union[str, int, datetime.date, Tuple[Union[str, int, datetime.date], Union[str, int, datetime.date]]]
 # One age, "MIN..MAX", or (min, max), in whole years on the as-of date.
 AgeLike = Union[int, str, Tuple[int, int]]
 
 
-class Reason(enum.IntFlag):
-    """The reasons a number is not valid, as the bits check_many(..., reasons=True) gives."""
+# The library's reasons, as an IntFlag made by the extension from the library's own list.
+Reason = _core.Reason
 
-    LENGTH = 1
-    CHARACTER = 2
-    DATE = 4
-    FUTURE = 8
-    REGION = 16
-    CHECK_CHARACTER = 32
+# The faults a number of each kind that make composes can carry, in the library's order.
+FAULTS: Mapping[str, Tuple[str, ...]] = _core.FAULTS
 
 
 def reason_codes(bits: int) -> Tuple[str, ...]:
     """The codes of the reasons in `bits` ("length", "check_character", ...), in velunor-cli's order."""
-    return tuple(r.name.lower() for r in Reason if r.name and bits & r)
+    return tuple(code for code, bit in _core.REASON_BITS.items() if bits & bit)
 
 
 def _as_dict(row: Any, skip: Tuple[str, ...] = ()) -> dict[str, Any]:
@@ -74,6 +78,7 @@ class Check:
     input: str
     number: Optional[str]  # the 18-character form
     valid: bool
+    kind: Optional[Kind]  # None for a number of no kind (a wrong length)
     reasons: Tuple[str, ...]
     notes: Tuple[str, ...]
     code: Optional[str]
@@ -87,14 +92,24 @@ class Check:
     sex: Optional[Sex]
     sequence: Optional[str]
     check_character: Optional[str]  # the right one
+    nationality: Optional[str]  # a foreigner's: the ISO 3166-1 numeric code
+    nationality_alpha_3: Optional[str]
+    nationality_zh: Optional[str]
+    nationality_en: Optional[str]
     messages: Tuple[str, ...]  # one per reason, as velunor-cli's text output words them
+    # The birth date as the number writes it (YYYY-MM-DD), also in year 0, which datetime.date cannot hold
+    # (birth_date is None there).
+    birth_date_text: Optional[str]
 
     def __bool__(self) -> bool:
         return self.valid
 
     def as_dict(self) -> dict[str, Any]:
         """The row as velunor-cli's --format json writes it."""
-        return _as_dict(self, ("messages",))
+        return {**_as_dict(self, ("messages", "birth_date_text")), "birth_date": self.birth_date_text}
+
+
+_KIND_COLUMNS = ("kind", "nationality", "nationality_alpha_3", "nationality_zh", "nationality_en")
 
 
 @dataclass(frozen=True)
@@ -102,19 +117,54 @@ class Made:
     """One number made, with the fields of velunor-cli's make row."""
 
     number: str
-    code: str
+    code: str  # a foreigner's number: its accepting province's code
     province: Optional[str]
     prefecture: Optional[str]
     county: Optional[str]
     birth_date: datetime.date
     sex: Sex
     sequence: str
+    kind: MakeKind
+    nationality: Optional[str]  # a foreigner's: the ISO 3166-1 numeric code
+    nationality_alpha_3: Optional[str]
+    nationality_zh: Optional[str]
+    nationality_en: Optional[str]
 
     def __str__(self) -> str:
         return self.number
 
     def as_dict(self) -> dict[str, Any]:
-        """The row as velunor-cli's make --format json writes it."""
+        """The row as velunor-cli's make --format json writes it: with the kind's columns (and a fault of None)
+        when the number is of another kind than the default, as velunor-cli adds them for --kind."""
+        if self.kind == "resident":
+            return _as_dict(self, _KIND_COLUMNS)
+        return {**_as_dict(self), "fault": None}
+
+
+@dataclass(frozen=True)
+class NearMiss:
+    """One near miss made (make's `invalid`): the parts it was written from and the one fault it carries."""
+
+    number: str  # 17 to 19 characters
+    code: str
+    province: Optional[str]
+    prefecture: Optional[str]
+    county: Optional[str]
+    birth_date: str  # as written: "1990-04-31" for a day that does not exist
+    sex: Sex
+    sequence: str
+    kind: MakeKind
+    nationality: Optional[str]  # a foreigner's numeric code, also one that does not exist
+    nationality_alpha_3: Optional[str]
+    nationality_zh: Optional[str]
+    nationality_en: Optional[str]
+    fault: Fault
+
+    def __str__(self) -> str:
+        return self.number
+
+    def as_dict(self) -> dict[str, Any]:
+        """The row as velunor-cli's make --invalid --format json writes it."""
         return _as_dict(self)
 
 
@@ -143,14 +193,17 @@ def _china_today() -> datetime.date:
     return datetime.datetime.now(_CHINA_STANDARD_TIME).date()
 
 
-def _date(value: Optional[Tuple[int, int, int]]) -> Optional[datetime.date]:
-    return None if value is None else datetime.date(*value)
+def _date(text: Optional[str]) -> Optional[datetime.date]:
+    # None too for a year before 1 (an early birth), outside datetime.date.
+    return None if text is None or text.startswith("0000") else datetime.date.fromisoformat(text)
 
 
 def check(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> Check:
     """Checks one number on `as_of` (default: today in UTC+8) and decodes what it carries."""
     fields = list(_core.check(number, as_of=as_of, regions=regions))
-    fields[11] = _date(fields[11])
+    text = fields[12]
+    fields[12] = _date(text)
+    fields.append(text)
     return Check(*fields)
 
 
@@ -193,14 +246,14 @@ def check_many(
     return _core.check_many(numbers, as_of=as_of, regions=regions, reasons=reasons, threads=threads or 0)
 
 
-def _not_yet(kind: str, nationality: Optional[str], invalid: Optional[str]) -> None:
-    # Keywords that other kinds of number and deliberate faults will take.
-    if kind != "resident":
-        raise ValueError(f"kind: {kind} not supported yet")
-    if nationality is not None:
-        raise ValueError("nationality: not supported yet")
-    if invalid is not None:
-        raise ValueError("invalid: not supported yet")
+def _faults_text(invalid: Optional[FaultsLike]) -> Optional[str]:
+    if invalid is None or isinstance(invalid, str):
+        return invalid
+    names = list(invalid)
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(f"invalid must be a str or a sequence of str, not one holding {type(name).__name__}")
+    return ",".join(names)
 
 
 def _born_text(born: Optional[BornLike]) -> Optional[str]:
@@ -251,9 +304,9 @@ def make(
     sex: Optional[Sex] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
-    kind: Literal["resident"] = ...,
+    kind: MakeKind = ...,
     nationality: Optional[str] = ...,
-    invalid: Optional[str] = ...,
+    invalid: Optional[FaultsLike] = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[False] = ...,
 ) -> List[str]: ...
@@ -267,12 +320,28 @@ def make(
     sex: Optional[Sex] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
-    kind: Literal["resident"] = ...,
+    kind: MakeKind = ...,
     nationality: Optional[str] = ...,
-    invalid: Optional[str] = ...,
+    invalid: None = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[True],
 ) -> List[Made]: ...
+@overload
+def make(
+    count: int = ...,
+    *,
+    region: Optional[str] = ...,
+    born: Optional[BornLike] = ...,
+    age: Optional[AgeLike] = ...,
+    sex: Optional[Sex] = ...,
+    codes: CodeSet = ...,
+    seed: Optional[int] = ...,
+    kind: MakeKind = ...,
+    nationality: Optional[str] = ...,
+    invalid: FaultsLike,
+    as_of: Optional[DateLike] = ...,
+    details: Literal[True],
+) -> List[NearMiss]: ...
 def make(
     count: int = 1,
     *,
@@ -282,37 +351,45 @@ def make(
     sex: Optional[Sex] = None,
     codes: CodeSet = "current",
     seed: Optional[int] = None,
-    kind: str = "resident",
+    kind: MakeKind = "resident",
     nationality: Optional[str] = None,
-    invalid: Optional[str] = None,
+    invalid: Optional[FaultsLike] = None,
     as_of: Optional[DateLike] = None,
     details: bool = False,
-) -> Union[List[str], List[Made]]:
-    """`count` distinct numbers that pass check on `as_of`, as velunor-cli's make draws them.
+) -> Union[List[str], List[Made], List[NearMiss]]:
+    """`count` distinct numbers that pass check on `as_of` as `kind`, as velunor-cli's make draws them.
 
     The same seed and words give the numbers `velunor-cli make --seed SEED ...` gives; without a seed each
-    call draws from a fresh one. With `details`, Made rows instead of strings.
+    call draws from a fresh one. `nationality` (a foreign-2023 number's) is a numeric or alpha-3 code or a
+    name in Chinese or English; `region` for a foreign-2023 number a province. With `invalid` ("check,date" or
+    a sequence of faults, see FAULTS) near misses instead, each carrying one fault drawn among those. With
+    `details`, Made (or NearMiss) rows instead of strings.
     """
-    _not_yet(kind, nationality, invalid)
     made = _core.make(
         _count(count),
+        kind=kind,
         region=region,
         born=_born_text(born),
         age=_age_text(age),
         sex=sex,
         codes=codes,
+        nationality=nationality,
+        invalid=_faults_text(invalid),
         seed=seed,
         as_of=as_of,
         details=details,
     )
     if not details:
         return cast(List[str], made)
-    return [_made(row) for row in cast(List[Tuple[Any, ...]], made)]
+    rows = cast(List[Tuple[Any, ...]], made)
+    if invalid is not None:
+        return [NearMiss(*row) for row in rows]
+    return [_made(row) for row in rows]
 
 
 def _made(row: Tuple[Any, ...]) -> Made:
-    fields = list(row)
-    fields[5] = datetime.date(*fields[5])
+    fields = list(row[:-1])  # a number that is no near miss has no fault
+    fields[5] = datetime.date.fromisoformat(fields[5])
     return Made(*fields)
 
 

@@ -1,4 +1,4 @@
-"""A Faker provider of identity numbers that pass check: `fake.add_provider(velunor.faker.Provider)`.
+"""A Faker provider of identity numbers that pass check, and of near misses: `fake.add_provider(velunor.faker.Provider)`.
 
 Numbers are drawn with the Faker's own random source, so Faker.seed() and seed_instance() repeat them. This
 module needs Faker; the rest of velunor does not.
@@ -11,16 +11,20 @@ from typing import Dict, Literal, Optional, Tuple, Union
 
 from faker.providers import BaseProvider  # type: ignore[import]
 
-from . import BornLike, CodeSet, DateLike, Made, Sex, _born_text, _china_today, _core, _made
+from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _born_text, _china_today,
+               _core, _faults_text, _made)
 
 __all__ = ["Provider"]
 
-_SpaceKey = Tuple[Optional[str], Optional[str], Optional[str], Optional[str], str, str]
+_SpaceKey = Tuple[str, Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], str,
+                  str]
 _GENDERS: Dict[str, Sex] = {"M": "male", "F": "female", "male": "male", "female": "female"}
+_PLACES: Tuple[Literal["hk", "mo", "tw"], ...] = ("hk", "mo", "tw")
+SexLike = Union[Sex, Literal["M", "F"]]
 
 
 class Provider(BaseProvider):  # type: ignore[misc]
-    """Resident identity numbers with an optional region, birth date, age range and sex."""
+    """Identity numbers of each kind with an optional region, birth date, age range and sex, and near misses."""
 
     def __init__(self, generator: object) -> None:
         super().__init__(generator)
@@ -28,26 +32,42 @@ class Provider(BaseProvider):  # type: ignore[misc]
 
     def _space(
         self,
+        kind: MakeKind,
         region: Optional[str],
+        nationality: Optional[str],
+        invalid: Optional[FaultsLike],
         born: Optional[BornLike],
         min_age: Optional[int],
         max_age: Optional[int],
         sex: Optional[str],
         codes: CodeSet,
         as_of: Optional[DateLike],
-    ) -> Tuple[_core.Space, str]:
+    ) -> _core.Space:
         if sex is not None and sex not in _GENDERS:
             raise ValueError(f"sex: {sex} not in {{female,male}}")
         age = None
         if min_age is not None or max_age is not None:
             age = f"{0 if min_age is None else min_age}..{150 if max_age is None else max_age}"
         day = as_of.isoformat() if isinstance(as_of, datetime.date) else as_of or _china_today().isoformat()
-        key = (region, _born_text(born), age, None if sex is None else _GENDERS[sex], codes, day)
+        key = (kind, region, nationality, _faults_text(invalid), _born_text(born), age,
+               None if sex is None else _GENDERS[sex], codes, day)
         space = self._spaces.get(key)
         if space is None:
-            space = _core.Space(region=key[0], born=key[1], age=key[2], sex=key[3], codes=codes, as_of=day)
+            space = _core.Space(kind=kind, region=key[1], nationality=key[2], invalid=key[3], born=key[4], age=key[5],
+                                sex=key[6], codes=codes, as_of=day)
             self._spaces[key] = space
-        return space, day
+        return space
+
+    def _draw(self, space: _core.Space) -> int:
+        return int(self.generator.random.randrange(space.size))
+
+    def _kind(self, place: Optional[Literal["hk", "mo", "tw"]]) -> MakeKind:
+        if place is None:
+            place = self.generator.random.choice(_PLACES)
+        if place not in _PLACES:
+            raise ValueError(f"place: {place} not in {{hk,mo,tw}}")
+        kind: MakeKind = "permit-hk" if place == "hk" else "permit-mo" if place == "mo" else "permit-tw"
+        return kind
 
     def resident_id(
         self,
@@ -56,7 +76,7 @@ class Provider(BaseProvider):  # type: ignore[misc]
         born: Optional[BornLike] = None,
         min_age: Optional[int] = None,
         max_age: Optional[int] = None,
-        sex: Optional[Union[Sex, Literal["M", "F"]]] = None,
+        sex: Optional[SexLike] = None,
         codes: CodeSet = "current",
         as_of: Optional[DateLike] = None,
     ) -> str:
@@ -66,8 +86,8 @@ class Provider(BaseProvider):  # type: ignore[misc]
         range ("1980..1999-06"); min_age/max_age: whole years on the as-of date; sex: "male"/"female" or
         Faker's "M"/"F".
         """
-        space, _ = self._space(region, born, min_age, max_age, sex, codes, as_of)
-        return space.number(self.generator.random.randrange(space.size))
+        space = self._space("resident", region, None, None, born, min_age, max_age, sex, codes, as_of)
+        return space.number(self._draw(space))
 
     def resident(
         self,
@@ -76,13 +96,110 @@ class Provider(BaseProvider):  # type: ignore[misc]
         born: Optional[BornLike] = None,
         min_age: Optional[int] = None,
         max_age: Optional[int] = None,
-        sex: Optional[Union[Sex, Literal["M", "F"]]] = None,
+        sex: Optional[SexLike] = None,
         codes: CodeSet = "current",
         as_of: Optional[DateLike] = None,
     ) -> Made:
         """As resident_id, with what the number carries: code, division names, birth date, sex, sequence."""
-        space, _ = self._space(region, born, min_age, max_age, sex, codes, as_of)
-        return _made(space.row(self.generator.random.randrange(space.size)))
+        space = self._space("resident", region, None, None, born, min_age, max_age, sex, codes, as_of)
+        return _made(space.row(self._draw(space)))
+
+    def permit_id(
+        self,
+        place: Optional[Literal["hk", "mo", "tw"]] = None,
+        *,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> str:
+        """A residence permit number of a Hong Kong ("hk", 810000), Macao ("mo", 820000) or Taiwan ("tw",
+        830000) resident; without `place`, one of the three drawn evenly."""
+        space = self._space(self._kind(place), None, None, None, born, min_age, max_age, sex, "current", as_of)
+        return space.number(self._draw(space))
+
+    def foreigner_id(
+        self,
+        nationality: Optional[str] = None,
+        *,
+        region: Optional[str] = None,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> str:
+        """A foreigner's permanent residence number (2023 edition): nationality a numeric or alpha-3 code or a
+        name in Chinese or English ("392", "JPN", "日本", "Japan"); region the accepting office's province."""
+        space = self._space("foreign-2023", region, nationality, None, born, min_age, max_age, sex, "current", as_of)
+        return space.number(self._draw(space))
+
+    def invalid_resident_id(
+        self,
+        fault: Optional[FaultsLike] = None,
+        *,
+        region: Optional[str] = None,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> str:
+        """A near miss of a resident number: one that check refuses for exactly one fault, drawn among `fault`
+        ("check", "date,future" or a sequence; default: every fault of the kind, FAULTS["resident"])."""
+        return self.near_miss("resident", fault, region=region, born=born, min_age=min_age, max_age=max_age,
+                              sex=sex, as_of=as_of).number
+
+    def invalid_permit_id(
+        self,
+        fault: Optional[FaultsLike] = None,
+        *,
+        place: Optional[Literal["hk", "mo", "tw"]] = None,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> str:
+        """A near miss of a residence permit number, as invalid_resident_id."""
+        return self.near_miss(self._kind(place), fault, born=born, min_age=min_age, max_age=max_age, sex=sex,
+                              as_of=as_of).number
+
+    def invalid_foreigner_id(
+        self,
+        fault: Optional[FaultsLike] = None,
+        *,
+        nationality: Optional[str] = None,
+        region: Optional[str] = None,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> str:
+        """A near miss of a foreigner's number, as invalid_resident_id (its own faults: "nationality", a code
+        that does not exist, and "china")."""
+        return self.near_miss("foreign-2023", fault, nationality=nationality, region=region, born=born,
+                              min_age=min_age, max_age=max_age, sex=sex, as_of=as_of).number
+
+    def near_miss(
+        self,
+        kind: MakeKind = "resident",
+        fault: Optional[FaultsLike] = None,
+        *,
+        region: Optional[str] = None,
+        nationality: Optional[str] = None,
+        born: Optional[BornLike] = None,
+        min_age: Optional[int] = None,
+        max_age: Optional[int] = None,
+        sex: Optional[SexLike] = None,
+        as_of: Optional[DateLike] = None,
+    ) -> NearMiss:
+        """A near miss of the kind with what it was written from and its fault (NearMiss)."""
+        faults = ",".join(_core.FAULTS.get(kind, ())) if fault is None else fault
+        space = self._space(kind, region, nationality, faults, born, min_age, max_age, sex, "current", as_of)
+        return NearMiss(*space.row(self._draw(space)))
 
     def ssn(self, min_age: int = 18, max_age: int = 90, gender: Optional[Literal["M", "F"]] = None) -> str:
         """Faker's zh_CN ssn() words: a resident identity number of a holder aged min_age to max_age."""

@@ -15,7 +15,8 @@ from typing import Any, Generator, List, Literal, Optional, Union, overload
 
 import pytest
 
-from . import AgeLike, BornLike, CodeSet, DateLike, Made, Sex, _age_text, _born_text, _china_today, make
+from . import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _age_text, _born_text,
+               _china_today, _faults_text, make)
 
 _MASK = (1 << 64) - 1
 
@@ -44,6 +45,9 @@ class Maker:
         age: Optional[AgeLike] = ...,
         sex: Optional[Sex] = ...,
         codes: CodeSet = ...,
+        kind: MakeKind = ...,
+        nationality: Optional[str] = ...,
+        invalid: Optional[FaultsLike] = ...,
         details: Literal[False] = ...,
     ) -> List[str]: ...
     @overload
@@ -56,8 +60,26 @@ class Maker:
         age: Optional[AgeLike] = ...,
         sex: Optional[Sex] = ...,
         codes: CodeSet = ...,
+        kind: MakeKind = ...,
+        nationality: Optional[str] = ...,
+        invalid: None = ...,
         details: Literal[True],
     ) -> List[Made]: ...
+    @overload
+    def make(
+        self,
+        count: int = ...,
+        *,
+        region: Optional[str] = ...,
+        born: Optional[BornLike] = ...,
+        age: Optional[AgeLike] = ...,
+        sex: Optional[Sex] = ...,
+        codes: CodeSet = ...,
+        kind: MakeKind = ...,
+        nationality: Optional[str] = ...,
+        invalid: FaultsLike,
+        details: Literal[True],
+    ) -> List[NearMiss]: ...
     def make(
         self,
         count: int = 1,
@@ -67,21 +89,31 @@ class Maker:
         age: Optional[AgeLike] = None,
         sex: Optional[Sex] = None,
         codes: CodeSet = "current",
+        kind: MakeKind = "resident",
+        nationality: Optional[str] = None,
+        invalid: Optional[FaultsLike] = None,
         details: bool = False,
-    ) -> Union[List[str], List[Made]]:
-        """`count` distinct numbers, as velunor.make with this call's seed and the maker's as-of date."""
+    ) -> Union[List[str], List[Made], List[NearMiss]]:
+        """`count` distinct numbers (or near misses, with `invalid`), as velunor.make with this call's seed and
+        the maker's as-of date."""
         seed = (self.seed + len(self.commands)) & _MASK
         words = [("--seed", str(seed)), ("--count", str(count)), ("--as-of", self.as_of)]
-        for option, value in (("--region", region), ("--born", _born_text(born)), ("--age", _age_text(age)),
-                              ("--sex", sex), ("--codes", None if codes == "current" else codes)):
+        for option, value in (("--kind", None if kind == "resident" else kind), ("--region", region),
+                              ("--nationality", nationality), ("--born", _born_text(born)), ("--age", _age_text(age)),
+                              ("--sex", sex), ("--codes", None if codes == "current" else codes),
+                              ("--invalid", _faults_text(invalid))):
             if value is not None:
                 words.append((option, value))
-        made: Union[List[str], List[Made]]
-        if details:
-            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, as_of=self.as_of,
-                        details=True)
+        made: Union[List[str], List[Made], List[NearMiss]]
+        if details and invalid is not None:
+            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
+                        nationality=nationality, invalid=invalid, as_of=self.as_of, details=True)
+        elif details:
+            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
+                        nationality=nationality, as_of=self.as_of, details=True)
         else:
-            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, as_of=self.as_of)
+            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
+                        nationality=nationality, invalid=invalid, as_of=self.as_of)
         self.commands.append("velunor-cli make " + " ".join(f"{o} {shlex.quote(v)}" for o, v in words))
         return made
 
@@ -93,9 +125,13 @@ class Maker:
         age: Optional[AgeLike] = None,
         sex: Optional[Sex] = None,
         codes: CodeSet = "current",
+        kind: MakeKind = "resident",
+        nationality: Optional[str] = None,
+        invalid: Optional[FaultsLike] = None,
     ) -> str:
         """One number, as make(1, ...)[0]."""
-        return self.make(1, region=region, born=born, age=age, sex=sex, codes=codes)[0]
+        return self.make(1, region=region, born=born, age=age, sex=sex, codes=codes, kind=kind,
+                         nationality=nationality, invalid=invalid)[0]
 
     def report(self) -> str:
         lines = [f"seed {self.seed} (from the test's id), as of {self.as_of}"]
