@@ -2,14 +2,15 @@
 // js/assemble.js puts this function into index.js beside emscripten's glue and the compressed module.
 
 /* exported velunor_api */
-// `create_module` is emscripten's factory; `binary` resolves to the module's bytes.
-function velunor_api(create_module, binary, version) {
+// `create_module` is emscripten's factory; `binary` resolves to the module's bytes; `reason_bits` the library's
+// reasons, codes to bits, as assemble.js asked them of the compiled module.
+function velunor_api(create_module, binary, version, reason_bits) {
   'use strict';
 
   const rules = { strict: 0, known: 1, off: 2 };
   const code_sets = { current: 0, 2009: 1, period: 2 };
   const sexes = { male: 0, female: 1 };
-  const reasons = Object.freeze({ length: 1, character: 2, date: 4, future: 8, region: 16, check_character: 32 });
+  const reasons = Object.freeze({ ...reason_bits });
   const max_seed = (1n << 64n) - 1n;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
@@ -150,18 +151,18 @@ function velunor_api(create_module, binary, version) {
     return m._velunor_reasons(scratch, size, year, month, day, rule) === 0;
   }
 
-  // The reason bits of many numbers (0 for a valid one), one byte each, with no object made per number.
+  // The reason bits of many numbers (0 for a valid one), 16 bits each, with no object made per number.
   function checkMany(numbers, options) {
     read_check(options, 'checkMany');
     ready();
     if (typeof numbers === 'string') {
-      if (numbers === '') return new Uint8Array(0);
+      if (numbers === '') return new Uint16Array(0);
       // One number a line; a last line break ends the last line.
       return verdicts_of(numbers.endsWith('\n') ? numbers.slice(0, numbers.endsWith('\r\n') ? -2 : -1) : numbers, -1);
     }
     if (!Array.isArray(numbers))
       throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
-    if (numbers.length === 0) return new Uint8Array(0);
+    if (numbers.length === 0) return new Uint16Array(0);
     let length = numbers.length;
     for (const n of numbers) {
       if (typeof n !== 'string') throw new TypeError(`checkMany: every number is a string, not ${typeof n}`);
@@ -214,11 +215,11 @@ function velunor_api(create_module, binary, version) {
   // The verdicts of `size` bytes of lines at `input`; `expected` lines, unless it is -1.
   function verdicts(input, size, expected) {
     const capacity = expected >= 0 ? expected : size + 1;
-    const out = m._malloc(capacity);
+    const out = m._malloc(capacity * 2);
     try {
       const lines = m._velunor_reasons_of_lines(input, size, out, capacity, year, month, day, rule);
       if (expected >= 0 && lines !== expected) throw new Error('checkMany: a number holds a line break');
-      return m.HEAPU8.slice(out, out + lines);
+      return m.HEAPU16.slice(out / 2, out / 2 + lines);
     } finally {
       m._free(out);
     }
@@ -229,8 +230,8 @@ function velunor_api(create_module, binary, version) {
     return Object.keys(reasons).filter(code => bits & reasons[code]);
   }
 
-  const reserved = ['kind', 'nationality', 'invalid'];
-  const make_names = ['count', 'all', 'region', 'born', 'age', 'sex', 'codes', 'seed', 'asOf', 'rows', ...reserved];
+  const make_names = ['count', 'all', 'kind', 'region', 'nationality', 'born', 'age', 'sex', 'codes', 'invalid', 'seed',
+                      'asOf', 'rows'];
 
   function seed_halves(seed) {
     const message = 'seed: a seed is a whole number from 0 to 18446744073709551615';
@@ -243,7 +244,16 @@ function velunor_api(create_module, binary, version) {
     return [Number(value >> 32n), Number(value & 0xffffffffn)];
   }
 
-  // A text option (region, born, age) as a pointer into memory of its own, or 0 when absent.
+  // `invalid` as velunor-cli's --invalid reads it: an array of faults is its comma-separated list.
+  function fault_list(value) {
+    if (Array.isArray(value)) {
+      for (const f of value) if (typeof f !== 'string') throw new TypeError(`invalid: every fault is a string, not ${typeof f}`);
+      return value.join(',');
+    }
+    return value;
+  }
+
+  // A text option (kind, region, nationality, born, age, invalid) as a pointer into memory of its own, or 0 when absent.
   function put_word(value, option, held) {
     if (value === undefined) return [0, 0];
     if (typeof value === 'number' && Number.isSafeInteger(value) && value >= 0) value = String(value);
@@ -256,10 +266,6 @@ function velunor_api(create_module, binary, version) {
 
   function make(options) {
     const o = read_options(options, make_names, 'make');
-    for (const name of reserved)
-      if (o[name] !== undefined)
-        throw new Error(`${name}: this version of velunor makes resident identity numbers only; ` +
-                        'kind, nationality and invalid are to come');
     const [as_of_year, as_of_month, as_of_day] = as_of_of(o.asOf);
     const all = o.all === true;
     if (o.all !== undefined && typeof o.all !== 'boolean') throw new TypeError('all: true or false');
@@ -274,10 +280,14 @@ function velunor_api(create_module, binary, version) {
     else if (!all) seed = Array.from(globalThis.crypto.getRandomValues(new Uint32Array(2)));
     const held = [];
     try {
+      const [kind, kind_size] = put_word(o.kind, 'kind', held);
       const [region, region_size] = put_word(o.region, 'region', held);
+      const [nationality, nationality_size] = put_word(o.nationality, 'nationality', held);
       const [born, born_size] = put_word(o.born, 'born', held);
       const [age, age_size] = put_word(o.age, 'age', held);
-      const failed = m._velunor_plan(region, region_size, born, born_size, age, age_size, only_sex, codes, count,
+      const [invalid, invalid_size] = put_word(fault_list(o.invalid), 'invalid', held);
+      const failed = m._velunor_plan(kind, kind_size, region, region_size, nationality, nationality_size, born,
+                                     born_size, age, age_size, invalid, invalid_size, only_sex, codes, count,
                                      all ? 1 : 0, seed ? 1 : 0, seed ? seed[0] : 0, seed ? seed[1] : 0,
                                      as_of_year, as_of_month, as_of_day);
       if (failed) throw new Error(take_text());
@@ -287,7 +297,20 @@ function velunor_api(create_module, binary, version) {
     const total = m._velunor_plan_count();
     if (total > 0xffffffff)
       throw new RangeError(`all: ${total} numbers fit, more than an array holds; narrow them with region, born, age or sex`);
-    return o.rows ? made_rows(total) : made_numbers(total);
+    if (o.rows) return made_rows(total);
+    return m._velunor_plan_faults() ? made_lines(total) : made_numbers(total);
+  }
+
+  // A plan's numbers when near misses of 17 or 19 characters may be among them.
+  function made_lines(total) {
+    const numbers = [];
+    for (let first = 0; first < total; first += 4096) {
+      m._velunor_made_lines(first, Math.min(4096, total - first));
+      const lines = take_text().split('\n');
+      lines.pop();
+      for (const n of lines) numbers.push(n);
+    }
+    return numbers;
   }
 
   function made_numbers(total) {

@@ -18,6 +18,17 @@ const payload = zlib.gzipSync(fs.readFileSync(wasm_path), { level: 9 }).toString
 const glue = fs.readFileSync(glue_path, 'utf8');
 const api = fs.readFileSync(api_path, 'utf8');
 
+// The reasons' codes and bits, asked of the compiled library itself, so that the package's list is its list.
+async function reason_list() {
+  const create = new Function('module', 'exports', 'define', `${glue}\nreturn createVelunorModule;`)();
+  const m = await create({ wasmBinary: fs.readFileSync(wasm_path) });
+  m._velunor_reason_list();
+  const at = m._velunor_text();
+  return Buffer.from(m.HEAPU8.subarray(at, at + m._velunor_text_size())).toString('utf8');
+}
+
+reason_list().then(reasons => {
+
 const text = `// velunor ${version}: identity numbers in the 18-character layout of GB 11643-1999, checked, decoded and made.
 // Built from the project's idnumber library with emscripten; see README.md. MIT licence; data CC0 1.0.
 (function (root) {
@@ -52,9 +63,13 @@ ${glue}
   })();
 
 ${api}
-  const api = velunor_api(createVelunorModule, binary, '${version}');
+  const api = velunor_api(createVelunorModule, binary, '${version}', ${reasons});
   if (typeof module === 'object' && module && typeof module.exports === 'object') module.exports = api;
   else root.velunor = api;
 })(globalThis);
 `;
 fs.writeFileSync(out_path, text);
+}).catch(error => {
+  console.error(`assemble.js: ${error.stack || error}`);
+  process.exit(1);
+});

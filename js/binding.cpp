@@ -127,29 +127,62 @@ private:
     bool first_ = true;
 };
 
+// A nationality's alpha-3 code and names, nulls for none.
+void write_nation(json_object& row, const nationality* n)
+{
+    row.string_or_null("nationality_alpha_3", n != nullptr, n ? n->alpha_3 : "");
+    row.string_or_null("nationality_zh", n != nullptr, n ? n->chinese : "");
+    row.string_or_null("nationality_en", n != nullptr, n ? n->english : "");
+}
+
 check_options options_of(int year, int month, int day, int rule)
 {
     return {civil_date{year, month, day}, static_cast<region_rule>(rule)};
 }
 
-void write_made(const drawn& n, const civil_date& as_of)
+// Whether make's rows carry the kinds' and the near misses' fields: when a kind or faults were asked for, as
+// velunor-cli adds its columns, so that a resident's rows stay as they were.
+bool plan_kinds = false;
+civil_date plan_as_of;
+
+// One made number's row as velunor-cli's: its parts as written (a near miss's unused code, its day that does
+// not exist), a foreigner's number by its accepting province and nationality.
+void write_made(const make_plan& p, std::uint64_t i)
 {
-    char number[18], date[10];
-    compose(n.code, n.birth.year, n.birth.month, n.birth.day, n.sequence, number);
+    const registry& regions = registry::instance();
+    const made m = p.number(i);
+    const drawn& n = m.parts;
+    const kind k = p.number_kind();
+    const bool foreign = k == kind::foreign_2023;
+    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
+    division d;
+    if (foreign) {
+        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
+            d = regions.describe(*office, n.birth.year, plan_as_of.year);
+    } else if (n.entry) {
+        d = regions.describe(*n.entry, n.birth.year, plan_as_of.year);
+    } else {
+        d.province = place_of(k).chinese;
+    }
+    char date[10];
     format_iso_date(n.birth, date);
-    const division d = registry::instance().describe(*n.entry, n.birth.year, as_of.year);
     json_object row;
-    row.string("number", std::string_view(number, 18));
-    row.string("code", digits(n.code, 6));
+    row.string("number", m.text());
+    row.string("code", digits(code, 6));
     row.name_or_null("province", d.province);
     row.name_or_null("prefecture", d.prefecture);
     row.name_or_null("county", d.county);
     row.string("birth_date", std::string_view(date, 10));
     row.string("sex", sex_name(n.sequence % 2 == 1));
     row.string("sequence", digits(static_cast<std::uint32_t>(n.sequence), 3));
+    if (!plan_kinds)
+        return;
+    row.string("kind", kind_code(k));
+    const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
+    row.string_or_null("nationality", foreign, digits(n.code % 1000, 3));
+    write_nation(row, nation);
+    row.string_or_null("fault", m.fault_carried.has_value(), m.fault_carried ? fault_code(*m.fault_carried) : "");
 }
-
-civil_date plan_as_of;
 
 } // namespace
 
@@ -179,7 +212,7 @@ int velunor_reasons(const char* input, std::size_t size, int year, int month, in
 
 // The reason bits of each line of `input` (split at '\n', a '\r' before it dropped, every line counted,
 // the last one too), written to `out` up to `capacity` of them; returns the number of lines.
-std::size_t velunor_reasons_of_lines(const char* input, std::size_t size, std::uint8_t* out, std::size_t capacity,
+std::size_t velunor_reasons_of_lines(const char* input, std::size_t size, std::uint16_t* out, std::size_t capacity,
                                      int year, int month, int day, int rule)
 {
     const check_options options = options_of(year, month, day, rule);
@@ -200,6 +233,16 @@ std::size_t velunor_reasons_of_lines(const char* input, std::size_t size, std::u
     }
 }
 
+// The library's reasons as a JSON object of their codes and bits, in its order; into velunor_text. The package's
+// build writes it into index.js, so that its list of reasons is the library's.
+void velunor_reason_list()
+{
+    text.clear();
+    json_object list;
+    for (reason r : all_reasons)
+        list.integer_or_null(reason_code(r), true, r);
+}
+
 // One number's row, as velunor-cli's JSON row, with the messages of its reasons; into velunor_text.
 void velunor_check(const char* input_data, std::size_t size, int year, int month, int day, int rule)
 {
@@ -207,9 +250,14 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     const check_options options = options_of(year, month, day, rule);
     const registry& regions = registry::instance();
     const check_result r = check_number(input, options, regions);
+    // The place the number names: its division, a permit's region, or a foreigner's accepting province.
     division d;
-    if (r.entry)
+    if (r.entry) {
         d = regions.describe(*r.entry, r.has_year ? r.birth.year : options.as_of.year, options.as_of.year);
+    } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+        d.code = place.code;
+        d.province = place.chinese;
+    }
     std::string reasons, notes;
     std::vector<std::string> messages;
     for (reason reason : all_reasons)
@@ -227,9 +275,11 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     row.string("input", input);
     row.string_or_null("number", r.has_number, std::string_view(r.number.data(), 18));
     row.boolean("valid", r.valid());
+    row.name_or_null("kind", kind_code(r.number_kind));
     row.list("reasons", reasons);
     row.list("notes", notes);
-    row.string_or_null("code", r.has_code, digits(r.code, 6));
+    // A foreigner's number names its accepting province's code.
+    row.string_or_null("code", r.has_code, digits(r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6));
     row.name_or_null("province", d.province);
     row.name_or_null("prefecture", d.prefecture);
     row.name_or_null("county", d.county);
@@ -240,6 +290,9 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     row.string_or_null("sex", r.has_sequence, sex_name(r.male()));
     row.string_or_null("sequence", r.has_sequence, digits(static_cast<std::uint32_t>(r.sequence), 3));
     row.string_or_null("check_character", r.right_check != 0, std::string_view(&r.right_check, 1));
+    const nationality* n = r.nation();
+    row.string_or_null("nationality", n != nullptr, n ? digits(static_cast<std::uint32_t>(n->numeric), 3) : "");
+    write_nation(row, n);
     // Beyond velunor-cli's row: the messages its text output gives for the reasons.
     row.strings("messages", messages);
 }
@@ -247,15 +300,23 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
 // Plans a make call; 0 when it can be made (then velunor_plan_count and velunor_made), else 1 with the
 // message in velunor_text.
 // Absent texts have a null pointer; the seed comes in two halves, as JavaScript numbers hold 53 bits.
-int velunor_plan(const char* region, std::size_t region_size, const char* born, std::size_t born_size, const char* age,
-                 std::size_t age_size, int only_sex, int codes, double count, int all, int has_seed,
-                 std::uint32_t seed_high, std::uint32_t seed_low, int year, int month, int day)
+int velunor_plan(const char* kind_text, std::size_t kind_size, const char* region, std::size_t region_size,
+                 const char* nationality_text, std::size_t nationality_size, const char* born, std::size_t born_size,
+                 const char* age, std::size_t age_size, const char* invalid, std::size_t invalid_size, int only_sex,
+                 int codes, double count, int all, int has_seed, std::uint32_t seed_high, std::uint32_t seed_low,
+                 int year, int month, int day)
 {
     make_request request;
     request.count = static_cast<std::uint64_t>(count);
     request.all = all != 0;
+    if (kind_text)
+        request.kind.emplace(kind_text, kind_size);
     if (region)
         request.region.emplace(region, region_size);
+    if (nationality_text)
+        request.nationality.emplace(nationality_text, nationality_size);
+    if (invalid)
+        request.invalid.emplace(invalid, invalid_size);
     if (born)
         request.born.emplace(born, born_size);
     if (age)
@@ -275,6 +336,7 @@ int velunor_plan(const char* region, std::size_t region_size, const char* born, 
         return 1;
     }
     plan.emplace(std::move(planned).value());
+    plan_kinds = kind_text || invalid;
     return 0;
 }
 
@@ -283,7 +345,13 @@ double velunor_plan_count()
     return plan ? static_cast<double>(plan->count()) : 0;
 }
 
-// Numbers first to first + n - 1 of the plan, 18 characters each, into `out`.
+// Whether the plan's numbers carry faults, and so differ in length (velunor_made_lines, not velunor_made).
+int velunor_plan_faults()
+{
+    return plan && !plan->faults().empty() ? 1 : 0;
+}
+
+// Numbers first to first + n - 1 of a plan without faults, 18 characters each, into `out`.
 void velunor_made(char* out, double first, std::uint32_t n)
 {
     const auto start = static_cast<std::uint64_t>(first);
@@ -291,6 +359,15 @@ void velunor_made(char* out, double first, std::uint32_t n)
         const drawn d = plan->at(start + i);
         compose(d.code, d.birth.year, d.birth.month, d.birth.day, d.sequence, out);
     }
+}
+
+// The same numbers of any plan, a near miss of 17 or 19 characters too, each ended by '\n', into velunor_text.
+void velunor_made_lines(double first, std::uint32_t n)
+{
+    const auto start = static_cast<std::uint64_t>(first);
+    text.clear();
+    for (std::uint64_t i = 0; i < n; ++i)
+        text.append(plan->number(start + i).text()).append(1, '\n');
 }
 
 // The same numbers as rows of velunor-cli's make (a JSON array), into velunor_text.
@@ -301,7 +378,7 @@ void velunor_made_rows(double first, std::uint32_t n)
     for (std::uint64_t i = 0; i < n; ++i) {
         if (i > 0)
             text += ',';
-        write_made(plan->at(start + i), plan_as_of);
+        write_made(*plan, start + i);
     }
     text += ']';
 }

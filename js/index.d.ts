@@ -6,7 +6,16 @@ export type AsOf = string | Date;
 /** Which codes the region check accepts: in use at some time from the birth year to the as-of date (strict), any of the history or the 2009 list (known), or any (off). */
 export type RegionRule = 'strict' | 'known' | 'off';
 
-export type ReasonCode = 'length' | 'character' | 'date' | 'future' | 'region' | 'check_character';
+export type ReasonCode = 'length' | 'character' | 'date' | 'future' | 'region' | 'check_character' | 'early' |
+  'unissued_region' | 'nationality' | 'china_nationality';
+/** The kinds of number check tells apart. */
+export type KindCode = 'resident' | 'resident-15' | 'permit-hk' | 'permit-mo' | 'permit-tw' | 'foreign-2023' |
+  'foreign-2017';
+/** The kinds make composes: those of 18 characters. */
+export type MakeKind = 'resident' | 'permit-hk' | 'permit-mo' | 'permit-tw' | 'foreign-2023';
+/** The one fault a near miss carries (check reports `check` as check_character, `period` as region and `china` as china_nationality). */
+export type FaultCode = 'check' | 'date' | 'future' | 'early' | 'region' | 'period' | 'length' | 'character' |
+  'nationality' | 'china';
 export type NoteCode = 'lowercase_x' | 'fifteen_digit';
 export type Sex = 'male' | 'female';
 
@@ -21,8 +30,11 @@ export interface CheckRow {
   /** The 18-character form (a valid 15-character number's too), or null. */
   number: string | null;
   valid: boolean;
+  /** The kind the number's layout reads as; null when it fits none (a wrong length). */
+  kind: KindCode | null;
   reasons: ReasonCode[];
   notes: NoteCode[];
+  /** The division code; a foreigner's number (2023 edition) its accepting office's province code. */
   code: string | null;
   province: string | null;
   prefecture: string | null;
@@ -35,6 +47,11 @@ export interface CheckRow {
   sex: Sex | null;
   sequence: string | null;
   check_character: string | null;
+  /** A foreigner's nationality: ISO 3166-1 numeric and alpha-3 codes, names in Chinese and English. */
+  nationality: string | null;
+  nationality_alpha_3: string | null;
+  nationality_zh: string | null;
+  nationality_en: string | null;
   /** velunor-cli's message for each reason, in the order of `reasons`. */
   messages: string[];
 }
@@ -44,8 +61,12 @@ export interface MakeOptions {
   count?: number;
   /** Every number that fits, in index order unless a seed is given. */
   all?: boolean;
-  /** A code, a code prefix or a name or path of names ('广东省/广州市/越秀区'). */
+  /** The kind of number (default resident). */
+  kind?: MakeKind;
+  /** A code, a code prefix or a name or path of names ('广东省/广州市/越秀区'); for foreign-2023 a province. */
   region?: string | number;
+  /** foreign-2023's nationality: an ISO 3166-1 numeric or alpha-3 code, or a name in Chinese or English. */
+  nationality?: string | number;
   /** A date, a year, a month or a range ('1980-01-01..1999-12-31'). */
   born?: string | number;
   /** An age or a range of ages on the as-of date ('18..65'). */
@@ -58,10 +79,8 @@ export interface MakeOptions {
   asOf?: AsOf;
   /** Rows (velunor-cli's make rows) instead of the numbers alone. */
   rows?: boolean;
-  /** Reserved for the kinds of numbers to come: giving one throws. */
-  kind?: never;
-  nationality?: never;
-  invalid?: never;
+  /** Near misses: each number carries exactly one of the faults, drawn evenly; an array or 'check,date'. */
+  invalid?: readonly FaultCode[] | FaultCode | string;
 }
 
 export interface MadeRow {
@@ -73,6 +92,13 @@ export interface MadeRow {
   birth_date: string;
   sex: Sex;
   sequence: string;
+  /** With `kind` or `invalid` given, as velunor-cli's columns: the kind, a foreigner's nationality, the fault. */
+  kind?: MakeKind;
+  nationality?: string | null;
+  nationality_alpha_3?: string | null;
+  nationality_zh?: string | null;
+  nationality_en?: string | null;
+  fault?: FaultCode | null;
 }
 
 export interface RegionsOptions {
@@ -99,9 +125,10 @@ export function init(): Promise<void>;
 export function check(number: string, options?: CheckOptions): CheckRow;
 export function isValid(number: string, options?: CheckOptions): boolean;
 /** Reason bits per number (0 when valid): an array of numbers, or one string of them a line. */
-export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint8Array;
+export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint16Array;
 /** The codes of the bits of one verdict of checkMany. */
 export function reasonCodes(bits: number): ReasonCode[];
+/** Each reason's bit in a verdict of checkMany, in the library's order. */
 export const reasons: Readonly<Record<ReasonCode, number>>;
 export function make(options: MakeOptions & { rows: true }): MadeRow[];
 export function make(options?: MakeOptions & { rows?: false }): string[];

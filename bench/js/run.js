@@ -91,8 +91,8 @@ async function main() {
   }));
   const many = row('velunor checkMany, an array', numbers.length, measure(() => velunor.checkMany(numbers)));
   row('velunor checkMany, one string of lines', numbers.length, measure(() => velunor.checkMany(text)));
-  const peer_loop = row('idcard verify, a loop into a Uint8Array', numbers.length, measure(() => {
-    const out = new Uint8Array(numbers.length);
+  const peer_loop = row('idcard verify, a loop into a Uint16Array', numbers.length, measure(() => {
+    const out = new Uint16Array(numbers.length);
     for (let i = 0; i < numbers.length; ++i) out[i] = idcard.verify(numbers[i]) ? 0 : 1;
     return count_valid(out);
   }));
@@ -175,7 +175,7 @@ function workers(count, text) {
         if (side === 'velunor') {
           for (const bits of velunor.checkMany(numbers)) valid += bits === 0;
         } else {
-          const out = new Uint8Array(numbers.length);
+          const out = new Uint16Array(numbers.length);
           for (let i = 0; i < numbers.length; ++i) out[i] = idcard.verify(numbers[i]) ? 0 : 1;
           for (const bits of out) valid += bits === 0;
         }

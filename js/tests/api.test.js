@@ -10,9 +10,10 @@ const as_of = '2024-01-01';
 test('the standard example decodes to its fields', async () => {
   const v = await loaded();
   assert.deepEqual(v.check('11010519491231002X', { asOf: as_of }), {
-    input: '11010519491231002X', number: '11010519491231002X', valid: true, reasons: [], notes: [],
+    input: '11010519491231002X', number: '11010519491231002X', valid: true, kind: 'resident', reasons: [], notes: [],
     code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
-    birth_date: '1949-12-31', age: 74, sex: 'female', sequence: '002', check_character: 'X', messages: [],
+    birth_date: '1949-12-31', age: 74, sex: 'female', sequence: '002', check_character: 'X', nationality: null,
+    nationality_alpha_3: null, nationality_zh: null, nationality_en: null, messages: [],
   });
   assert.equal(v.isValid('11010519491231002X', { asOf: as_of }), true);
   assert.equal(v.isValid('11010519491231002X'), true); // today in UTC+8
@@ -28,10 +29,15 @@ const invalid = [
   ['110105194902300020', ['date'], ['not a calendar date: 1949-02-30']],
   ['110105194912310', ['date'], ['not a calendar date: 1919-49-12']],
   ['11010520300101001X', ['future'], ['born after the as-of date 2024-01-01']],
-  ['990105194912310023', ['region'], ['region 990105 is no code a number carries from 1949 to 2024']],
+  ['89010519491231002X', ['region'], ['region 890105 is no code a number carries from 1949 to 2024']],
   ['110105194912310021', ['check_character'], ['wrong check character: 1, the right one is X']],
-  ['990105194912310020', ['region', 'check_character'],
-   ['region 990105 is no code a number carries from 1949 to 2024', 'wrong check character: 0, the right one is 3']],
+  ['890105194912310020', ['region', 'check_character'],
+   ['region 890105 is no code a number carries from 1949 to 2024', 'wrong check character: 0, the right one is X']],
+  ['210803188405249613', ['early'], ['born before 1900-01-01, the earliest birth date']],
+  ['710000199408230021', ['check_character', 'unissued_region'],
+   ['wrong check character: 1, the right one is 8', 'region 710000 is a province that no number carries']],
+  ['914495199408234589', ['nationality'], ['nationality 495 is no ISO 3166-1 code']],
+  ['914156199408234588', ['china_nationality'], ["nationality 156 is China, no foreigner's"]],
   ['110105194902300021', ['date', 'check_character'],
    ['not a calendar date: 1949-02-30', 'wrong check character: 1, the right one is 0']],
 ];
@@ -56,9 +62,9 @@ test('notes, the region rules and the as-of date', async () => {
   assert.equal(fifteen.number, '11010519491231002X');
   assert.deepEqual(fifteen.notes, ['fifteen_digit']);
   assert.deepEqual(v.check('11010519491231002x', { asOf: as_of }).notes, ['lowercase_x']);
-  // 990105 is no code at all: only the rule "off" lets it through.
+  // 890105 is no code at all: only the rule "off" lets it through.
   for (const [rule, valid] of [['strict', false], ['known', false], ['off', true]])
-    assert.equal(v.isValid('990105194912310023', { asOf: as_of, regions: rule }), valid, rule);
+    assert.equal(v.isValid('89010519491231002X', { asOf: as_of, regions: rule }), valid, rule);
   // Born 2030-01-01: in the future until that day; a Date is taken on its day in UTC+8.
   assert.equal(v.isValid('11010520300101001X', { asOf: '2029-12-31' }), false);
   assert.equal(v.isValid('11010520300101001X', { asOf: '2030-01-01' }), true);
@@ -73,7 +79,7 @@ test('checkMany: arrays, lines of text, and one verdict per number', async () =>
   const numbers = v.make({ count: 2000, seed: 7, asOf: as_of });
   const broken = numbers.map((n, i) => (i % 3 ? n : n.slice(0, 17) + (n[17] === '0' ? '1' : '0')));
   const verdicts = v.checkMany(broken, { asOf: as_of });
-  assert.ok(verdicts instanceof Uint8Array);
+  assert.ok(verdicts instanceof Uint16Array);
   assert.deepEqual([...verdicts], broken.map((n, i) => (i % 3 ? 0 : v.reasons.check_character)));
   assert.deepEqual(v.checkMany(broken.join('\r\n') + '\r\n', { asOf: as_of }), verdicts);
   assert.deepEqual(v.checkMany(broken.join('\n'), { asOf: as_of }), verdicts);
@@ -82,6 +88,10 @@ test('checkMany: arrays, lines of text, and one verdict per number', async () =>
   const wide = [...numbers, ...numbers, ...numbers, '１１０１０５１９４９１２３１００２X', '11010519491231002X'];
   assert.deepEqual([...v.checkMany(wide, { asOf: as_of })],
                    [...numbers, ...numbers, ...numbers].map(() => 0).concat([v.reasons.character, 0]));
+  // Reasons beyond the eighth bit keep their bits.
+  assert.deepEqual([...v.checkMany(['914156199408234588', 'CHN123456789012', '914495199408234589'], { asOf: as_of })],
+                   [v.reasons.china_nationality, v.reasons.china_nationality, v.reasons.nationality]);
+  assert.deepEqual([...v.checkMany('914156199408234588\n', { asOf: as_of })], [512]);
   assert.equal(v.checkMany([]).length, 0);
   assert.equal(v.checkMany('').length, 0);
   assert.throws(() => v.checkMany(['11010519491231002X\n11010519491231002X']),
@@ -145,6 +155,106 @@ test('regions: by code prefix, by name, in use in a year, the 2009 list', async 
   assert.deepEqual(v.regions('110101', { codes: '2009' }).map(d => d.name), ['东城区']);
 });
 
+// A valid example of each kind, and its near misses with the reason check gives, on 2024-01-01.
+const kinds = [
+  ['resident', '210803199408239617', []],
+  ['resident', '210803199408239616', ['check_character']],
+  ['resident', '21080319940431961X', ['date']],
+  ['resident', '210803202407129613', ['future']],
+  ['resident', '210803188405249613', ['early']],
+  ['resident', '215716199408239618', ['region']],
+  ['resident', '370719199408239617', ['region']], // out of use from 1987: a code not of its years
+  ['resident', '2108031X9408239617', ['character']],
+  ['resident', '710000199408230028', ['unissued_region']],
+  ['resident-15', '110105491231002', []],
+  ['permit-hk', '810000199408239341', []],
+  ['permit-hk', '810000199408239340', ['check_character']],
+  ['permit-hk', '810000199404319344', ['date']],
+  ['permit-hk', '810000202407129348', ['future']],
+  ['permit-hk', '810000188405249348', ['early']],
+  ['permit-hk', '8100001X9408239341', ['character']],
+  ['permit-mo', '820000199408239343', []],
+  ['permit-tw', '830000199408239345', []],
+  ['permit-tw', '830000196001010013', ['check_character']],
+  ['foreign-2023', '944392199408239348', []],
+  ['foreign-2023', '914184199408234582', ['check_character']],
+  ['foreign-2023', '914184199404314586', ['date']],
+  ['foreign-2023', '948184199408234582', ['region']],
+  ['foreign-2023', '914495199408234589', ['nationality']],
+  ['foreign-2023', '914156199408234588', ['china_nationality']],
+  ['foreign-2017', 'USA123456789012', []],
+  ['foreign-2017', 'XXX123456789012', ['nationality']],
+  ['foreign-2017', 'CHN123456789012', ['china_nationality']],
+  [null, '81000019940823934', ['length']],
+];
+
+test('each kind: its valid example and its near misses with their reasons', async () => {
+  const v = await loaded();
+  for (const [kind, number, reasons] of kinds) {
+    const row = v.check(number, { asOf: as_of });
+    assert.deepEqual([row.kind, row.reasons], [kind, reasons], number);
+    assert.equal(v.isValid(number, { asOf: as_of }), reasons.length === 0, number);
+  }
+  assert.deepEqual([...v.checkMany(kinds.map(([, number]) => number), { asOf: as_of })].map(v.reasonCodes),
+                   kinds.map(([, , reasons]) => reasons));
+  // What a foreigner's and a permit holder's number carry.
+  const foreign = v.check('944392199408239348', { asOf: as_of });
+  assert.deepEqual([foreign.code, foreign.province, foreign.nationality, foreign.nationality_alpha_3,
+                    foreign.nationality_zh, foreign.nationality_en], ['440000', '广东省', '392', 'JPN', '日本', 'Japan']);
+  const old = v.check('USA123456789012', { asOf: as_of });
+  assert.deepEqual([old.code, old.birth_date, old.nationality, old.nationality_en], [null, null, '840', 'United States']);
+  assert.deepEqual([v.check('810000199408239341', { asOf: as_of }).province,
+                    v.check('810000199408239341', { asOf: as_of }).code], ['香港特别行政区', '810000']);
+});
+
+test('make: each kind passes check as that kind, with its sex, birth dates and nationality', async () => {
+  const v = await loaded();
+  for (const [kind, extra] of [['resident', {}], ['permit-hk', {}], ['permit-mo', {}], ['permit-tw', {}],
+                               ['foreign-2023', { nationality: '日本', region: '广东省' }],
+                               ['foreign-2023', {}]]) {
+    const rows = v.make({ kind, ...extra, count: 300, seed: 21, born: '1960..1970', sex: 'female', asOf: as_of,
+                          rows: true });
+    assert.equal(new Set(rows.map(r => r.number)).size, 300, kind);
+    for (const row of rows) {
+      const checked = v.check(row.number, { asOf: as_of });
+      assert.deepEqual([checked.kind, checked.reasons, checked.sex], [kind, [], 'female'], row.number);
+      assert.ok(row.birth_date >= '1960-01-01' && row.birth_date <= '1970-12-31', row.number);
+      assert.deepEqual([row.kind, row.fault, row.nationality], [kind, null, checked.nationality], row.number);
+      if (extra.nationality) assert.deepEqual([row.nationality_alpha_3, checked.code], ['JPN', '440000'], row.number);
+    }
+  }
+});
+
+// The faults each kind of number can carry, and the reason check gives a number with that fault.
+const faults = {
+  resident: ['check', 'date', 'future', 'early', 'region', 'period', 'length', 'character'],
+  'permit-hk': ['check', 'date', 'future', 'early', 'length', 'character'],
+  'permit-tw': ['check', 'date', 'future', 'early', 'length', 'character'],
+  'foreign-2023': ['check', 'date', 'future', 'early', 'region', 'length', 'character', 'nationality', 'china'],
+};
+const reason_of = { check: 'check_character', period: 'region', china: 'china_nationality' };
+
+test('make invalid: every near miss fails check with exactly its fault, drawn evenly among those named', async () => {
+  const v = await loaded();
+  for (const [kind, named] of Object.entries(faults))
+    for (const seed of [1, 2, 3]) {
+      for (const fault of named) {
+        const rows = v.make({ kind, invalid: fault, count: 40, seed, asOf: as_of, rows: true });
+        assert.deepEqual(v.make({ kind, invalid: [fault], count: 40, seed, asOf: as_of }), rows.map(r => r.number));
+        for (const row of rows) {
+          const checked = v.check(row.number, { asOf: as_of });
+          assert.equal(row.fault, fault, row.number);
+          assert.deepEqual(checked.reasons, [reason_of[fault] ?? fault], `${kind} ${fault}: ${row.number}`);
+        }
+      }
+      // All of them at once: each number one of them, each of them among the numbers.
+      const rows = v.make({ kind, invalid: named.join(','), count: 20 * named.length, seed, asOf: as_of, rows: true });
+      assert.deepEqual(new Set(rows.map(r => r.fault)), new Set(named), kind);
+      for (const row of rows)
+        assert.deepEqual(v.check(row.number, { asOf: as_of }).reasons, [reason_of[row.fault] ?? row.fault], row.number);
+    }
+});
+
 // Each call and its Error's message: velunor-cli's, with the option named as here.
 const errors = [
   [v => v.make({ region: 'nowhere' }), "region: no division is named 'nowhere'"],
@@ -166,12 +276,13 @@ const errors = [
   [v => v.isValid('11010519491231002X', { asOf: new Date(NaN) }),
    "asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'"],
   [v => v.check('11010519491231002X', { regions: 'loose' }), 'regions: loose not in {known,off,strict}'],
-  [v => v.make({ kind: 'resident' }),
-   'kind: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
-  [v => v.make({ nationality: 'USA' }),
-   'nationality: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
-  [v => v.make({ invalid: 'check_character' }),
-   'invalid: this version of velunor makes resident identity numbers only; kind, nationality and invalid are to come'],
+  [v => v.make({ kind: 'foreign-2017' }),
+   "kind: make composes resident, permit-hk, permit-mo, permit-tw or foreign-2023 numbers, not 'foreign-2017'"],
+  [v => v.make({ nationality: 'USA' }), 'nationality: only a foreign-2023 number carries a nationality'],
+  [v => v.make({ kind: 'foreign-2023', nationality: 156 }), "nationality: China is no foreigner's nationality"],
+  [v => v.make({ invalid: 'check_character' }), "invalid: no fault is named 'check_character'"],
+  [v => v.make({ invalid: ['check', 'nationality'] }), 'invalid: no resident number carries the fault nationality'],
+  [v => v.make({ kind: 'permit-hk', region: '44' }), "region: a permit-hk number's address code is always 810000"],
   [v => v.regions('11', { codes: 'current' }), 'codes: current not in {2009}'],
 ];
 
@@ -185,6 +296,7 @@ test('errors are Error objects with their messages', async () => {
     [() => v.check(11010519491231002), /check: the number is a string, not number/],
     [() => v.make({ cuont: 5 }), /make: unknown option 'cuont'/],
     [() => v.checkMany([1, 2]), /checkMany: every number is a string, not number/],
+    [() => v.make({ invalid: ['check', 3] }), /invalid: every fault is a string, not number/],
   ]) {
     assert.throws(call, TypeError);
     assert.throws(call, pattern);

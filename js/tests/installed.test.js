@@ -61,9 +61,15 @@ const typed = `
 const row = check('11010519491231002X', { asOf: new Date(), regions: 'known' });
 const county: string | null = row.county;
 const age: number | null = row.age;
+const kind: KindCode | null = row.kind;
+const alpha: string | null = row.nationality_alpha_3;
 const numbers: string[] = make({ count: 3, region: 4401, seed: 5n });
 const rows: MadeRow[] = make({ count: 3, rows: true, sex: 'female', codes: '2009' });
-const bits: Uint8Array = checkMany(numbers, { asOf: '2024-01-01' });
+const bits: Uint16Array = checkMany(numbers, { asOf: '2024-01-01' });
+const near: MadeRow[] = make({ kind: 'foreign-2023', nationality: 392, invalid: ['check', 'china'], rows: true });
+const fault: FaultCode | null = near[0]?.fault ?? null;
+const early: number = reasons.early + reasons.china_nationality;
+make({ kind: 'permit-hk', invalid: 'check,date' });
 const codes: string[] = reasonCodes(bits[0] ?? 0);
 const divisions: Division[] = regions('44', { codes: '2009' });
 const valid: boolean = isValid(rows[0]?.number ?? '');
@@ -73,18 +79,22 @@ make({ count: '3' });
 check('1', { regions: 'loose' });
 // @ts-expect-error: make's rows are objects
 const wrong: string[] = make({ rows: true });
-// @ts-expect-error: kinds are to come
-make({ kind: 'resident' });
-console.log(county, age, codes, divisions, valid, wrong);
+// @ts-expect-error: no such kind
+make({ kind: 'permit-xx' });
+// @ts-expect-error: no such fault
+make({ invalid: ['check', 'spelling'] });
+// @ts-expect-error: make composes no number of 2017's layout
+make({ kind: 'foreign-2017' });
+console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early);
 `;
 
 test('the declarations type-check from CommonJS and from an ES module', () => {
   fs.writeFileSync(path.join(project, 'typed.cts'),
-                   "import { init, check, isValid, checkMany, reasonCodes, make, regions, MadeRow, Division } from 'velunor';\n" +
+                   "import { init, check, isValid, checkMany, reasonCodes, reasons, make, regions, MadeRow, Division, KindCode, FaultCode } from 'velunor';\n" +
                    'init().then(() => {' + typed + '});\n');
   fs.writeFileSync(path.join(project, 'typed.mts'),
-                   "import velunor, { init, check, isValid, checkMany, reasonCodes, make, regions } from 'velunor';\n" +
-                   "import type { MadeRow, Division } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
+                   "import velunor, { init, check, isValid, checkMany, reasonCodes, reasons, make, regions } from 'velunor';\n" +
+                   "import type { MadeRow, Division, KindCode, FaultCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
   const tsc = path.join(js_modules, 'typescript', 'bin', 'tsc');
   const r = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                          '--lib', 'es2022,dom', 'typed.cts', 'typed.mts'], { cwd: project, encoding: 'utf8' });

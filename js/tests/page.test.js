@@ -19,8 +19,10 @@ window.outcome = {
   invalid: isValid('110105194912310021', { asOf: '2024-01-01' }),
   made: make({ count: 1000, seed: 12, region: '广东省', asOf: '2024-01-01' }),
   rows: make({ count: 3, seed: 12, asOf: '2024-01-01', rows: true }),
-  verdicts: Array.from(checkMany(['11010519491231002X', '11010519491231002', '990105194912310023'],
-                                 { asOf: '2024-01-01' })),
+  verdicts: Array.from(checkMany(['11010519491231002X', '11010519491231002', '89010519491231002X',
+                                  '914156199408234588'], { asOf: '2024-01-01' })),
+  near: make({ count: 50, seed: 4, kind: 'foreign-2023', nationality: 'JPN', invalid: ['check', 'length'],
+               asOf: '2024-01-01', rows: true }),
   regions: regions('110105'),
   error: (() => { try { make({ region: 'nowhere' }); } catch (e) { return e instanceof Error && e.message; } })(),
 };
@@ -67,7 +69,9 @@ test('imported as an ES module, the page checks and makes as Node does', async (
   assert.deepEqual(outcome.made, v.make({ count: 1000, seed: 12, region: '广东省', asOf: '2024-01-01' }));
   assert.ok(outcome.made.every(n => n.startsWith('44')));
   assert.deepEqual(outcome.rows, v.make({ count: 3, seed: 12, asOf: '2024-01-01', rows: true }));
-  assert.deepEqual(outcome.verdicts, [0, v.reasons.length, v.reasons.region]);
+  assert.deepEqual(outcome.verdicts, [0, v.reasons.length, v.reasons.region, v.reasons.china_nationality]);
+  assert.deepEqual(outcome.near, v.make({ count: 50, seed: 4, kind: 'foreign-2023', nationality: 'JPN',
+                                          invalid: ['check', 'length'], asOf: '2024-01-01', rows: true }));
   assert.deepEqual(outcome.regions, v.regions('110105'));
   assert.equal(outcome.error, "region: no division is named 'nowhere'");
 });

@@ -22,12 +22,40 @@ const makes = [
    { all: true, region: '110105', born: '2000-01-01..2000-01-03' }],
   [['--all', '--seed', '3', '--region', '110105', '--born', '2000-01-01', '--sex', 'male'],
    { all: true, seed: 3, region: '110105', born: '2000-01-01', sex: 'male' }],
+  // The kinds, and near misses: the rows then carry the kind, the nationality and the fault.
+  [['--count', '500', '--seed', '12', '--kind', 'permit-hk', '--born', '1960..1965'],
+   { count: 500, seed: 12, kind: 'permit-hk', born: '1960..1965' }],
+  [['--count', '300', '--seed', '13', '--kind', 'permit-tw', '--sex', 'male'],
+   { count: 300, seed: 13, kind: 'permit-tw', sex: 'male' }],
+  [['--count', '500', '--seed', '14', '--kind', 'foreign-2023', '--nationality', 'USA'],
+   { count: 500, seed: 14, kind: 'foreign-2023', nationality: 'USA' }],
+  [['--count', '300', '--seed', '15', '--kind', 'foreign-2023', '--nationality', '日本', '--region', '广东省'],
+   { count: 300, seed: 15, kind: 'foreign-2023', nationality: '日本', region: '广东省' }],
+  [['--count', '300', '--seed', '16', '--kind', 'foreign-2023', '--nationality', '392', '--age', '30..40'],
+   { count: 300, seed: 16, kind: 'foreign-2023', nationality: 392, age: '30..40' }],
+  [['--count', '300', '--seed', '17', '--kind', 'foreign-2023'], { count: 300, seed: 17, kind: 'foreign-2023' }],
+  [['--count', '200', '--seed', '18', '--kind', 'resident'], { count: 200, seed: 18, kind: 'resident' }],
+  [['--all', '--kind', 'permit-mo', '--born', '2000-01-01', '--sex', 'female'],
+   { all: true, kind: 'permit-mo', born: '2000-01-01', sex: 'female' }],
+  ...[1, 2, 18446744073709551615n].flatMap(seed => [
+    [['--count', '600', '--seed', String(seed), '--invalid', 'check,date,future,early,region,period,length,character'],
+     { count: 600, seed, invalid: ['check', 'date', 'future', 'early', 'region', 'period', 'length', 'character'] }],
+    [['--count', '300', '--seed', String(seed), '--invalid', 'period,region', '--region', '广东省/广州市'],
+     { count: 300, seed, invalid: 'period,region', region: '广东省/广州市' }],
+    [['--count', '300', '--seed', String(seed), '--kind', 'permit-hk', '--invalid', 'check,length,date'],
+     { count: 300, seed, kind: 'permit-hk', invalid: 'check,length,date' }],
+    [['--count', '400', '--seed', String(seed), '--kind', 'foreign-2023', '--nationality', 'Japan', '--invalid',
+      'nationality,china,region,character'],
+     { count: 400, seed, kind: 'foreign-2023', nationality: 'Japan', invalid: ['nationality', 'china', 'region',
+                                                                               'character'] }],
+  ]),
 ];
 
 test('make gives velunor-cli\'s numbers and rows for the same seed and options', async () => {
   const v = await loaded();
   for (const [args, options] of makes) {
     const expected = run_cli(['make', '--as-of', as_of, ...args]);
+    assert.notEqual(expected, '', args.join(' '));
     assert.equal(v.make({ ...options, asOf: as_of }).map(n => n + '\n').join(''), expected, args.join(' '));
     const rows = run_cli(['make', '--as-of', as_of, '--format', 'jsonl', ...args]);
     assert.equal(v.make({ ...options, asOf: as_of, rows: true }).map(r => JSON.stringify(r) + '\n').join(''), rows,
@@ -42,6 +70,15 @@ test('check gives velunor-cli\'s rows', async () => {
     '11010519491231002X', '11010519491231002x', '110105491231002', '11010519491231002', '1101051949123100X2',
     '110105194902300021', '11010520300101001X', '990105194912310020', '１１０１０５１９４９１２３１００２X',
     '"quoted\\', '232700198001010010', '110105194912310', '',
+    // The kinds and their near misses.
+    ...v.make({ count: 50, seed: 3, asOf: as_of, kind: 'permit-hk' }),
+    ...v.make({ count: 50, seed: 4, asOf: as_of, kind: 'foreign-2023' }),
+    ...v.make({ count: 100, seed: 5, asOf: as_of, kind: 'foreign-2023',
+                invalid: 'check,date,future,early,region,length,character,nationality,china' }),
+    ...v.make({ count: 100, seed: 6, asOf: as_of, invalid: 'check,date,future,early,region,period,length,character' }),
+    '820000199408239343', '830000199408239345', '710000199408230028', '710000199408230021', 'USA123456789012',
+    'usa123456789012', 'XXX123456789012', 'CHN123456789012', '990105194912310023', '944392199408239348',
+    '9443921994082393', '948184199408234582',
   ];
   for (const regions of ['strict', 'known', 'off']) {
     const expected = run_cli(['check', '--as-of', as_of, '--regions', regions, '--format', 'jsonl', ...numbers]);
@@ -51,11 +88,13 @@ test('check gives velunor-cli\'s rows', async () => {
       return JSON.stringify(row) + '\n';
     });
     assert.equal(rows.join(''), expected, regions);
-    // The messages are those of velunor-cli's text output, joined there by "; ".
+    // The messages are those of velunor-cli's text output, joined there by "; ", after the input with its
+    // backslashes doubled and the kind.
     const text = run_cli(['check', '--as-of', as_of, '--regions', regions, ...numbers]).split('\n');
     numbers.forEach((n, i) => {
       const row = v.check(n, { asOf: as_of, regions });
-      if (!row.valid) assert.equal(text[i], `${n}: invalid: ${row.messages.join('; ')}`);
+      if (!row.valid)
+        assert.equal(text[i], `${n.replaceAll('\\', '\\\\')}: invalid${row.kind ? ' ' + row.kind : ''}: ${row.messages.join('; ')}`);
     });
   }
 });
@@ -86,6 +125,18 @@ test('make\'s errors have velunor-cli\'s messages, the option named without its 
                                                                           born: '2000-01-01' }],
     [['--seed', 'x'], { seed: 'x' }],
     [['--sex', 'y'], { sex: 'y' }],
+    [['--kind', 'nope'], { kind: 'nope' }],
+    [['--kind', 'foreign-2017'], { kind: 'foreign-2017' }],
+    [['--kind', 'foreign-2023', '--nationality', '999'], { kind: 'foreign-2023', nationality: '999' }],
+    [['--kind', 'foreign-2023', '--nationality', 'CHN'], { kind: 'foreign-2023', nationality: 'CHN' }],
+    [['--kind', 'foreign-2023', '--nationality', 'Atlantis'], { kind: 'foreign-2023', nationality: 'Atlantis' }],
+    [['--nationality', 'USA'], { nationality: 'USA' }],
+    [['--kind', 'foreign-2023', '--region', '4401'], { kind: 'foreign-2023', region: '4401' }],
+    [['--kind', 'permit-hk', '--region', '44'], { kind: 'permit-hk', region: '44' }],
+    [['--invalid', 'nope'], { invalid: 'nope' }],
+    [['--invalid', 'check,,date'], { invalid: 'check,,date' }],
+    [['--invalid', 'check,nationality'], { invalid: ['check', 'nationality'] }],
+    [['--invalid', 'period', '--kind', 'permit-mo'], { invalid: 'period', kind: 'permit-mo' }],
   ]) {
     const { status, stderr } = cli_failure(['make', '--as-of', as_of, ...args]);
     assert.equal(status, 2);
