@@ -234,13 +234,15 @@ function velunor_api(create_module, binary, version, reason_bits) {
                       'asOf', 'rows'];
 
   function seed_halves(seed) {
-    const message = 'seed: a seed is a whole number from 0 to 18446744073709551615';
+    // velunor-cli's words for a seed it cannot read.
+    const message = `seed: '${String(seed)}' is not a whole number in decimal digits (0 to 18446744073709551615)`;
     let value;
     if (typeof seed === 'bigint') value = seed;
     else if (typeof seed === 'number' && Number.isSafeInteger(seed)) value = BigInt(seed);
     else if (typeof seed === 'string' && /^[0-9]+$/.test(seed)) value = BigInt(seed);
     else throw new Error(message);
-    if (value < 0n || value > max_seed) throw new Error(message);
+    if (value < 0n) throw new Error(message);
+    if (value > max_seed) throw new Error(`seed: ${value} is more than 18446744073709551615`);
     return [Number(value >> 32n), Number(value & 0xffffffffn)];
   }
 

@@ -140,7 +140,8 @@ test('make\'s errors have velunor-cli\'s messages, the option named without its 
   ]) {
     const { status, stderr } = cli_failure(['make', '--as-of', as_of, ...args]);
     assert.equal(status, 2);
-    const message = stderr.trim().replace(/^velunor-cli: --/, '');
+    // The program's pointer to its own help is the program's alone.
+    const message = stderr.trim().replace(/^velunor-cli: --/, '').replace(/ \(see velunor-cli make --help\)$/, '');
     assert.throws(() => v.make({ ...options, asOf: as_of }), { message }, args.join(' '));
   }
   const { stderr } = cli_failure(['check', '--as-of', '2024-13-01', '1']);

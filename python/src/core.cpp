@@ -341,7 +341,11 @@ py::list make(std::uint64_t count, py::handle seed, py::handle as_of, bool detai
         const auto value = PyLong_AsUnsignedLongLong(seed.ptr());
         if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
             PyErr_Clear();
-            bad_argument("seed: a seed is a whole number from 0 to 18446744073709551615");
+            // velunor-cli's words: a whole number past the largest, or anything else.
+            const std::string text = py::str(seed);
+            if (PyLong_Check(seed.ptr()) && text.front() != '-')
+                bad_argument("seed: " + text + " is more than 18446744073709551615");
+            bad_argument("seed: '" + text + "' is not a whole number in decimal digits (0 to 18446744073709551615)");
         }
         words.seed = value;
     }

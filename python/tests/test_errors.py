@@ -20,8 +20,8 @@ import velunor
         (lambda: velunor.make(age="x", as_of=AS_OF), "age: not an age or a range of ages (30, 18..65): 'x'"),
         (lambda: velunor.make(sex="x"), "sex: x not in {female,male}"),  # type: ignore[call-overload]
         (lambda: velunor.make(codes="1999"), "codes: 1999 not in {2009,current,period}"),  # type: ignore
-        (lambda: velunor.make(seed=-1), "seed: a seed is a whole number from 0 to 18446744073709551615"),
-        (lambda: velunor.make(seed=1 << 64), "seed: a seed is a whole number from 0 to 18446744073709551615"),
+        (lambda: velunor.make(seed=-1), "seed: '-1' is not a whole number in decimal digits (0 to 18446744073709551615)"),
+        (lambda: velunor.make(seed=1 << 64), "seed: 18446744073709551616 is more than 18446744073709551615"),
         (lambda: velunor.make(0), "count: 0 is not a whole number of at least 1"),
         (lambda: velunor.make(600, region="110105", born="2020-01-01", sex="male", as_of=AS_OF),
          "count 600 is more than the 500 numbers that fit"),

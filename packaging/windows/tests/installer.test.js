@@ -28,7 +28,8 @@ var shipped = {
   'velunor-cli.exe': path.join(dist_dir, 'velunor-cli.exe'),
   'WebView2Loader.dll': path.join(dist_dir, 'WebView2Loader.dll'),
   'WebView2Loader.LICENSE.txt': path.join(dist_dir, 'WebView2Loader.LICENSE.txt'),
-  'LICENSE': path.join(source_dir, 'LICENSE')
+  'LICENSE': path.join(source_dir, 'LICENSE'),
+  'DATA-LICENSE': path.join(source_dir, 'DATA-LICENSE')
 };
 
 var entry_key = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\io.velunor.app';

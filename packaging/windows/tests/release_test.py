@@ -33,16 +33,17 @@ SHIPPED = {
     "WebView2Loader.dll": os.path.join(DIST_DIR, "WebView2Loader.dll"),
     "WebView2Loader.LICENSE.txt": os.path.join(DIST_DIR, "WebView2Loader.LICENSE.txt"),
     "LICENSE": os.path.join(SOURCE_DIR, "LICENSE"),
+    "DATA-LICENSE": os.path.join(SOURCE_DIR, "DATA-LICENSE"),
 }
 
 # The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
 # that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
 MODES = {"velunor.exe": 0o755, "velunor-cli.exe": 0o755, "WebView2Loader.dll": 0o644,
-         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644}
+         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644, "DATA-LICENSE": 0o644}
 
 
 class zip_test(unittest.TestCase):
-    def test_the_five_files_in_one_folder_as_shipped(self):
+    def test_the_six_files_in_one_folder_as_shipped(self):
         self.assertEqual(os.path.basename(ZIP), f"velunor-{VERSION}-windows-x64.zip")
         with zipfile.ZipFile(ZIP) as archive:
             self.assertIsNone(archive.testzip())
@@ -66,7 +67,7 @@ class zip_test(unittest.TestCase):
 
 class dist_test(unittest.TestCase):
     def test_each_shipped_file_has_the_mode_a_user_expects(self):
-        self.assertEqual(sorted(os.listdir(DIST_DIR)), sorted(name for name in SHIPPED if name != "LICENSE"))
+        self.assertEqual(sorted(os.listdir(DIST_DIR)), sorted(name for name in SHIPPED if name not in ("LICENSE", "DATA-LICENSE")))
         for name in os.listdir(DIST_DIR):
             with self.subTest(file=name):
                 self.assertEqual(oct(stat.S_IMODE(os.stat(os.path.join(DIST_DIR, name)).st_mode)), oct(MODES[name]))
