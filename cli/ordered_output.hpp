@@ -2,7 +2,7 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -16,57 +16,51 @@ inline unsigned worker_threads()
     return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
 }
 
-// Runs `threads` workers over a ring of slots, two per worker. Each worker in turn takes the next piece with
-// `take(slot)` (called in the order of the pieces, one at a time, and false once none is left), works on it
-// with `work(slot)` beside the others, and the calling thread hands each slot to `drain(slot)` in the order
+// Runs `threads` workers over a ring of slots (callers give two per worker). Each worker in turn takes the next
+// piece with `take(slot)` (called in the order of the pieces, one at a time, and false once none is left), works
+// on it with `work(slot)` beside the others, and the calling thread hands each slot to `drain(slot)` in the order
 // the pieces were taken, until one returns false. So the output is that of one thread and memory stays flat;
 // `take` may block (a pipe) without holding up the slots already done.
+// Whichever worker is free takes the next piece: no worker waits for another's wake-up to take its own, and a
+// slot filled or emptied wakes only the one thread that waits for it, with no system call when none waits.
 template <class Slot, class Take, class Work, class Drain>
 void run_ordered(std::vector<Slot>& slots, unsigned threads, Take take, Work work, Drain drain)
 {
     const std::size_t ring = slots.size();
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::uint64_t> next(ring); // the piece each slot takes next
-    std::vector<char> ready(ring), empty(ring);
-    for (std::size_t r = 0; r < ring; ++r)
-        next[r] = r;
-    std::uint64_t claimed = 0;
-    bool end = false, stop = false;
-    // Pieces are taken in turn, outside the ring's lock, so that a blocked take holds up no one else.
-    std::mutex take_mutex;
-    std::condition_variable take_turn;
-    std::uint64_t turn = 0;
+    enum : int { slot_free, slot_taken, slot_ready, slot_end, slot_stopped };
+    struct alignas(64) padded_state { // one cache line each: the threads write them all the time
+        std::atomic<int> state{slot_free};
+    };
+    std::vector<padded_state> states(ring);
+    std::atomic<bool> stop{false};
+    std::mutex take_mutex; // held while a piece is taken: pieces are taken in order
+    std::uint64_t next_piece = 0;
     bool taken_all = false;
 
     const auto worker = [&] {
         for (;;) {
             std::size_t k = 0;
-            std::uint64_t piece = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || end || next[claimed % ring] == claimed; });
-                if (stop || end)
-                    return;
-                piece = claimed++;
-                k = piece % ring;
-            }
             bool got = false;
             {
-                std::unique_lock<std::mutex> lock(take_mutex);
-                take_turn.wait(lock, [&] { return turn == piece; });
-                got = !taken_all && take(slots[k]);
+                const std::lock_guard<std::mutex> lock(take_mutex);
+                if (stop || taken_all)
+                    return;
+                k = next_piece++ % ring;
+                std::atomic<int>& state = states[k].state;
+                for (int s; (s = state.load()) != slot_free;) { // its last piece drained
+                    if (stop)
+                        return;
+                    state.wait(s);
+                }
+                got = take(slots[k]);
                 taken_all = !got;
-                ++turn;
-                take_turn.notify_all();
+                state = slot_taken;
             }
             if (got)
                 work(slots[k]);
-            const std::lock_guard<std::mutex> lock(mutex);
-            ready[k] = 1;
-            empty[k] = !got;
-            end = end || !got;
-            changed.notify_all();
+            std::atomic<int>& state = states[k].state;
+            state = got ? slot_ready : slot_end;
+            state.notify_all(); // the drain may wait for it, and so may the taker of its next piece
             if (!got)
                 return;
         }
@@ -75,25 +69,20 @@ void run_ordered(std::vector<Slot>& slots, unsigned threads, Take take, Work wor
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back(worker);
     for (std::uint64_t w = 0;; ++w) {
-        const std::size_t k = w % ring;
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return ready[k] != 0; });
-        if (empty[k])
+        std::atomic<int>& state = states[w % ring].state;
+        int s;
+        while ((s = state.load()) == slot_free || s == slot_taken)
+            state.wait(s);
+        if (s == slot_end || !drain(slots[w % ring]))
             break;
-        lock.unlock();
-        const bool go = drain(slots[k]);
-        lock.lock();
-        ready[k] = 0;
-        next[k] += ring;
-        changed.notify_all();
-        if (!go)
-            break;
+        state = slot_free;
+        state.notify_one();
     }
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
+    stop = true;
+    for (padded_state& s : states) {
+        s.state = slot_stopped;
+        s.state.notify_all();
     }
-    changed.notify_all();
     for (std::thread& t : workers)
         t.join();
 }

@@ -109,15 +109,22 @@ void row_writer::begin()
 
 namespace {
 
-void put_integer(writer& out, std::int64_t value)
+char* put_bytes(char* at, std::string_view text)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    if (!text.empty()) // an empty view's data() may be null, which memcpy must not get
+        std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+constexpr std::size_t integer_room = 24; // the longest 64-bit integer's characters, and more
+
+char* put_integer(char* at, std::int64_t value)
+{
+    return std::to_chars(at, at + integer_room, value).ptr;
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-void put_csv(writer& out, std::string_view value)
+char* put_csv(char* at, std::string_view value)
 {
     bool plain = true;
     for (char c : value) // not find_first_of: it searches the set once per character
@@ -125,105 +132,22 @@ void put_csv(writer& out, std::string_view value)
             plain = false;
             break;
         }
-    if (plain) {
-        out.put(value);
-        return;
-    }
-    out.put('"');
+    if (plain)
+        return put_bytes(at, value);
+    *at++ = '"';
     for (char c : value) {
         if (c == '"')
-            out.put('"');
-        out.put(c);
+            *at++ = '"';
+        *at++ = c;
     }
-    out.put('"');
-}
-
-} // namespace
-
-void row_writer::row(const std::vector<cell>& cells)
-{
-    begin();
-    if (format_ == format::csv) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                out_.put(',');
-            const cell& c = cells[i];
-            switch (c.kind) {
-            case cell::absent:
-                break;
-            case cell::text:
-            case cell::list:
-                put_csv(out_, c.str);
-                break;
-            case cell::plain:
-                out_.put(c.str);
-                break;
-            case cell::integer:
-                put_integer(out_, c.number);
-                break;
-            case cell::boolean:
-                out_.put(c.number ? "true" : "false");
-                break;
-            }
-        }
-        out_.put('\n');
-        return;
-    }
-    // JSON: the object's frame written directly, its strings through put_json_string.
-    if (format_ == format::json) {
-        out_.put(first_ ? "\n" : ",\n");
-        first_ = false;
-    }
-    out_.put('{');
-    for (std::size_t i = 0; i < cells.size() && i < fields_.size(); ++i) {
-        const cell& c = cells[i];
-        if (i > 0)
-            out_.put(',');
-        out_.put(keys_[i]);
-        switch (c.kind) {
-        case cell::absent:
-            out_.put("null");
-            break;
-        case cell::text:
-            put_json_string(c.str);
-            break;
-        case cell::plain:
-            out_.put('"');
-            out_.put(c.str);
-            out_.put('"');
-            break;
-        case cell::integer:
-            put_integer(out_, c.number);
-            break;
-        case cell::boolean:
-            out_.put(c.number ? "true" : "false");
-            break;
-        case cell::list: {
-            out_.put('[');
-            std::string_view rest = c.str;
-            for (bool first = true; !rest.empty(); first = false) {
-                const auto semi = rest.find(';');
-                if (!first)
-                    out_.put(',');
-                put_json_string(rest.substr(0, semi));
-                rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-            }
-            out_.put(']');
-            break;
-        }
-        }
-    }
-    out_.put('}');
-    if (format_ == format::jsonl)
-        out_.put('\n');
+    *at++ = '"';
+    return at;
 }
 
 // Text that needs no escape is its own JSON string: printable ASCII but a quote or backslash, and the
 // plainest UTF-8 (two bytes, or three outside the surrogates' and overlong lead bytes, as the names are).
 // Anything else goes through nlohmann-json, which escapes it and gives input that is not UTF-8 U+FFFD
 // rather than stopping the run.
-namespace {
-
 bool needs_no_escape(std::string_view value)
 {
     const auto follows = [](unsigned char c) { return c >= 0x80 && c <= 0xbf; };
@@ -243,19 +167,114 @@ bool needs_no_escape(std::string_view value)
     return true;
 }
 
+// The most a row's cells can take: each byte of a text escaped as \u00XX (or a stray byte as U+FFFD), a list's
+// items each quoted, a number's digits, and the separators and literals beside each cell.
+std::size_t row_room(const std::vector<cell>& cells)
+{
+    std::size_t room = 2;
+    for (const cell& c : cells)
+        room += 8 + (c.kind == cell::integer ? integer_room : 6 * c.str.size() + 2);
+    return room;
+}
+
 } // namespace
 
-void row_writer::put_json_string(std::string_view value)
+void row_writer::row(const std::vector<cell>& cells)
+{
+    begin();
+    if (format_ == format::csv) {
+        char* at = out_.reserve(row_room(cells));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                *at++ = ',';
+            const cell& c = cells[i];
+            switch (c.kind) {
+            case cell::absent:
+                break;
+            case cell::text:
+            case cell::list:
+                at = put_csv(at, c.str);
+                break;
+            case cell::plain:
+                at = put_bytes(at, c.str);
+                break;
+            case cell::integer:
+                at = put_integer(at, c.number);
+                break;
+            case cell::boolean:
+                at = put_bytes(at, c.number ? "true" : "false");
+                break;
+            }
+        }
+        *at++ = '\n';
+        out_.commit(at);
+        return;
+    }
+    // JSON: the object's frame written directly, its strings through put_json_string.
+    std::size_t room = row_room(cells);
+    for (const std::string& key : keys_)
+        room += key.size();
+    char* at = out_.reserve(room);
+    if (format_ == format::json) {
+        at = put_bytes(at, first_ ? "\n" : ",\n");
+        first_ = false;
+    }
+    *at++ = '{';
+    for (std::size_t i = 0; i < cells.size() && i < fields_.size(); ++i) {
+        const cell& c = cells[i];
+        if (i > 0)
+            *at++ = ',';
+        at = put_bytes(at, keys_[i]);
+        switch (c.kind) {
+        case cell::absent:
+            at = put_bytes(at, "null");
+            break;
+        case cell::text:
+            at = put_json_string(at, c.str);
+            break;
+        case cell::plain:
+            *at++ = '"';
+            at = put_bytes(at, c.str);
+            *at++ = '"';
+            break;
+        case cell::integer:
+            at = put_integer(at, c.number);
+            break;
+        case cell::boolean:
+            at = put_bytes(at, c.number ? "true" : "false");
+            break;
+        case cell::list: {
+            *at++ = '[';
+            std::string_view rest = c.str;
+            for (bool first = true; !rest.empty(); first = false) {
+                const auto semi = rest.find(';');
+                if (!first)
+                    *at++ = ',';
+                at = put_json_string(at, rest.substr(0, semi));
+                rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+            }
+            *at++ = ']';
+            break;
+        }
+        }
+    }
+    *at++ = '}';
+    if (format_ == format::jsonl)
+        *at++ = '\n';
+    out_.commit(at);
+}
+
+char* row_writer::put_json_string(char* at, std::string_view value)
 {
     if (needs_no_escape(value)) {
-        out_.put('"');
-        out_.put(value);
-        out_.put('"');
-        return;
+        *at++ = '"';
+        at = put_bytes(at, value);
+        *at++ = '"';
+        return at;
     }
     scratch_ = nlohmann::ordered_json(std::string(value))
                    .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    out_.put(scratch_);
+    return put_bytes(at, scratch_);
 }
 
 void row_writer::finish()

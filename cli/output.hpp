@@ -41,6 +41,19 @@ public:
         *at_++ = c;
         --room_;
     }
+    // Room for at least `size` bytes at the returned place, to be written through a pointer of the caller's own and
+    // then ended by commit(): a row's many small pieces without a load and store of the writer's state for each.
+    char* reserve(std::size_t size)
+    {
+        if (size > room_)
+            make_room(size);
+        return at_;
+    }
+    void commit(char* end)
+    {
+        room_ -= static_cast<std::size_t>(end - at_);
+        at_ = end;
+    }
     void flush();
     // A large piece made elsewhere (a block's rows): written out as it is after what is held, not copied.
     void put_through(std::string_view text);
@@ -106,7 +119,7 @@ public:
     bool take_first() { return std::exchange(first_, false); }
 
 private:
-    void put_json_string(std::string_view value);
+    char* put_json_string(char* at, std::string_view value);
 
     writer& out_;
     format format_;

@@ -8,7 +8,7 @@ namespace velunor::idnumber::table {
 const int first_year = 1981;
 const int last_year = 2024;
 
-const char* const strings[] = {
+const text strings[] = {
     "", "北京市", "市辖区", "东城区", "西城区", "崇文区", "110101", "宣武区",
     "110102", "朝阳区", "丰台区", "石景山区", "海淀区", "门头沟区", "燕山区", "110111",
     "房山区", "通州区", "顺义区", "昌平区", "大兴区", "怀柔区", "平谷区", "密云区",

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace velunor::idnumber::table {
 
@@ -32,9 +34,19 @@ struct code_entry {
     std::uint16_t list_province, list_prefecture, list_name; // the 2009 list's names, 0 when not in it
 };
 
+// A name or list of the table with its length, counted when the program is built, not at each use.
+struct text {
+    std::string_view view;
+    template <std::size_t size>
+    constexpr text(const char (&literal)[size]) : view(literal, size - 1)
+    {}
+    constexpr operator std::string_view() const { return view; }
+    operator std::string() const { return std::string(view); }
+};
+
 extern const int first_year;
 extern const int last_year;
-extern const char* const strings[];
+extern const text strings[];
 extern const std::size_t string_count;
 extern const record records[];
 extern const std::size_t record_count;

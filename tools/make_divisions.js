@@ -180,7 +180,7 @@ function write(table) {
     `const int first_year = ${table.first_year};`,
     `const int last_year = ${table.last_year};`,
     '',
-    `const char* const strings[] = {\n${rows(table.strings.map(cpp_string), 8)}\n};`,
+    `const text strings[] = {\n${rows(table.strings.map(cpp_string), 8)}\n};`,
     `const std::size_t string_count = ${table.strings.length};`,
     '',
     `const record records[] = {\n${rows(table.records.map(r => `{${r.join(',')}}`), 4)}\n};`,
