@@ -233,6 +233,13 @@ function velunor_api(create_module, binary, version, reason_bits) {
   const make_names = ['count', 'all', 'kind', 'region', 'nationality', 'born', 'age', 'sex', 'codes', 'invalid', 'seed',
                       'asOf', 'rows'];
 
+  // Web Crypto: a browser's and Node 20's global; Node 18 (Debian 12's) has it only as node:crypto's webcrypto.
+  function random_source() {
+    if (globalThis.crypto?.getRandomValues) return globalThis.crypto;
+    if (typeof require === 'function') return require('node:crypto').webcrypto;
+    throw new Error('make: no source of random numbers for a fresh seed; give a seed');
+  }
+
   function seed_halves(seed) {
     // velunor-cli's words for a seed it cannot read.
     const message = `seed: '${String(seed)}' is not a whole number in decimal digits (0 to 18446744073709551615)`;
@@ -279,7 +286,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     // Without a seed, `all` runs in index order and a count draws from a fresh seed, as velunor-cli does.
     let seed = null;
     if (o.seed !== undefined) seed = seed_halves(o.seed);
-    else if (!all) seed = Array.from(globalThis.crypto.getRandomValues(new Uint32Array(2)));
+    else if (!all) seed = Array.from(random_source().getRandomValues(new Uint32Array(2)));
     const held = [];
     try {
       const [kind, kind_size] = put_word(o.kind, 'kind', held);

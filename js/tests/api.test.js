@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loaded } = require('./support');
+const { loaded, package_dir } = require('./support');
 
 const as_of = '2024-01-01';
 
@@ -301,4 +301,16 @@ test('errors are Error objects with their messages', async () => {
     assert.throws(call, TypeError);
     assert.throws(call, pattern);
   }
+});
+
+test('a fresh seed comes from Web Crypto, or from node:crypto where Node has no global one (Node 18)', () => {
+  const { spawnSync } = require('node:child_process');
+  const script = `Object.defineProperty(globalThis, 'crypto', { value: undefined, configurable: true });
+    const v = require(${JSON.stringify(package_dir())});
+    v.init().then(() => process.stdout.write(JSON.stringify(v.make({ count: 3, asOf: '2026-12-21' }))));`;
+  const r = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  const numbers = JSON.parse(r.stdout);
+  assert.equal(numbers.length, 3);
+  for (const n of numbers) assert.match(n, /^\d{17}[\dX]$/);
 });
