@@ -104,9 +104,15 @@ describe('velunor-cli.exe under Wine', function () {
     return file;
   }
 
-  function run_exe(args, input) {
-    return run_program(wine64, [exe].concat(args),
-                       { env: session.env, cwd: home.empty, stdin_file: input_file(input) });
+  // Wine's own client now and then loses its server as a short-lived program exits ("wine client error: ...
+  // recvmsg: Connection reset by peer", exit status 1); that is Wine's, not the program's, so such a run is
+  // made once more.
+  async function run_exe(args, input) {
+    var options = { env: session.env, cwd: home.empty, stdin_file: input_file(input) };
+    var got = await run_program(wine64, [exe].concat(args), options);
+    if (/^wine client error:/m.test(got.stderr.toString()))
+      got = await run_program(wine64, [exe].concat(args), options);
+    return got;
   }
 
   function run_native(args, input) {
