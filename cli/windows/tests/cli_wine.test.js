@@ -104,14 +104,21 @@ describe('velunor-cli.exe under Wine', function () {
     return file;
   }
 
-  // Wine's own client now and then loses its server as a short-lived program exits ("wine client error: ...
-  // recvmsg: Connection reset by peer", exit status 1); that is Wine's, not the program's, so such a run is
-  // made once more.
+  // Wine's own client now and then loses its server as a short-lived program exits: it says "wine client
+  // error: ... recvmsg: Connection reset by peer", or says nothing at all, and ends with status 1. That is
+  // Wine's, not the program's, which never ends with 1 having written nothing; such a run is made again.
+  function lost_by_wine(got) {
+    return got.code === 1 && (/^wine client error:/m.test(got.stderr.toString()) ||
+                              (got.stdout.length === 0 && got.stderr.length === 0));
+  }
+
   async function run_exe(args, input) {
     var options = { env: session.env, cwd: home.empty, stdin_file: input_file(input) };
     var got = await run_program(wine64, [exe].concat(args), options);
-    if (/^wine client error:/m.test(got.stderr.toString()))
+    for (var again = 0; again < 2 && lost_by_wine(got); ++again) {
+      console.log('# run again, as Wine lost it: ' + args.join(' '));
       got = await run_program(wine64, [exe].concat(args), options);
+    }
     return got;
   }
 
