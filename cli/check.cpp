@@ -216,44 +216,47 @@ private:
         for (note note : all_notes)
             if (r.notes & note)
                 notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
-        const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
-        cells_.clear();
-        cells_.push_back(cell::of(input)); // the one cell that is not the program's own
-        cells_.push_back(r.has_number ? cell::of(std::string_view(r.number.data(), 18)) : cell::none());
-        cells_.push_back(cell::of_bool(r.valid()));
-        cells_.push_back(name(kind_code(r.number_kind)));
-        cells_.push_back(cell::of_list(reasons_));
-        cells_.push_back(cell::of_list(notes_));
+        const nationality* n = r.nation();
+        row_out row(rows_, input.size() + 18 + reasons_.size() + notes_.size() + d.province.size() +
+                               d.prefecture.size() + d.county.size() + d.successors.size() +
+                               (n ? std::strlen(n->chinese) + std::strlen(n->english) + 16 : 0) + 64);
+        row.text(input); // the one cell that is not the program's own
+        r.has_number ? row.plain(std::string_view(r.number.data(), 18)) : row.none();
+        row.boolean(r.valid());
+        row.plain_or_none(kind_code(r.number_kind));
+        row.list(reasons_);
+        row.list(notes_);
         // A foreigner's number names its accepting province's code; the 2017 edition none.
-        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
-        cells_.push_back(r.has_code ? cell::of_plain(std::string_view(code_, 6)) : cell::none());
-        cells_.push_back(name(d.province));
-        cells_.push_back(name(d.prefecture));
-        cells_.push_back(name(d.county));
-        cells_.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
-        cells_.push_back(cell::of_list(d.successors));
+        char digits[10];
+        put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+        r.has_code ? row.plain(std::string_view(digits, 6)) : row.none();
+        row.plain_or_none(d.province);
+        row.plain_or_none(d.prefecture);
+        row.plain_or_none(d.county);
+        d.until != 0 ? row.integer(d.until) : row.none();
+        row.list(d.successors);
         if (r.has_date) {
-            format_iso_date(r.birth, date_);
-            cells_.push_back(cell::of_plain(std::string_view(date_, 10)));
+            format_iso_date(r.birth, digits);
+            row.plain(std::string_view(digits, 10));
         } else {
-            cells_.push_back(cell::none());
+            row.none();
         }
-        cells_.push_back(r.has_date && !(r.reasons & reason_future) ? cell::of_int(age_on(r.birth, options_.as_of))
-                                                                    : cell::none());
-        cells_.push_back(r.has_sequence ? cell::of_plain(sex_name(r.male())) : cell::none());
-        put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
-        cells_.push_back(r.has_sequence ? cell::of_plain(std::string_view(sequence_, 3)) : cell::none());
-        cells_.push_back(r.right_check ? cell::of_plain(std::string_view(&r.right_check, 1)) : cell::none());
-        if (const nationality* n = r.nation()) {
-            put_digits(nationality_, n->numeric, 3);
-            cells_.push_back(cell::of_plain(std::string_view(nationality_, 3)));
-            cells_.push_back(cell::of_plain(n->alpha_3));
-            cells_.push_back(cell::of(n->chinese));
-            cells_.push_back(cell::of(n->english));
+        r.has_date && !(r.reasons & reason_future) ? row.integer(age_on(r.birth, options_.as_of)) : row.none();
+        r.has_sequence ? row.plain(sex_name(r.male())) : row.none();
+        put_digits(digits, static_cast<std::uint32_t>(r.sequence), 3);
+        r.has_sequence ? row.plain(std::string_view(digits, 3)) : row.none();
+        r.right_check ? row.plain(std::string_view(&r.right_check, 1)) : row.none();
+        if (n) {
+            put_digits(digits, n->numeric, 3);
+            row.plain(std::string_view(digits, 3));
+            row.plain(n->alpha_3);
+            row.text(n->chinese);
+            row.text(n->english);
         } else {
-            cells_.insert(cells_.end(), 4, cell::none());
+            for (int i = 0; i < 4; ++i)
+                row.none();
         }
-        rows_.row(cells_);
+        row.end();
     }
 
     void write_summary()
@@ -287,11 +290,9 @@ private:
     const registry& regions_;
     row_writer rows_;
     idnumber::tally counts_;
-    std::vector<cell> cells_;
     std::string reasons_, notes_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
-    char code_[6], date_[10], sequence_[3], nationality_[3];
 };
 
 struct check_slot {

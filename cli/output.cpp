@@ -85,8 +85,11 @@ void writer::make_room(std::size_t size)
 row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fields, bool header)
     : out_(out), format_(f), fields_(std::move(fields)), first_(header), begun_(!header)
 {
-    for (std::string_view f : fields_)
-        keys_.push_back(nlohmann::ordered_json(std::string(f)).dump() + ':');
+    frame_room_ = 4;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        keys_.push_back((i > 0 ? "," : "") + nlohmann::ordered_json(std::string(fields_[i])).dump() + ':');
+        frame_room_ += keys_.back().size() + detail::integer_room + 8;
+    }
 }
 
 void row_writer::begin()
@@ -109,19 +112,7 @@ void row_writer::begin()
 
 namespace {
 
-char* put_bytes(char* at, std::string_view text)
-{
-    if (!text.empty()) // an empty view's data() may be null, which memcpy must not get
-        std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
-
-constexpr std::size_t integer_room = 24; // the longest 64-bit integer's characters, and more
-
-char* put_integer(char* at, std::int64_t value)
-{
-    return std::to_chars(at, at + integer_room, value).ptr;
-}
+using detail::put_bytes;
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
 char* put_csv(char* at, std::string_view value)
@@ -167,101 +158,94 @@ bool needs_no_escape(std::string_view value)
     return true;
 }
 
-// The most a row's cells can take: each byte of a text escaped as \u00XX (or a stray byte as U+FFFD), a list's
-// items each quoted, a number's digits, and the separators and literals beside each cell.
-std::size_t row_room(const std::vector<cell>& cells)
-{
-    std::size_t room = 2;
-    for (const cell& c : cells)
-        room += 8 + (c.kind == cell::integer ? integer_room : 6 * c.str.size() + 2);
-    return room;
-}
-
 } // namespace
 
 void row_writer::row(const std::vector<cell>& cells)
 {
-    begin();
-    if (format_ == format::csv) {
-        char* at = out_.reserve(row_room(cells));
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                *at++ = ',';
-            const cell& c = cells[i];
-            switch (c.kind) {
-            case cell::absent:
-                break;
-            case cell::text:
-            case cell::list:
-                at = put_csv(at, c.str);
-                break;
-            case cell::plain:
-                at = put_bytes(at, c.str);
-                break;
-            case cell::integer:
-                at = put_integer(at, c.number);
-                break;
-            case cell::boolean:
-                at = put_bytes(at, c.number ? "true" : "false");
-                break;
-            }
-        }
-        *at++ = '\n';
-        out_.commit(at);
-        return;
-    }
-    // JSON: the object's frame written directly, its strings through put_json_string.
-    std::size_t room = row_room(cells);
-    for (const std::string& key : keys_)
-        room += key.size();
-    char* at = out_.reserve(room);
-    if (format_ == format::json) {
-        at = put_bytes(at, first_ ? "\n" : ",\n");
-        first_ = false;
-    }
-    *at++ = '{';
-    for (std::size_t i = 0; i < cells.size() && i < fields_.size(); ++i) {
+    std::size_t text_bytes = 0;
+    for (const cell& c : cells)
+        text_bytes += c.str.size();
+    row_out out(*this, text_bytes);
+    const std::size_t n = format_ == format::csv ? cells.size() : std::min(cells.size(), fields_.size());
+    for (std::size_t i = 0; i < n; ++i) {
         const cell& c = cells[i];
-        if (i > 0)
-            *at++ = ',';
-        at = put_bytes(at, keys_[i]);
         switch (c.kind) {
         case cell::absent:
-            at = put_bytes(at, "null");
+            out.none();
             break;
         case cell::text:
-            at = put_json_string(at, c.str);
+            out.text(c.str);
             break;
         case cell::plain:
-            *at++ = '"';
-            at = put_bytes(at, c.str);
-            *at++ = '"';
+            out.plain(c.str);
             break;
         case cell::integer:
-            at = put_integer(at, c.number);
+            out.integer(c.number);
             break;
         case cell::boolean:
-            at = put_bytes(at, c.number ? "true" : "false");
+            out.boolean(c.number != 0);
             break;
-        case cell::list: {
-            *at++ = '[';
-            std::string_view rest = c.str;
-            for (bool first = true; !rest.empty(); first = false) {
-                const auto semi = rest.find(';');
-                if (!first)
-                    *at++ = ',';
-                at = put_json_string(at, rest.substr(0, semi));
-                rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-            }
-            *at++ = ']';
+        case cell::list:
+            out.list(c.str);
             break;
-        }
         }
     }
-    *at++ = '}';
-    if (format_ == format::jsonl)
-        *at++ = '\n';
-    out_.commit(at);
+    out.end();
+}
+
+// Room for the row's frame and its texts, each byte of which may become a \u00XX escape (or a stray byte
+// U+FFFD) and each list item a quoted string.
+row_out::row_out(row_writer& rows, std::size_t text_bytes)
+    : rows_(rows), csv_(rows.format_ == format::csv)
+{
+    rows_.begin();
+    at_ = rows_.out_.reserve(rows_.frame_room_ + 6 * text_bytes);
+    if (csv_)
+        return;
+    if (rows_.format_ == format::json) {
+        at_ = put_bytes(at_, rows_.first_ ? "\n" : ",\n");
+        rows_.first_ = false;
+    }
+    *at_++ = '{';
+}
+
+void row_out::text(std::string_view s)
+{
+    next();
+    at_ = csv_ ? put_csv(at_, s) : rows_.put_json_string(at_, s);
+}
+
+void row_out::integer(std::int64_t n)
+{
+    next();
+    at_ = std::to_chars(at_, at_ + detail::integer_room, n).ptr;
+}
+
+void row_out::list(std::string_view s)
+{
+    next();
+    if (csv_) {
+        at_ = put_csv(at_, s);
+        return;
+    }
+    *at_++ = '[';
+    for (bool first = true; !s.empty(); first = false) {
+        const auto semi = s.find(';');
+        if (!first)
+            *at_++ = ',';
+        at_ = rows_.put_json_string(at_, s.substr(0, semi));
+        s = semi == std::string_view::npos ? std::string_view{} : s.substr(semi + 1);
+    }
+    *at_++ = ']';
+}
+
+void row_out::end()
+{
+    if (!csv_)
+        *at_++ = '}';
+    if (rows_.format_ != format::json)
+        *at_++ = '\n';
+    rows_.out_.commit(at_);
 }
 
 char* row_writer::put_json_string(char* at, std::string_view value)

@@ -86,9 +86,7 @@ private:
     int error_ = 0;
 };
 
-// One value of a row: absent (empty in CSV, null in JSON), text (the input's, checked for what needs quoting or
-// escaping), plain text, a whole number, a truth value, or a
-// ';'-separated list (as is in CSV, an array in JSON).
+// One value of a row, as row_out writes them: absent, text, plain text, a whole number, a truth value, or a list.
 struct cell {
     enum kind_t { absent, text, plain, integer, boolean, list } kind = absent;
     std::string_view str;
@@ -104,6 +102,39 @@ struct cell {
     static cell of_list(std::string_view s) { return {list, s, 0}; }
 };
 
+namespace detail {
+
+// A short piece copied with fixed-size moves the compiler inlines, two overlapping ones for most lengths: a
+// row is some twenty pieces of a few bytes, where a call to memcpy for each costs more than the copying.
+inline char* put_bytes(char* at, std::string_view text)
+{
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n > 32)
+        std::memcpy(at, from, n);
+    else if (n >= 16) {
+        std::memcpy(at, from, 16);
+        std::memcpy(at + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(at, from, 8);
+        std::memcpy(at + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(at, from, 4);
+        std::memcpy(at + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        at[0] = from[0];
+        at[n / 2] = from[n / 2];
+        at[n - 1] = from[n - 1];
+    }
+    return at + n;
+}
+
+inline constexpr std::size_t integer_room = 24; // the longest 64-bit integer's characters, and more
+
+} // namespace detail
+
+class row_out;
+
 // Rows under a header of field names; text rows are the caller's own lines.
 class row_writer {
 public:
@@ -112,6 +143,7 @@ public:
     // The CSV header or the JSON array's '[', once: before the first row, or at finish() when there is none.
     void begin();
     bool begun() const { return begun_; }
+    // A row of `cells`, one for each field; a row written cell by cell is a row_out.
     void row(const std::vector<cell>& cells);
     // Closes a JSON array; call once after the last row.
     void finish();
@@ -119,15 +151,72 @@ public:
     bool take_first() { return std::exchange(first_, false); }
 
 private:
+    friend class row_out;
     char* put_json_string(char* at, std::string_view value);
 
     writer& out_;
     format format_;
     std::vector<std::string_view> fields_;
-    std::vector<std::string> keys_; // each field's name in JSON with its colon
+    std::vector<std::string> keys_; // each field's name in JSON with its colon, after a comma but the first's
+    std::size_t frame_room_ = 0;    // the most a row takes beside its texts: keys, separators, numbers, literals
     std::string scratch_;
     bool first_ = true;
     bool begun_;
+};
+
+// One row written straight into the output, a cell at a time in the order of the fields: each call puts the
+// field's separator (CSV) or key (JSON) and then its value. Absent is empty in CSV and null in JSON; text is
+// the input's, quoted or escaped as it needs; plain text is the program's own (digits, dates, names: no quote,
+// comma, backslash, line break or control character), written as it is; a list is ';'-separated, as it is in
+// CSV and an array in JSON.
+class row_out {
+public:
+    // `text_bytes`: at least the bytes of all the texts and lists the row will hold.
+    row_out(row_writer& rows, std::size_t text_bytes);
+    row_out(const row_out&) = delete;
+    row_out& operator=(const row_out&) = delete;
+
+    void none()
+    {
+        next();
+        if (!csv_)
+            at_ = detail::put_bytes(at_, "null");
+    }
+    void text(std::string_view s);
+    void plain(std::string_view s)
+    {
+        next();
+        if (!csv_)
+            *at_++ = '"';
+        at_ = detail::put_bytes(at_, s);
+        if (!csv_)
+            *at_++ = '"';
+    }
+    void plain_or_none(std::string_view s) { s.empty() ? none() : plain(s); }
+    void integer(std::int64_t n);
+    void boolean(bool b)
+    {
+        next();
+        at_ = detail::put_bytes(at_, b ? std::string_view("true") : std::string_view("false"));
+    }
+    void list(std::string_view s);
+    // After the last cell: the row's end, and the row in the output.
+    void end();
+
+private:
+    void next()
+    {
+        if (!csv_)
+            at_ = detail::put_bytes(at_, rows_.keys_[field_]);
+        else if (field_ > 0)
+            *at_++ = ',';
+        ++field_;
+    }
+
+    row_writer& rows_;
+    bool csv_;
+    char* at_;
+    std::size_t field_ = 0;
 };
 
 // Text as it can be shown on a terminal: control characters (C0, DEL, C1, and the marks that reorder or
