@@ -195,8 +195,7 @@ void row_writer::row(const std::vector<cell>& cells)
 
 // Room for the row's frame and its texts, each byte of which may become a \u00XX escape (or a stray byte
 // U+FFFD) and each list item a quoted string.
-row_out::row_out(row_writer& rows, std::size_t text_bytes)
-    : rows_(rows), csv_(rows.format_ == format::csv)
+row_out::row_out(row_writer& rows, std::size_t text_bytes) : rows_(rows), csv_(rows.format_ == format::csv)
 {
     rows_.begin();
     at_ = rows_.out_.reserve(rows_.frame_room_ + 6 * text_bytes);
