@@ -87,7 +87,9 @@ row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fiel
 {
     frame_room_ = 4;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        keys_.push_back((i > 0 ? "," : "") + nlohmann::ordered_json(std::string(fields_[i])).dump() + ':');
+        std::string key(i > 0 ? "," : ""); // appended: GCC 12 warns falsely on "," + std::string
+        key.append(nlohmann::ordered_json(std::string(fields_[i])).dump()).push_back(':');
+        keys_.push_back(std::move(key));
         frame_room_ += keys_.back().size() + detail::integer_room + 8;
     }
 }

@@ -13,6 +13,37 @@ namespace velunor::cli {
 
 enum class format { text, csv, jsonl, json };
 
+namespace detail {
+
+// A short piece copied with fixed-size moves the compiler inlines, two overlapping ones for most lengths: a
+// row is some twenty pieces of a few bytes, where a call to memcpy for each costs more than the copying.
+inline char* put_bytes(char* at, std::string_view text)
+{
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n > 32)
+        std::memcpy(at, from, n);
+    else if (n >= 16) {
+        std::memcpy(at, from, 16);
+        std::memcpy(at + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(at, from, 8);
+        std::memcpy(at + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(at, from, 4);
+        std::memcpy(at + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        at[0] = from[0];
+        at[n / 2] = from[n / 2];
+        at[n - 1] = from[n - 1];
+    }
+    return at + n;
+}
+
+inline constexpr std::size_t integer_room = 24; // the longest 64-bit integer's characters, and more
+
+} // namespace detail
+
 // Standard output in blocks; after a closed pipe or a write error it stops writing and says which.
 class writer {
 public:
@@ -30,8 +61,7 @@ public:
             return;
         if (text.size() > room_)
             make_room(text.size());
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
+        at_ = detail::put_bytes(at_, text);
         room_ -= text.size();
     }
     void put(char c)
@@ -101,37 +131,6 @@ struct cell {
     static cell of_bool(bool b) { return {boolean, {}, b ? 1 : 0}; }
     static cell of_list(std::string_view s) { return {list, s, 0}; }
 };
-
-namespace detail {
-
-// A short piece copied with fixed-size moves the compiler inlines, two overlapping ones for most lengths: a
-// row is some twenty pieces of a few bytes, where a call to memcpy for each costs more than the copying.
-inline char* put_bytes(char* at, std::string_view text)
-{
-    const std::size_t n = text.size();
-    const char* from = text.data();
-    if (n > 32)
-        std::memcpy(at, from, n);
-    else if (n >= 16) {
-        std::memcpy(at, from, 16);
-        std::memcpy(at + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(at, from, 8);
-        std::memcpy(at + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(at, from, 4);
-        std::memcpy(at + n - 4, from + n - 4, 4);
-    } else if (n > 0) {
-        at[0] = from[0];
-        at[n / 2] = from[n / 2];
-        at[n - 1] = from[n - 1];
-    }
-    return at + n;
-}
-
-inline constexpr std::size_t integer_room = 24; // the longest 64-bit integer's characters, and more
-
-} // namespace detail
 
 class row_out;
 
