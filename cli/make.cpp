@@ -192,8 +192,7 @@ int run_make(const make_args& args)
     auto planned = plan_make(request, as_of, regions);
     const bool empty = planned && planned.value().space().size() == 0;
     if (!planned || empty) {
-        const bool nothing = empty || (planned.cause().part == make_part::count &&
-                                       planned.cause().message.find(" the 0 numbers") != std::string::npos);
+        const bool nothing = empty || (planned.cause().part == make_part::count && planned.cause().fit == 0);
         if (nothing) // the space is empty: say which words emptied it
             diagnose((request.all ? std::string("--all: no number fits: ")
                                   : "--count " + std::to_string(request.count) + ": no number fits: ") +

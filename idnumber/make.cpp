@@ -314,8 +314,10 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     }
     const std::uint64_t count = request.all ? space.size() : request.count;
     if (count > space.size())
-        return make_failure{make_part::count, std::to_string(count) + " is more than the " +
-                                                  std::to_string(space.size()) + " numbers that fit"};
+        return make_failure{make_part::count,
+                            std::to_string(count) + " is more than the " + std::to_string(space.size()) +
+                                " numbers that fit",
+                            space.size()};
     const bool ordered = request.all && !request.seed;
     make_plan plan(std::move(space), request.seed.value_or(0), ordered, count);
     plan.kind_ = k;

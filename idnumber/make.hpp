@@ -39,7 +39,8 @@ std::string_view part_name(make_part part); // "kind", "region", "nationality", 
 
 struct make_failure {
     make_part part;
-    std::string message; // for `count`: "5 is more than the 3 numbers that fit"
+    std::string message;   // for `count`: "5 is more than the 3 numbers that fit"
+    std::uint64_t fit = 0; // for `count`: how many numbers fit (0: the other words left none)
 };
 
 // One number made: its characters and the parts they were written from (for a near miss, the parts as
