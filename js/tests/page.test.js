@@ -27,7 +27,9 @@ window.outcome = {
   error: (() => { try { make({ region: 'nowhere' }); } catch (e) { return e instanceof Error && e.message; } })(),
 };
 </script>`,
-  '/script.html': `<!doctype html><meta charset="utf-8"><script src="velunor/index.js"></script><script>
+  // As in a browser without Uint8Array.fromBase64 (Chromium before 140): the module through atob.
+  '/script.html': `<!doctype html><meta charset="utf-8"><script>delete Uint8Array.fromBase64;</script>
+<script src="velunor/index.js"></script><script>
 velunor.init().then(() => {
   window.outcome = { valid: velunor.isValid('11010519491231002X'), made: velunor.make({ count: 5, seed: 3, asOf: '2024-01-01' }) };
 });
