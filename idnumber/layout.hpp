@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace velunor::idnumber {
 
@@ -25,6 +26,14 @@ inline void put_digits(char* at, std::uint32_t value, int width)
 {
     for (int i = width - 1; i >= 0; --i, value /= 10)
         at[i] = static_cast<char>('0' + value % 10);
+}
+
+// The same digits as a string of their own.
+inline std::string digits_text(std::uint32_t value, int width)
+{
+    std::string text(static_cast<std::size_t>(width), '0');
+    put_digits(text.data(), value, width);
+    return text;
 }
 
 // Writes the 18 characters of the number for a code, a birth date and a sequence code (0-999).

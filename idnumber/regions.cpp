@@ -45,9 +45,7 @@ division from_list(const table::code_entry& e)
 
 std::string six_digits(std::uint32_t code)
 {
-    std::string text(6, '0');
-    put_digits(text.data(), code, 6);
-    return text;
+    return digits_text(code, 6);
 }
 
 // "'text'", built by appending: GCC 12 warns falsely on "'" + std::string(...).

@@ -28,14 +28,6 @@ std::string_view sex_name(bool male)
     return male ? "male" : "female";
 }
 
-std::string digits(std::uint32_t value, int width)
-{
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-    return out;
-}
-
 // One JSON object written field by field into `text`; absent values are null, as in velunor-cli's rows.
 class json_object {
 public:
@@ -168,18 +160,18 @@ void write_made(const make_plan& p, std::uint64_t i)
     format_iso_date(n.birth, date);
     json_object row;
     row.string("number", m.text());
-    row.string("code", digits(code, 6));
+    row.string("code", digits_text(code, 6));
     row.name_or_null("province", d.province);
     row.name_or_null("prefecture", d.prefecture);
     row.name_or_null("county", d.county);
     row.string("birth_date", std::string_view(date, 10));
     row.string("sex", sex_name(n.sequence % 2 == 1));
-    row.string("sequence", digits(static_cast<std::uint32_t>(n.sequence), 3));
+    row.string("sequence", digits_text(static_cast<std::uint32_t>(n.sequence), 3));
     if (!plan_kinds)
         return;
     row.string("kind", kind_code(k));
     const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
-    row.string_or_null("nationality", foreign, digits(n.code % 1000, 3));
+    row.string_or_null("nationality", foreign, digits_text(n.code % 1000, 3));
     write_nation(row, nation);
     row.string_or_null("fault", m.fault_carried.has_value(), m.fault_carried ? fault_code(*m.fault_carried) : "");
 }
@@ -279,7 +271,8 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     row.list("reasons", reasons);
     row.list("notes", notes);
     // A foreigner's number names its accepting province's code.
-    row.string_or_null("code", r.has_code, digits(r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6));
+    row.string_or_null("code", r.has_code,
+                       digits_text(r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6));
     row.name_or_null("province", d.province);
     row.name_or_null("prefecture", d.prefecture);
     row.name_or_null("county", d.county);
@@ -288,10 +281,10 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     row.string_or_null("birth_date", r.has_date, std::string_view(date, 10));
     row.integer_or_null("age", r.has_date && !(r.reasons & reason_future), age_on(r.birth, options.as_of));
     row.string_or_null("sex", r.has_sequence, sex_name(r.male()));
-    row.string_or_null("sequence", r.has_sequence, digits(static_cast<std::uint32_t>(r.sequence), 3));
+    row.string_or_null("sequence", r.has_sequence, digits_text(static_cast<std::uint32_t>(r.sequence), 3));
     row.string_or_null("check_character", r.right_check != 0, std::string_view(&r.right_check, 1));
     const nationality* n = r.nation();
-    row.string_or_null("nationality", n != nullptr, n ? digits(static_cast<std::uint32_t>(n->numeric), 3) : "");
+    row.string_or_null("nationality", n != nullptr, n ? digits_text(static_cast<std::uint32_t>(n->numeric), 3) : "");
     write_nation(row, n);
     // Beyond velunor-cli's row: the messages its text output gives for the reasons.
     row.strings("messages", messages);
@@ -395,7 +388,7 @@ void velunor_regions(const char* query_data, std::size_t query_size, int year, i
     text.assign("[");
     bool first = true;
     for (const division& d : list_divisions(registry::instance(), listing)) {
-        const std::string code = digits(d.code, 6);
+        const std::string code = digits_text(d.code, 6);
         if (!first)
             text += ',';
         first = false;

@@ -103,14 +103,6 @@ py::tuple list_of(std::string_view joined)
     return out;
 }
 
-std::string digits(std::uint32_t value, int width)
-{
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-    return out;
-}
-
 // YYYY-MM-DD, also for a year datetime.date cannot hold (0) and a near miss's day that does not exist.
 py::object iso_date(const civil_date& d)
 {
@@ -137,7 +129,7 @@ py::tuple nationality_fields(const nationality* n)
 {
     if (!n)
         return py::make_tuple(py::none(), py::none(), py::none(), py::none());
-    return py::make_tuple(digits(n->numeric, 3), py::str(n->alpha_3), py::str(n->chinese), py::str(n->english));
+    return py::make_tuple(digits_text(n->numeric, 3), py::str(n->alpha_3), py::str(n->chinese), py::str(n->english));
 }
 
 // One number checked, as the fields of velunor-cli's row followed by the messages of its reasons.
@@ -170,12 +162,12 @@ py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
     const py::tuple fields = py::make_tuple(
         number, r.has_number ? py::object(py::str(r.number.data(), 18)) : none, r.valid(),
         text_or_none(kind_code(r.number_kind)), strings(reasons), strings(notes),
-        r.has_code ? py::object(py::str(digits(code, 6))) : none, text_or_none(d.province), text_or_none(d.prefecture),
-        text_or_none(d.county), d.until != 0 ? py::object(py::int_(d.until)) : none, list_of(d.successors),
-        r.has_date ? iso_date(r.birth) : none,
+        r.has_code ? py::object(py::str(digits_text(code, 6))) : none, text_or_none(d.province),
+        text_or_none(d.prefecture), text_or_none(d.county), d.until != 0 ? py::object(py::int_(d.until)) : none,
+        list_of(d.successors), r.has_date ? iso_date(r.birth) : none,
         r.has_date && !(r.reasons & reason_future) ? py::object(py::int_(age_on(r.birth, options.as_of))) : none,
         r.has_sequence ? py::object(py::str(sex_name(r.male()))) : none,
-        r.has_sequence ? py::object(py::str(digits(static_cast<std::uint32_t>(r.sequence), 3))) : none,
+        r.has_sequence ? py::object(py::str(digits_text(static_cast<std::uint32_t>(r.sequence), 3))) : none,
         r.right_check ? py::object(py::str(&r.right_check, 1)) : none);
     return py::tuple(fields + nationality_fields(r.nation()) + py::make_tuple(strings(messages)));
 }
@@ -317,13 +309,13 @@ py::tuple made_row(const make_plan& plan, const made& m, const civil_date& as_of
     }
     const py::object none = py::none();
     const py::tuple head = py::make_tuple(
-        py::str(m.text().data(), m.text().size()), digits(code, 6), text_or_none(d.province),
+        py::str(m.text().data(), m.text().size()), digits_text(code, 6), text_or_none(d.province),
         text_or_none(d.prefecture), text_or_none(d.county), iso_date(n.birth), sex_name(n.sequence % 2 == 1),
-        digits(static_cast<std::uint32_t>(n.sequence), 3), py::str(kind_code(k).data(), kind_code(k).size()));
+        digits_text(static_cast<std::uint32_t>(n.sequence), 3), py::str(kind_code(k).data(), kind_code(k).size()));
     const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
     py::tuple nationality = nationality_fields(nation);
     if (foreign && !nation) // a near miss's nationality that does not exist: its code alone
-        nationality = py::make_tuple(digits(n.code % 1000, 3), none, none, none);
+        nationality = py::make_tuple(digits_text(n.code % 1000, 3), none, none, none);
     const py::object fault = m.fault_carried ? py::object(py::str(std::string(fault_code(*m.fault_carried)))) : none;
     return py::tuple(head + nationality + py::make_tuple(fault));
 }
@@ -431,7 +423,7 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
     const py::object none = py::none();
     for (const division& d : all) {
         const std::string_view name = own_name(d);
-        out.append(py::make_tuple(digits(d.code, 6), py::str(d.province.data(), d.province.size()),
+        out.append(py::make_tuple(digits_text(d.code, 6), py::str(d.province.data(), d.province.size()),
                                   d.level == division_level::province ? none : text_or_none(d.prefecture),
                                   py::str(name.data(), name.size()), level_name(d.level),
                                   d.from != 0 ? py::object(py::int_(d.from)) : none,
