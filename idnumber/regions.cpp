@@ -143,10 +143,17 @@ const registry& registry::instance()
     return one;
 }
 
-registry::registry() : index_(1000000, 0), variant_start_(table::record_count + 1, 0)
+registry::registry() : blocks_(10000, 0), slots_(100, 0), variant_start_(table::record_count + 1, 0)
 {
-    for (std::size_t i = 0; i < table::code_count; ++i)
-        index_[table::codes[i].code] = static_cast<std::uint16_t>(i + 1);
+    for (std::size_t i = 0; i < table::code_count; ++i) {
+        const std::uint32_t code = table::codes[i].code;
+        std::uint16_t& block = blocks_[code / 100];
+        if (block == 0) {
+            block = static_cast<std::uint16_t>(slots_.size() / 100);
+            slots_.resize(slots_.size() + 100, 0);
+        }
+        slots_[std::size_t{block} * 100 + code % 100] = static_cast<std::uint16_t>(i + 1);
+    }
     // Most records' successors are known as listed; those that name the record's own code or a part taken
     // over in some year get one text for each as-of year from which more of them is known.
     struct successor {

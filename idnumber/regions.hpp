@@ -56,7 +56,9 @@ public:
     // The code's entry, or nullptr for a code neither the history nor the 2009 list has.
     const table::code_entry* find(std::uint32_t code) const
     {
-        const std::uint16_t slot = code < index_.size() ? index_[code] : 0;
+        if (code >= 1000000)
+            return nullptr;
+        const std::uint16_t slot = slots_[std::size_t{blocks_[code / 100]} * 100 + code % 100];
         return slot == 0 ? nullptr : &table::codes[slot - 1];
     }
 
@@ -114,7 +116,12 @@ private:
     };
     std::string_view known_successors(std::size_t record, int as_of_year) const;
 
-    std::vector<std::uint16_t> index_;
+    // The index of the codes, in two levels: for each four leading digits the block of a hundred slots of its
+    // codes (block 0, all empty, for four digits no code begins with), and in each slot 1 + the code's place in
+    // table::codes, or 0. Some 150 KiB that a core's cache keeps, made in a fraction of a millisecond, where one
+    // slot for every six-digit code took 2 MiB and most of the start-up.
+    std::vector<std::uint16_t> blocks_;
+    std::vector<std::uint16_t> slots_;
     std::vector<std::uint32_t> variant_start_;
     std::vector<successor_variant> variants_;
     std::deque<std::string> owned_; // the variants' texts that the table does not hold

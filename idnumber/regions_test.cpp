@@ -126,6 +126,17 @@ TEST(idnumber_regions_test, codes_a_number_carries_year_by_year)
     EXPECT_EQ(regions.find(110100)->record_count, 0); // a 2009-only code is known all the same
 }
 
+TEST(idnumber_regions_test, the_index_finds_every_code_at_its_own_entry_and_no_other)
+{
+    const registry& regions = registry::instance();
+    for (std::size_t i = 0; i < table::code_count; ++i)
+        ASSERT_EQ(regions.find(table::codes[i].code), &table::codes[i]) << table::codes[i].code;
+    // Codes the tables lack: beside known ones (110199), under four digits no code begins with (990101, 000000),
+    // at the ends of the range, and past six digits.
+    for (std::uint32_t code : {110199u, 990101u, 0u, 99u, 999999u, 1000000u, 1110101u, 4294967295u})
+        EXPECT_EQ(regions.find(code), nullptr) << code;
+}
+
 TEST(idnumber_regions_test, a_code_decodes_to_its_division_of_the_holders_time)
 {
     struct case_t {
