@@ -32,7 +32,7 @@ std::vector<std::string_view> made_fields(bool kinds)
 // One made number's row in each format: its parts as written (a near miss's unused code, its day that does
 // not exist), a foreigner's number by its accepting province and nationality.
 void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, std::uint64_t i, bool kinds,
-                const registry& regions, const civil_date& as_of, std::vector<cell>& cells)
+                std::vector<cell>& cells)
 {
     const made m = plan.number(i);
     if (f == format::text) {
@@ -42,19 +42,10 @@ void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, 
     }
     const drawn& n = m.parts;
     const kind k = plan.number_kind();
-    const bool foreign = k == kind::foreign_2023;
-    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
-    division d;
-    if (foreign) {
-        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
-            d = regions.describe(*office, n.birth.year, as_of.year);
-    } else if (n.entry) {
-        d = regions.describe(*n.entry, n.birth.year, as_of.year);
-    } else {
-        d.province = place_of(k).chinese;
-    }
+    const made_details details = plan.details(m);
+    const division& d = details.place;
     char digits[6], date[10], sequence[3], numeric[3];
-    put_digits(digits, code, 6);
+    put_digits(digits, details.code, 6);
     put_digits(sequence, static_cast<std::uint32_t>(n.sequence), 3);
     format_iso_date(n.birth, date);
     const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
@@ -69,9 +60,9 @@ void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, 
     cells.push_back(cell::of_plain(std::string_view(sequence, 3)));
     if (kinds) {
         cells.push_back(cell::of_plain(kind_code(k)));
-        const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
+        const nationality* nation = details.nation;
         put_digits(numeric, n.code % 1000, 3);
-        cells.push_back(foreign ? cell::of_plain(std::string_view(numeric, 3)) : cell::none());
+        cells.push_back(details.foreign ? cell::of_plain(std::string_view(numeric, 3)) : cell::none());
         cells.push_back(nation ? cell::of_plain(nation->alpha_3) : cell::none());
         cells.push_back(nation ? cell::of(nation->chinese) : cell::none());
         cells.push_back(nation ? cell::of(nation->english) : cell::none());
@@ -219,7 +210,7 @@ int run_make(const make_args& args)
     } else {
         // A stop signal ends the run after the row in hand, so that the output is whole rows.
         for (std::uint64_t i = 0; i < count && out.ok() && platform::stop_signal() == 0; ++i) {
-            write_made(rows, out, args.common.output, plan, i, kinds, regions, as_of, cells);
+            write_made(rows, out, args.common.output, plan, i, kinds, cells);
             shown.tick(i);
         }
     }

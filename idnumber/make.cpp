@@ -204,6 +204,25 @@ void make_plan::carry(fault f, std::uint64_t draw, made& m) const
     }
 }
 
+made_details make_plan::details(const made& m) const
+{
+    const drawn& n = m.parts;
+    made_details out;
+    out.foreign = kind_ == kind::foreign_2023;
+    out.code = out.foreign ? n.code / 1000 % 100 * 10000 : n.code;
+    if (out.foreign) {
+        if (const table::code_entry* office = regions_->find(out.code);
+            office && out.code >= 110000 && out.code <= 650000)
+            out.place = regions_->describe(*office, n.birth.year, as_of_.year);
+        out.nation = find_nationality(static_cast<int>(n.code % 1000));
+    } else if (n.entry) {
+        out.place = regions_->describe(*n.entry, n.birth.year, as_of_.year);
+    } else {
+        out.place.province = place_of(kind_).chinese;
+    }
+    return out;
+}
+
 result<make_plan, make_failure> plan_make(const make_request& request, const civil_date& as_of, const registry& regions)
 {
     kind k = kind::resident;

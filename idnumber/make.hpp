@@ -54,6 +54,17 @@ struct made {
     std::string_view text() const { return {characters.data(), length}; }
 };
 
+// What a made number's row shows beside its characters: the code it names (a foreigner's number, its
+// accepting province's), that division for its holder's birth year as of the plan's date (none for a
+// province that does not exist, a permit's region by its name), and a foreigner's nationality (nullptr for
+// one that does not exist).
+struct made_details {
+    bool foreign = false;
+    std::uint32_t code = 0;
+    division place;
+    const nationality* nation = nullptr;
+};
+
 class make_plan {
 public:
     const number_space& space() const { return space_; }
@@ -64,6 +75,7 @@ public:
     drawn at(std::uint64_t i) const { return space_.at(ordered_ ? i : order_(i)); }
     // The i-th number made, with its fault when faults were asked for.
     made number(std::uint64_t i) const;
+    made_details details(const made& m) const;
 
     friend result<make_plan, make_failure> plan_make(const make_request&, const civil_date&, const registry&);
 

@@ -135,32 +135,21 @@ check_options options_of(int year, int month, int day, int rule)
 // Whether make's rows carry the kinds' and the near misses' fields: when a kind or faults were asked for, as
 // velunor-cli adds its columns, so that a resident's rows stay as they were.
 bool plan_kinds = false;
-civil_date plan_as_of;
 
 // One made number's row as velunor-cli's: its parts as written (a near miss's unused code, its day that does
 // not exist), a foreigner's number by its accepting province and nationality.
 void write_made(const make_plan& p, std::uint64_t i)
 {
-    const registry& regions = registry::instance();
     const made m = p.number(i);
     const drawn& n = m.parts;
     const kind k = p.number_kind();
-    const bool foreign = k == kind::foreign_2023;
-    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
-    division d;
-    if (foreign) {
-        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
-            d = regions.describe(*office, n.birth.year, plan_as_of.year);
-    } else if (n.entry) {
-        d = regions.describe(*n.entry, n.birth.year, plan_as_of.year);
-    } else {
-        d.province = place_of(k).chinese;
-    }
+    const made_details details = p.details(m);
+    const division& d = details.place;
     char date[10];
     format_iso_date(n.birth, date);
     json_object row;
     row.string("number", m.text());
-    row.string("code", digits_text(code, 6));
+    row.string("code", digits_text(details.code, 6));
     row.name_or_null("province", d.province);
     row.name_or_null("prefecture", d.prefecture);
     row.name_or_null("county", d.county);
@@ -170,9 +159,8 @@ void write_made(const make_plan& p, std::uint64_t i)
     if (!plan_kinds)
         return;
     row.string("kind", kind_code(k));
-    const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
-    row.string_or_null("nationality", foreign, digits_text(n.code % 1000, 3));
-    write_nation(row, nation);
+    row.string_or_null("nationality", details.foreign, digits_text(n.code % 1000, 3));
+    write_nation(row, details.nation);
     row.string_or_null("fault", m.fault_carried.has_value(), m.fault_carried ? fault_code(*m.fault_carried) : "");
 }
 
@@ -320,8 +308,7 @@ int velunor_plan(const char* kind_text, std::size_t kind_size, const char* regio
     if (has_seed)
         request.seed = (static_cast<std::uint64_t>(seed_high) << 32) | seed_low;
     plan.reset();
-    plan_as_of = civil_date{year, month, day};
-    auto planned = plan_make(request, plan_as_of, registry::instance());
+    auto planned = plan_make(request, civil_date{year, month, day}, registry::instance());
     if (!planned) {
         // velunor-cli's message with the option named without its dashes.
         const make_failure& f = planned.cause();

@@ -291,30 +291,19 @@ plan_words words_of(const py::kwargs& words)
 // The fields of velunor-cli's make row: the number's parts as written (a near miss's unused code, its day that
 // does not exist, so the date as text), a foreigner's number by its accepting province and nationality, then
 // the kind, the nationality's fields and the fault.
-py::tuple made_row(const make_plan& plan, const made& m, const civil_date& as_of)
+py::tuple made_row(const make_plan& plan, const made& m)
 {
-    const registry& regions = registry::instance();
     const drawn& n = m.parts;
     const kind k = plan.number_kind();
-    const bool foreign = k == kind::foreign_2023;
-    const std::uint32_t code = foreign ? n.code / 1000 % 100 * 10000 : n.code;
-    division d;
-    if (foreign) {
-        if (const table::code_entry* office = regions.find(code); office && code >= 110000 && code <= 650000)
-            d = regions.describe(*office, n.birth.year, as_of.year);
-    } else if (n.entry) {
-        d = regions.describe(*n.entry, n.birth.year, as_of.year);
-    } else {
-        d.province = place_of(k).chinese;
-    }
+    const made_details details = plan.details(m);
+    const division& d = details.place;
     const py::object none = py::none();
     const py::tuple head = py::make_tuple(
-        py::str(m.text().data(), m.text().size()), digits_text(code, 6), text_or_none(d.province),
+        py::str(m.text().data(), m.text().size()), digits_text(details.code, 6), text_or_none(d.province),
         text_or_none(d.prefecture), text_or_none(d.county), iso_date(n.birth), sex_name(n.sequence % 2 == 1),
         digits_text(static_cast<std::uint32_t>(n.sequence), 3), py::str(kind_code(k).data(), kind_code(k).size()));
-    const nationality* nation = foreign ? find_nationality(static_cast<int>(n.code % 1000)) : nullptr;
-    py::tuple nationality = nationality_fields(nation);
-    if (foreign && !nation) // a near miss's nationality that does not exist: its code alone
+    py::tuple nationality = nationality_fields(details.nation);
+    if (details.foreign && !details.nation) // a near miss's nationality that does not exist: its code alone
         nationality = py::make_tuple(digits_text(n.code % 1000, 3), none, none, none);
     const py::object fault = m.fault_carried ? py::object(py::str(std::string(fault_code(*m.fault_carried)))) : none;
     return py::tuple(head + nationality + py::make_tuple(fault));
@@ -346,7 +335,7 @@ py::list make(std::uint64_t count, py::handle seed, py::handle as_of, bool detai
     py::list out(static_cast<std::size_t>(made_plan.count()));
     for (std::uint64_t i = 0; i < made_plan.count(); ++i) {
         const made m = made_plan.number(i);
-        py::object item = details ? py::object(made_row(made_plan, m, day)) : py::object(number_text(m));
+        py::object item = details ? py::object(made_row(made_plan, m)) : py::object(number_text(m));
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
     }
     return out;
@@ -365,7 +354,7 @@ public:
 
     std::uint64_t size() const { return plan_.count(); }
     py::str number(std::uint64_t index) const { return number_text(at(index)); }
-    py::tuple row(std::uint64_t index) const { return made_row(plan_, at(index), as_of_); }
+    py::tuple row(std::uint64_t index) const { return made_row(plan_, at(index)); }
 
 private:
     static plan_words every(plan_words words)
