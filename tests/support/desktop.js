@@ -416,6 +416,22 @@ async function transients_of(env, owner) {
   return result;
 }
 
+// Runs `body` in the page of WebDriver session `session` with `done` in scope; resolves with what it passes
+// to done.
+function execute_async(base, session, body, args, timeout_ms) {
+  return webdriver_request(base, 'POST', '/session/' + session + '/execute/async', {
+    script: 'var done = arguments[arguments.length - 1];\n' + body,
+    args: args || []
+  }, timeout_ms);
+}
+
+// velunor-automation, the host as WebDriver drives it, in a session on the display of `env`: {driver, base,
+// session}.
+function start_automation(env) {
+  return start_webdriver(env, { alwaysMatch: { 'webkitgtk:browserOptions': {
+    binary: path.join(bin_dir, 'velunor-automation'), args: [] } } });
+}
+
 module.exports = {
   bin_dir: bin_dir,
   delay: delay,
@@ -434,6 +450,8 @@ module.exports = {
   free_port: free_port,
   webdriver_request: webdriver_request,
   start_webdriver: start_webdriver,
+  execute_async: execute_async,
+  start_automation: start_automation,
   start_inspected: start_inspected,
   children_of: children_of,
   xprop: xprop,

@@ -30,10 +30,7 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
 
   // Runs `body` in the page with `done` in scope; resolves with what it passes to done.
   function in_page(body, args) {
-    return wd('POST', '/session/' + session + '/execute/async', {
-      script: 'var done = arguments[arguments.length - 1];\n' + body,
-      args: args || []
-    });
+    return h.execute_async(base, session, body, args);
   }
 
   // The outcome of velunor.invoke(command, args) as {resolved: value} or {rejected: value}.
@@ -59,8 +56,7 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     home = h.temp_home();
     marker = install_link_catcher(home);
     display = await h.start_display(home);
-    var started = await h.start_webdriver(display.env, { alwaysMatch: { 'webkitgtk:browserOptions': {
-      binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } });
+    var started = await h.start_automation(display.env);
     driver = started.driver;
     base = started.base;
     session = started.session;

@@ -129,8 +129,7 @@ describe('a program opened for a link', { timeout: 90000 }, function () {
     display = await h.start_display(home);
     // The user has set GDK_GL (to nothing); the other two are the host's own.
     var env = Object.assign({}, display.env, { GDK_GL: '' });
-    var started = await h.start_webdriver(env, { alwaysMatch: { 'webkitgtk:browserOptions': {
-      binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } });
+    var started = await h.start_automation(env);
     driver = started.driver;
     base = started.base;
     session = started.session;

@@ -61,10 +61,7 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
   }
 
   function in_page(body, args) {
-    return wd('POST', '/session/' + session + '/execute/async', {
-      script: 'var done = arguments[arguments.length - 1];\n' + body,
-      args: args || []
-    });
+    return h.execute_async(base, session, body, args);
   }
 
   before(async function () {
@@ -74,8 +71,7 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     h.install_scheme_handler(home, 'velunor-link-counter', 'printf "%s\\n" "$1" >> "' + marker + '"\n', ['https']);
     recorder = await start_recorder();
     display = await h.start_display(home);
-    var started = await h.start_webdriver(display.env, { alwaysMatch: { 'webkitgtk:browserOptions': {
-      binary: path.join(h.bin_dir, 'velunor-automation'), args: [] } } });
+    var started = await h.start_automation(display.env);
     driver = started.driver;
     base = started.base;
     session = started.session;

@@ -27,10 +27,7 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
   }
 
   function in_page(body, args) {
-    return wd('POST', '/session/' + session + '/execute/async', {
-      script: 'var done = arguments[arguments.length - 1];\n' + body,
-      args: args || []
-    });
+    return h.execute_async(base, session, body, args, 15000);
   }
 
   function greet() {
