@@ -98,15 +98,7 @@ public:
 private:
     void write(std::string_view input, const check_result& r)
     {
-        // The place the number names: its division, a permit's region, or a foreigner's accepting province.
-        division d;
-        const int year = r.has_year ? r.birth.year : options_.as_of.year;
-        if (r.entry) {
-            d = regions_.describe(*r.entry, year, options_.as_of.year);
-        } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
-            d.code = place.code;
-            d.province = place.chinese;
-        }
+        const division d = named_place(r, options_, regions_);
         if (args_.common.output == format::text)
             write_text(input, r, d);
         else

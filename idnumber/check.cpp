@@ -127,6 +127,18 @@ check_result check_foreign_2017(std::string_view input)
 
 } // namespace
 
+division named_place(const check_result& r, const check_options& options, const registry& regions)
+{
+    division d;
+    if (r.entry) {
+        d = regions.describe(*r.entry, r.has_year ? r.birth.year : options.as_of.year, options.as_of.year);
+    } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+        d.code = place.code;
+        d.province = place.chinese;
+    }
+    return d;
+}
+
 check_result check_number(std::string_view input, const check_options& options, const registry& regions)
 {
     check_result out;

@@ -87,6 +87,10 @@ static_assert(sizeof(check_result) <= 64);
 
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 
+// The place a checked number names: its division for the holder's birth year (the as-of year when the number
+// has none), a permit's region, or a foreigner's accepting province; empty when it names none.
+division named_place(const check_result& r, const check_options& options, const registry& regions);
+
 // The counts of a summary: numbers, valid ones, and invalid ones by reason (in the order of all_reasons).
 struct tally {
     std::uint64_t total = 0, valid = 0;

@@ -230,14 +230,7 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     const check_options options = options_of(year, month, day, rule);
     const registry& regions = registry::instance();
     const check_result r = check_number(input, options, regions);
-    // The place the number names: its division, a permit's region, or a foreigner's accepting province.
-    division d;
-    if (r.entry) {
-        d = regions.describe(*r.entry, r.has_year ? r.birth.year : options.as_of.year, options.as_of.year);
-    } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
-        d.code = place.code;
-        d.province = place.chinese;
-    }
+    const division d = named_place(r, options, regions);
     std::string reasons, notes;
     std::vector<std::string> messages;
     for (reason reason : all_reasons)

@@ -139,14 +139,7 @@ py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
     const check_options options = options_of(as_of, regions);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
-    // The place the number names: its division, a permit's region, or a foreigner's accepting province.
-    division d;
-    if (r.entry) {
-        d = table.describe(*r.entry, r.has_year ? r.birth.year : options.as_of.year, options.as_of.year);
-    } else if (const permit_place place = place_of(r.number_kind); place.code != 0) {
-        d.code = place.code;
-        d.province = place.chinese;
-    }
+    const division d = named_place(r, options, table);
     std::vector<std::string> reasons, notes, messages;
     for (reason reason : all_reasons)
         if (r.reasons & reason) {
