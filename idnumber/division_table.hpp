@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace velunor::idnumber::table {
@@ -26,31 +25,28 @@ inline constexpr int list_level_shift = 2;        // bits 2-3: its level in that
 // record of the code is in use that year (as of 31 December), of `finest` while the code is one a number
 // carries: a county-level code, or a prefecture's own code with no county-level code under it that year.
 struct code_entry {
+    std::uint64_t in_use, finest; // first, so that no padding follows the code
     std::uint32_t code;
-    std::uint64_t in_use, finest;
     std::uint16_t first_record;
     std::uint8_t record_count;
     std::uint8_t flags;
     std::uint16_t list_province, list_prefecture, list_name; // the 2009 list's names, 0 when not in it
 };
 
-// A name or list of the table with its length, counted when the program is built, not at each use.
-struct text {
-    std::string_view view;
-    template <std::size_t size>
-    constexpr text(const char (&literal)[size]) : view(literal, size - 1)
-    {}
-    constexpr operator std::string_view() const { return view; }
-    operator std::string() const { return std::string(view); }
-};
-
 extern const int first_year;
 extern const int last_year;
-extern const text strings[];
+// The names and ';'-separated lists of codes, end to end; string i spans string_starts[i] to string_starts[i + 1].
+extern const char string_bytes[];
+extern const std::uint32_t string_starts[];
 extern const std::size_t string_count;
 extern const record records[];
 extern const std::size_t record_count;
 extern const code_entry codes[];
 extern const std::size_t code_count;
+
+inline std::string_view string_at(std::size_t i)
+{
+    return {string_bytes + string_starts[i], string_starts[i + 1] - string_starts[i]};
+}
 
 } // namespace velunor::idnumber::table

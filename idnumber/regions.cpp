@@ -17,16 +17,16 @@ division from_record(const table::record& r)
     division d;
     d.code = r.code;
     d.level = static_cast<division_level>(r.level);
-    d.province = table::strings[r.province];
+    d.province = table::string_at(r.province);
     if (d.level == division_level::prefecture) {
-        d.prefecture = table::strings[r.name];
+        d.prefecture = table::string_at(r.name);
     } else if (d.level == division_level::county) {
-        d.prefecture = table::strings[r.prefecture];
-        d.county = table::strings[r.name];
+        d.prefecture = table::string_at(r.prefecture);
+        d.county = table::string_at(r.name);
     }
     d.from = r.from;
     d.until = r.until;
-    d.successors = table::strings[r.successors];
+    d.successors = table::string_at(r.successors);
     return d;
 }
 
@@ -35,11 +35,11 @@ division from_list(const table::code_entry& e)
     division d;
     d.code = e.code;
     d.level = static_cast<division_level>((e.flags >> table::list_level_shift) & 3);
-    d.province = table::strings[e.list_province];
+    d.province = table::string_at(e.list_province);
     if (d.level != division_level::province)
-        d.prefecture = table::strings[e.list_prefecture];
+        d.prefecture = table::string_at(e.list_prefecture);
     if (d.level == division_level::county)
-        d.county = table::strings[e.list_name];
+        d.county = table::string_at(e.list_name);
     return d;
 }
 
@@ -165,7 +165,7 @@ registry::registry() : blocks_(10000, 0), slots_(100, 0), variant_start_(table::
     for (std::size_t i = 0; i < table::record_count; ++i) {
         variant_start_[i] = static_cast<std::uint32_t>(variants_.size());
         const table::record& r = table::records[i];
-        const std::string_view listed = table::strings[r.successors];
+        const std::string_view listed = table::string_at(r.successors);
         all.clear();
         bool plain = true;
         for (std::size_t start = 0; start < listed.size();) {
@@ -206,7 +206,7 @@ std::string_view registry::known_successors(std::size_t record, int as_of_year) 
         return {}; // still in use then: what took over was not known
     const std::uint32_t first = variant_start_[record], end = variant_start_[record + 1];
     if (first == end)
-        return table::strings[r.successors];
+        return table::string_at(r.successors);
     std::string_view known;
     for (std::uint32_t v = first; v < end && variants_[v].from <= as_of_year; ++v)
         known = variants_[v].successors;

@@ -65,7 +65,7 @@ TEST(idnumber_regions_test, every_2009_code_but_the_group_codes_is_in_the_histor
         const table::code_entry& e = table::codes[i];
         if (!(e.flags & table::in_list_2009))
             continue;
-        const std::string name = table::strings[e.list_name];
+        const std::string name(table::string_at(e.list_name));
         const std::uint32_t province = e.code / 10000;
         const bool municipality = province == 11 || province == 12 || province == 31 || province == 50;
         if (e.code % 100 == 1 && name == "市辖区") {

@@ -150,7 +150,7 @@ function build(history, list) {
       if (level === 2) list_prefecture = intern(list_names.get(code.slice(0, 4) + '00') || '');
       list_name = intern(list_names.get(code));
     }
-    codes.push([Number(code), `0x${in_use.toString(16)}`, `0x${finest.toString(16)}`, first_record, rows.length,
+    codes.push([`0x${in_use.toString(16)}`, `0x${finest.toString(16)}`, Number(code), first_record, rows.length,
                 flags, list_province, list_prefecture, list_name]);
   }
   return { first_year, last_year, strings, records, codes };
@@ -159,6 +159,25 @@ function build(history, list) {
 function cpp_string(s) {
   // Non-ASCII characters are written as themselves, like the page's table; only " and \ need escapes.
   return '"' + s.replace(/[\\"]/g, c => '\\' + c) + '"';
+}
+
+// All names and lists in one literal, eight to a source line, and where each begins: a quarter of the size
+// of a pointer and a length for each, and it compresses better.
+function string_lines(strings) {
+  const out = [];
+  for (let i = 0; i < strings.length; i += 8) out.push('    ' + cpp_string(strings.slice(i, i + 8).join('')));
+  return out.join('\n');
+}
+
+function string_starts(strings) {
+  const starts = [];
+  let at = 0;
+  for (const s of strings) {
+    starts.push(at);
+    at += Buffer.byteLength(s, 'utf8');
+  }
+  starts.push(at);
+  return starts;
 }
 
 function write(table) {
@@ -175,12 +194,17 @@ function write(table) {
     '// clang-format off',
     '#include "division_table.hpp"',
     '',
+    '// One literal for all names is longer than the 65,536 characters every compiler must take; GCC and Clang',
+    '// take it.',
+    '#pragma GCC diagnostic ignored "-Woverlength-strings"',
+    '',
     'namespace velunor::idnumber::table {',
     '',
     `const int first_year = ${table.first_year};`,
     `const int last_year = ${table.last_year};`,
     '',
-    `const text strings[] = {\n${rows(table.strings.map(cpp_string), 8)}\n};`,
+    `const char string_bytes[] =\n${string_lines(table.strings)};`,
+    `const std::uint32_t string_starts[] = {\n${rows(string_starts(table.strings), 16)}\n};`,
     `const std::size_t string_count = ${table.strings.length};`,
     '',
     `const record records[] = {\n${rows(table.records.map(r => `{${r.join(',')}}`), 4)}\n};`,
