@@ -84,11 +84,12 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return decoder.decode(module.HEAPU8.subarray(at, at + module._velunor_text_size()));
   }
 
-  // The as-of date as [year, month, day]: a 'YYYY-MM-DD' string, a Date (its date in China Standard Time,
-  // UTC+8) or, by default, today there.
+  // The as-of date as one number, year * 10000 + month * 100 + day: a 'YYYY-MM-DD' string, a Date (its date
+  // in China Standard Time, UTC+8) or, by default, today there. A number and no array, so that a check
+  // leaves no garbage behind.
   let last_as_of = '';
-  let last_date = null;
-  let today = null;
+  let last_date = 0;
+  let today = 0;
   let today_from = 0; // the instants (ms) between which `today` holds
   let today_until = 0;
   function as_of_of(value) {
@@ -96,7 +97,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (value === undefined) {
       const now = Date.now();
       if (now < today_from || now >= today_until) {
-        today = ymd_of(module._velunor_china_date(Math.floor(now / 1000)));
+        today = module._velunor_china_date(Math.floor(now / 1000));
         const day = 86400000, east_8 = 8 * 3600000;
         today_from = Math.floor((now + east_8) / day) * day - east_8;
         today_until = today_from + day;
@@ -106,7 +107,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (value instanceof Date) {
       const time = value.getTime();
       if (Number.isNaN(time)) throw new Error("asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'");
-      return ymd_of(module._velunor_china_date(Math.floor(time / 1000)));
+      return module._velunor_china_date(Math.floor(time / 1000));
     }
     if (typeof value !== 'string') throw new TypeError(`asOf: a 'YYYY-MM-DD' string or a Date, not ${typeof value}`);
     if (value !== last_as_of) {
@@ -114,12 +115,9 @@ function velunor_api(create_module, binary, version, reason_bits) {
       const ymd = module._velunor_parse_date(scratch, size);
       if (ymd === 0) throw new Error(`asOf: not a calendar date (YYYY-MM-DD): '${value}'`);
       last_as_of = value;
-      last_date = ymd_of(ymd);
+      last_date = ymd;
     }
     return last_date;
-  }
-  function ymd_of(ymd) {
-    return [Math.floor(ymd / 10000), Math.floor(ymd / 100) % 100, ymd % 100];
   }
 
   function number_text(number, call) {
@@ -130,9 +128,16 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // The as-of date and region rule of the check being made, read from its options without a new object.
   const check_names = ['asOf', 'regions'];
   let year = 0, month = 0, day = 0, rule = 0;
+  let date = 0; // year, month and day as one number
   function read_check(options, call) {
     const o = read_options(options, check_names, call);
-    [year, month, day] = as_of_of(o.asOf);
+    const ymd = as_of_of(o.asOf);
+    if (ymd !== date) {
+      date = ymd;
+      year = Math.floor(ymd / 10000);
+      month = Math.floor(ymd / 100) % 100;
+      day = ymd % 100;
+    }
     rule = o.regions === undefined ? 0 : choice(rules, o.regions, 'regions');
   }
 
@@ -275,7 +280,9 @@ function velunor_api(create_module, binary, version, reason_bits) {
 
   function make(options) {
     const o = read_options(options, make_names, 'make');
-    const [as_of_year, as_of_month, as_of_day] = as_of_of(o.asOf);
+    const as_of = as_of_of(o.asOf);
+    const as_of_year = Math.floor(as_of / 10000), as_of_month = Math.floor(as_of / 100) % 100;
+    const as_of_day = as_of % 100;
     const all = o.all === true;
     if (o.all !== undefined && typeof o.all !== 'boolean') throw new TypeError('all: true or false');
     if (all && o.count !== undefined) throw new Error('count excludes all');
@@ -353,7 +360,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   function regions(query, options) {
     const o = read_options(options, ['asOf', 'codes'], 'regions');
     if (o.codes !== undefined && String(o.codes) !== '2009') throw new Error(`codes: ${o.codes} not in {2009}`);
-    const year = o.asOf === undefined ? 0 : as_of_of(o.asOf)[0];
+    const year = o.asOf === undefined ? 0 : Math.floor(as_of_of(o.asOf) / 10000);
     if (query !== undefined && query !== null) {
       if (typeof query === 'number' && Number.isSafeInteger(query)) query = String(query);
       if (typeof query !== 'string') throw new TypeError(`regions: the query is a string, not ${typeof query}`);

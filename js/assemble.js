@@ -3,6 +3,7 @@
 //   node assemble.js GLUE.js MODULE.wasm api.js VERSION OUT.js
 'use strict';
 
+const child_process = require('child_process');
 const fs = require('fs');
 const zlib = require('zlib');
 
@@ -13,8 +14,16 @@ if (!out_path) {
 }
 
 // The compressed module is a quarter smaller in the tarball than emscripten's own SINGLE_FILE embedding,
-// which is base64 of the module as it is.
-const payload = zlib.gzipSync(fs.readFileSync(wasm_path), { level: 9 }).toString('base64');
+// which is base64 of the module as it is. GNU gzip, where there is one, finds longer matches than Node's
+// zlib, whose faster hashing gives 5 % more here.
+function gzip(bytes) {
+  try {
+    return child_process.execFileSync('gzip', ['-9nc'], { input: bytes, maxBuffer: 64 << 20 });
+  } catch {
+    return zlib.gzipSync(bytes, { level: 9 });
+  }
+}
+const payload = gzip(fs.readFileSync(wasm_path)).toString('base64');
 const glue = fs.readFileSync(glue_path, 'utf8');
 const api = fs.readFileSync(api_path, 'utf8');
 
@@ -36,12 +45,32 @@ const text = `// velunor ${version}: identity numbers in the 18-character layout
   const payload = '${payload}';
 
   // The module's bytes: base64, then gzip. Node's own zlib where there is one (its DecompressionStream is
-  // several times slower to start), else the browser's DecompressionStream.
+  // several times slower to start), else the browser's DecompressionStream, written to and read from
+  // directly: through a Blob's stream and a Response it took four times as long in Chromium.
   async function binary() {
     const zlib = node_zlib();
     if (zlib) return zlib.gunzipSync(Buffer.from(payload, 'base64'));
-    const stream = new Blob([from_base64(payload)]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const stream = new DecompressionStream('gzip');
+    const writer = stream.writable.getWriter();
+    // A fault in the bytes rejects these too; the reader below reports it.
+    writer.write(from_base64(payload)).catch(() => {});
+    writer.close().catch(() => {});
+    const reader = stream.readable.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      size += value.length;
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
   }
 
   // The browser's own decoder where it has one (a tenth of the time of atob and a loop in Chromium).
