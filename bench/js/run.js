@@ -35,16 +35,24 @@ for (const [need, hint] of [[path.join(package_dir, 'index.js'), 'cmake --build 
     process.exit(2);
   }
 
-// The best wall time of the rounds, with the CPU time of that round; the same rounds for every side.
-function measure(work) {
-  let best = null;
+// The best wall time of the rounds, with the CPU time of that round; the same rounds for every side. The sides
+// compared take their rounds in turns, so that a busy moment of the machine falls on all of them alike.
+function time_round(work) {
+  const cpu = process.cpuUsage();
+  const start = process.hrtime.bigint();
+  const result = work();
+  const wall = Number(process.hrtime.bigint() - start) / 1e9;
+  const used = process.cpuUsage(cpu);
+  return { wall, cpu: (used.user + used.system) / 1e6, result };
+}
+
+function in_turns(...works) {
+  const best = works.map(() => null);
   for (let r = 0; r < settings.rounds; ++r) {
-    const cpu = process.cpuUsage();
-    const start = process.hrtime.bigint();
-    const result = work();
-    const wall = Number(process.hrtime.bigint() - start) / 1e9;
-    const used = process.cpuUsage(cpu);
-    if (!best || wall < best.wall) best = { wall, cpu: (used.user + used.system) / 1e6, result };
+    works.forEach((work, i) => {
+      const t = time_round(work);
+      if (!best[i] || t.wall < best[i].wall) best[i] = t;
+    });
   }
   return best;
 }
@@ -73,44 +81,52 @@ async function main() {
               `best of ${settings.rounds} rounds each, one thread (JavaScript's own)`);
 
   const count_valid = verdict => { let v = 0; for (const x of verdict) v += x; return v; };
-  const per_call = row('velunor isValid, per call', numbers.length, measure(() => {
+  const options = { asOf: as_of };
+  const [own_call, own_call_as_of, peer_call_time] = in_turns(() => {
     let valid = 0;
     for (const n of numbers) valid += velunor.isValid(n);
     return valid;
-  }));
-  row('velunor isValid, per call, asOf given', numbers.length, measure(() => {
+  }, () => {
     let valid = 0;
-    const options = { asOf: as_of };
     for (const n of numbers) valid += velunor.isValid(n, options);
     return valid;
-  }));
-  const peer_call = row('idcard verify, per call', numbers.length, measure(() => {
+  }, () => {
     let valid = 0;
     for (const n of numbers) valid += idcard.verify(n) ? 1 : 0;
     return valid;
-  }));
-  const many = row('velunor checkMany, an array', numbers.length, measure(() => velunor.checkMany(numbers)));
-  row('velunor checkMany, one string of lines', numbers.length, measure(() => velunor.checkMany(text)));
-  const peer_loop = row('idcard verify, a loop into a Uint16Array', numbers.length, measure(() => {
+  });
+  const per_call = row('velunor isValid, per call', numbers.length, own_call);
+  row('velunor isValid, per call, asOf given', numbers.length, own_call_as_of);
+  const peer_call = row('idcard verify, per call', numbers.length, peer_call_time);
+
+  const [many_array, many_text, peer_loop_time] = in_turns(() => velunor.checkMany(numbers),
+                                                           () => velunor.checkMany(text), () => {
     const out = new Uint16Array(numbers.length);
     for (let i = 0; i < numbers.length; ++i) out[i] = idcard.verify(numbers[i]) ? 0 : 1;
     return count_valid(out);
-  }));
-  const make = row('velunor make', settings.count, measure(() => velunor.make({ count: settings.count, seed: 2 })));
-  row('velunor make, rows', settings.count / 10,
-      measure(() => velunor.make({ count: settings.count / 10, seed: 2, rows: true })));
-  const peer_make = row('id-validator makeID', settings['peer-make-count'], measure(() => {
-    const out = [];
-    for (let i = 0; i < settings['peer-make-count']; ++i) out.push(validator.makeID());
-    return out;
-  }));
+  });
+  const many = row('velunor checkMany, an array', numbers.length, many_array);
+  row('velunor checkMany, one string of lines', numbers.length, many_text);
+  const peer_loop = row('idcard verify, a loop into a Uint16Array', numbers.length, peer_loop_time);
+
+  const [make_time, rows_time, peer_make_time] = in_turns(
+    () => velunor.make({ count: settings.count, seed: 2 }),
+    () => velunor.make({ count: settings.count / 10, seed: 2, rows: true }), () => {
+      const out = [];
+      for (let i = 0; i < settings['peer-make-count']; ++i) out.push(validator.makeID());
+      return out;
+    });
+  const make = row('velunor make', settings.count, make_time);
+  row('velunor make, rows', settings.count / 10, rows_time);
+  const peer_make = row('id-validator makeID', settings['peer-make-count'], peer_make_time);
 
   // All cores: the same numbers shared out among worker threads, each with the package loaded and its share
   // made into strings before the rounds, as on one thread; a round is every worker's share done.
   const threads = Math.min(8, os.cpus().length);
   const team = await workers(threads, text);
-  row(`velunor checkMany, an array, ${threads} threads`, numbers.length, await measure_team(team, 'velunor'));
-  row(`idcard verify loop, ${threads} threads`, numbers.length, await measure_team(team, 'idcard'));
+  const [team_own, team_peer] = await team_turns(team, ['velunor', 'idcard']);
+  row(`velunor checkMany, an array, ${threads} threads`, numbers.length, team_own);
+  row(`idcard verify loop, ${threads} threads`, numbers.length, team_peer);
   for (const w of team) await w.terminate();
 
   // velunor-cli on the same numbers ten times over, as a process from start to end on its own threads, so
@@ -190,16 +206,19 @@ function workers(count, text) {
   })));
 }
 
-// measure() for a team of workers: the best wall time of the rounds, the whole process's CPU time.
-async function measure_team(team, side) {
-  let best = null;
+// in_turns() for a team of workers, one side after the other in each round: the best wall time of the rounds,
+// the whole process's CPU time.
+async function team_turns(team, sides) {
+  const best = sides.map(() => null);
   for (let r = 0; r < settings.rounds; ++r) {
-    const cpu = process.cpuUsage();
-    const start = process.hrtime.bigint();
-    const valid = await Promise.all(team.map(w => new Promise(resolve => { w.once('message', resolve); w.postMessage(side); })));
-    const wall = Number(process.hrtime.bigint() - start) / 1e9;
-    const used = process.cpuUsage(cpu);
-    if (!best || wall < best.wall) best = { wall, cpu: (used.user + used.system) / 1e6, result: valid };
+    for (const [i, side] of sides.entries()) {
+      const cpu = process.cpuUsage();
+      const start = process.hrtime.bigint();
+      const valid = await Promise.all(team.map(w => new Promise(resolve => { w.once('message', resolve); w.postMessage(side); })));
+      const wall = Number(process.hrtime.bigint() - start) / 1e9;
+      const used = process.cpuUsage(cpu);
+      if (!best[i] || wall < best[i].wall) best[i] = { wall, cpu: (used.user + used.system) / 1e6, result: valid };
+    }
   }
   return best;
 }
