@@ -8,12 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "platform.hpp"
+
 namespace velunor::cli {
 
-// How many threads a parallel run starts: the machine's, up to 16 (more gained nothing measurable).
+// How many threads a parallel run starts: one for each processor it may use, up to 16 (more gained nothing
+// measurable). On fewer processors than the machine has, more threads only take turns and spread each
+// block's rows over more of the cache.
 inline unsigned worker_threads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    const unsigned usable = platform::usable_processors();
+    return std::clamp(usable != 0 ? usable : std::thread::hardware_concurrency(), 1u, 16u);
 }
 
 // Runs `threads` workers over a ring of slots (callers give two per worker). Each worker in turn takes the next

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,15 @@ bool readable(int fd, int milliseconds)
         return false;
     // An error or a hang-up is readable too: the read that follows tells which.
     return n != 0;
+}
+
+unsigned usable_processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
 } // namespace velunor::cli::platform

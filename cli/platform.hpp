@@ -1,5 +1,5 @@
 // The few calls that differ between POSIX and Windows: raw reads and writes, what standard input is, terminals,
-// broken pipes, and the signals that stop a run.
+// broken pipes, the signals that stop a run, and the processors a run may use.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +33,9 @@ input_kind describe_input(int fd);
 bool size_now(int fd, std::uint64_t& size);
 // Whether a read of `fd` would return at once, waiting up to `milliseconds` for it.
 bool readable(int fd, int milliseconds);
+
+// The processors this process may run on (fewer than the machine's under taskset or a container's limit);
+// 0 when that cannot be told.
+unsigned usable_processors();
 
 } // namespace velunor::cli::platform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -275,6 +276,14 @@ bool readable(int fd, int milliseconds)
             return false;
         Sleep(5);
     }
+}
+
+unsigned usable_processors()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == FALSE)
+        return 0;
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
 }
 
 } // namespace velunor::cli::platform
