@@ -1,6 +1,7 @@
 // check: each number of the arguments or of standard input checked and written as a row, or only counted.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,164 @@ using namespace velunor::idnumber;
 
 namespace {
 
+// "; nationality 392 JPN 日本 Japan"
+void put_nationality(writer& out, const check_result& r)
+{
+    char numeric[3];
+    const nationality& n = *r.nation();
+    put_digits(numeric, n.numeric, 3);
+    out.put("; nationality ");
+    out.put(std::string_view(numeric, 3));
+    out.put(' ');
+    out.put(n.alpha_3);
+    out.put(' ');
+    out.put(n.chinese);
+    out.put(' ');
+    out.put(n.english);
+}
+
+// A text row's place, after "; " (or "; accepted in " for a foreigner): the code and names, a permit's region,
+// a foreigner's nationality, and when the code went out of use.
+void put_place_text(writer& out, const check_result& r, const division& d)
+{
+    char digits[6];
+    put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+    out.put(std::string_view(digits, 6));
+    for (std::string_view name : {d.province, d.prefecture, d.county})
+        if (!name.empty()) {
+            out.put(' ');
+            out.put(name);
+        }
+    if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+        out.put(" (");
+        out.put(place.english);
+        out.put(')');
+    }
+    if (r.number_kind == kind::foreign_2023)
+        put_nationality(out, r);
+    if (d.until != 0) {
+        out.put(" (out of use from ");
+        out.put(std::to_string(d.until));
+        if (!d.successors.empty()) {
+            out.put(", then ");
+            out.put(d.successors);
+        }
+        out.put(')');
+    }
+}
+
+// A row's verdict: the cells valid, kind, reasons and notes (the last two ';'-separated codes).
+constexpr std::size_t verdict_first_field = 2, verdict_fields = 4;
+void put_verdict_cells(row_out& row, const check_result& r, std::string_view reasons, std::string_view notes)
+{
+    row.boolean(r.valid());
+    row.plain_or_none(kind_code(r.number_kind));
+    row.list(reasons);
+    row.list(notes);
+}
+
+// The nationality cells of a number that names none.
+constexpr std::size_t nationality_first_field = 17, nationality_fields = 4;
+void put_no_nationality(row_out& row)
+{
+    for (std::size_t i = 0; i < nationality_fields; ++i)
+        row.none();
+}
+
+// A row's place: the cells from code to successors.
+constexpr std::size_t place_first_field = 6, place_fields = 6;
+void put_place_cells(row_out& row, const check_result& r, const division& d)
+{
+    // A foreigner's number names its accepting province's code; the 2017 edition none.
+    char digits[6];
+    put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+    r.has_code ? row.plain(std::string_view(digits, 6)) : row.none();
+    row.plain_or_none(d.province);
+    row.plain_or_none(d.prefecture);
+    row.plain_or_none(d.county);
+    d.until != 0 ? row.integer(d.until) : row.none();
+    row.list(d.successors);
+}
+
+// Parts of rows that many rows share, as the output's format writes them, made once: the place of a resident's
+// number for each code whose place is the same whatever the holder's birth year (all codes but the few with
+// several records), and the verdict of a valid resident's number and the nationality of one without. A row
+// copies them instead of looking up and writing its names and cells, which took half of a row's time.
+class row_pieces {
+public:
+    row_pieces(format f, std::vector<std::string_view> fields, const check_options& options, const registry& regions)
+    {
+        writer out; // in memory
+        row_writer rows(out, f, std::move(fields), false);
+        std::size_t verdict_end = 0, nationality_end = 0;
+        if (f != format::text) {
+            check_result valid;
+            valid.number_kind = kind::resident;
+            row_out verdict(rows, out, verdict_first_field, 0);
+            put_verdict_cells(verdict, valid, {}, {});
+            verdict.end_part();
+            verdict_end = out.text().size();
+            row_out nationality(rows, out, nationality_first_field, 0);
+            put_no_nationality(nationality);
+            nationality.end_part();
+            nationality_end = out.text().size();
+        }
+        starts_.reserve(table::code_count + 1);
+        for (std::size_t i = 0; i < table::code_count; ++i) {
+            starts_.push_back(static_cast<std::uint32_t>(out.text().size()));
+            const table::code_entry& entry = table::codes[i];
+            if (entry.record_count > 1)
+                continue;
+            check_result r;
+            r.has_code = true;
+            r.code = entry.code;
+            r.number_kind = kind::resident;
+            r.entry = &entry;
+            const division d = regions.describe(entry, options.as_of.year, options.as_of.year);
+            if (f == format::text) {
+                put_place_text(out, r, d);
+            } else {
+                row_out part(rows, out, place_first_field,
+                             d.province.size() + d.prefecture.size() + d.county.size() + d.successors.size());
+                put_place_cells(part, r, d);
+                part.end_part();
+            }
+        }
+        starts_.push_back(static_cast<std::uint32_t>(out.text().size()));
+        bytes_ = out.text();
+        valid_resident_ = std::string_view(bytes_).substr(0, verdict_end);
+        no_nationality_ = std::string_view(bytes_).substr(verdict_end, nationality_end - verdict_end);
+    }
+
+    // The verdict cells of a valid resident's number with no notes; the nationality cells of one without.
+    std::string_view valid_resident() const { return valid_resident_; }
+    std::string_view no_nationality() const { return no_nationality_; }
+
+    // The piece for a checked number, or empty when its place must be worked out.
+    std::string_view of(const check_result& r) const
+    {
+        if (!r.entry || r.number_kind != kind::resident)
+            return {};
+        const std::size_t i = static_cast<std::size_t>(r.entry - table::codes);
+        return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]);
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::uint32_t> starts_;
+    std::string_view valid_resident_, no_nationality_;
+};
+
 // One number's row in each format, or only its counts (--summary).
 class checker {
 public:
-    // Without `header`, a checker of one block of the input whose rows follow the main checker's.
-    checker(const check_args& args, writer& out, bool header = true)
+    // Without `header`, a checker of one block of the input whose rows follow the main checker's; `pieces`,
+    // when given, the places made beforehand for this format and date.
+    checker(const check_args& args, writer& out, bool header = true, const row_pieces* pieces = nullptr)
         : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
-                args.summary ? std::vector<std::string_view>{} : fields(), header)
+                args.summary ? std::vector<std::string_view>{} : fields(), header),
+          pieces_(pieces)
     {}
 
     static std::vector<std::string_view> fields()
@@ -96,9 +247,11 @@ public:
     std::uint64_t total() const { return counts_.total; }
 
 private:
+    std::string_view place_piece(const check_result& r) const { return pieces_ ? pieces_->of(r) : std::string_view{}; }
+
     void write(std::string_view input, const check_result& r)
     {
-        const division d = named_place(r, options_, regions_);
+        const division d = place_piece(r).empty() ? named_place(r, options_, regions_) : division{};
         if (args_.common.output == format::text)
             write_text(input, r, d);
         else
@@ -107,7 +260,10 @@ private:
 
     void write_text(std::string_view input, const check_result& r, const division& d)
     {
-        put_visible(out_, input);
+        if (r.valid())
+            out_.put(input); // letters and digits only
+        else
+            put_visible(out_, input);
         const std::string_view kind_name = kind_code(r.number_kind);
         if (!r.valid()) {
             out_.put(": invalid");
@@ -139,34 +295,15 @@ private:
             out_.put(std::string_view(r.number.data(), 18));
         }
         if (r.number_kind == kind::foreign_2017) {
-            put_nationality(r);
+            put_nationality(out_, r);
             out_.put("; its digits are not checked\n");
             return;
         }
         out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
-        put_digits(buffer, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
-        out_.put(std::string_view(buffer, 6));
-        for (std::string_view name : {d.province, d.prefecture, d.county})
-            if (!name.empty()) {
-                out_.put(' ');
-                out_.put(name);
-            }
-        if (const permit_place place = place_of(r.number_kind); place.code != 0) {
-            out_.put(" (");
-            out_.put(place.english);
-            out_.put(')');
-        }
-        if (r.number_kind == kind::foreign_2023)
-            put_nationality(r);
-        if (d.until != 0) {
-            out_.put(" (out of use from ");
-            out_.put(std::to_string(d.until));
-            if (!d.successors.empty()) {
-                out_.put(", then ");
-                out_.put(d.successors);
-            }
-            out_.put(')');
-        }
+        if (const std::string_view piece = place_piece(r); !piece.empty())
+            out_.put(piece);
+        else
+            put_place_text(out_, r, d);
         out_.put("; born ");
         format_iso_date(r.birth, buffer);
         out_.put(std::string_view(buffer, 10));
@@ -182,51 +319,33 @@ private:
         out_.put('\n');
     }
 
-    // "; nationality 392 JPN 日本 Japan"
-    void put_nationality(const check_result& r)
-    {
-        char numeric[3];
-        const nationality& n = *r.nation();
-        put_digits(numeric, n.numeric, 3);
-        out_.put("; nationality ");
-        out_.put(std::string_view(numeric, 3));
-        out_.put(' ');
-        out_.put(n.alpha_3);
-        out_.put(' ');
-        out_.put(n.chinese);
-        out_.put(' ');
-        out_.put(n.english);
-    }
-
     void write_row(std::string_view input, const check_result& r, const division& d)
     {
         reasons_.clear();
-        for (reason reason : all_reasons)
-            if (r.reasons & reason)
-                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(reason));
+        for (std::size_t i = 0; r.reasons != 0 && i < all_reasons.size(); ++i)
+            if (r.reasons & all_reasons[i])
+                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(all_reasons[i]));
         notes_.clear();
-        for (note note : all_notes)
-            if (r.notes & note)
-                notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
+        for (std::size_t i = 0; r.notes != 0 && i < all_notes.size(); ++i)
+            if (r.notes & all_notes[i])
+                notes_.append(notes_.empty() ? "" : ";").append(note_code(all_notes[i]));
         const nationality* n = r.nation();
-        row_out row(rows_, input.size() + 18 + reasons_.size() + notes_.size() + d.province.size() +
+        const std::string_view piece = place_piece(r);
+        row_out row(rows_, input.size() + 18 + reasons_.size() + notes_.size() + piece.size() + d.province.size() +
                                d.prefecture.size() + d.county.size() + d.successors.size() +
                                (n ? std::strlen(n->chinese) + std::strlen(n->english) + 16 : 0) + 64);
-        row.text(input); // the one cell that is not the program's own
+        // The one cell that is not the program's own; a valid number's is letters and digits only.
+        r.valid() ? row.plain(input) : row.text(input);
         r.has_number ? row.plain(std::string_view(r.number.data(), 18)) : row.none();
-        row.boolean(r.valid());
-        row.plain_or_none(kind_code(r.number_kind));
-        row.list(reasons_);
-        row.list(notes_);
-        // A foreigner's number names its accepting province's code; the 2017 edition none.
+        if (pieces_ && r.valid() && r.notes == 0 && r.number_kind == kind::resident)
+            row.piece(pieces_->valid_resident(), verdict_fields);
+        else
+            put_verdict_cells(row, r, reasons_, notes_);
+        if (!piece.empty())
+            row.piece(piece, place_fields);
+        else
+            put_place_cells(row, r, d);
         char digits[10];
-        put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
-        r.has_code ? row.plain(std::string_view(digits, 6)) : row.none();
-        row.plain_or_none(d.province);
-        row.plain_or_none(d.prefecture);
-        row.plain_or_none(d.county);
-        d.until != 0 ? row.integer(d.until) : row.none();
-        row.list(d.successors);
         if (r.has_date) {
             format_iso_date(r.birth, digits);
             row.plain(std::string_view(digits, 10));
@@ -244,9 +363,10 @@ private:
             row.plain(n->alpha_3);
             row.text(n->chinese);
             row.text(n->english);
+        } else if (pieces_) {
+            row.piece(pieces_->no_nationality(), nationality_fields);
         } else {
-            for (int i = 0; i < 4; ++i)
-                row.none();
+            put_no_nationality(row);
         }
         row.end();
     }
@@ -285,6 +405,7 @@ private:
     std::string reasons_, notes_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
+    const row_pieces* pieces_;
 };
 
 struct check_slot {
@@ -300,9 +421,13 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
     line_reader reader(0, args.summary ? 1 << 19 : 1 << 14); // a summary's block stays in a core's cache; a block of
                                                              // rows keeps its output (some hundred bytes a line) small
     const unsigned threads = worker_threads();
+    std::optional<row_pieces> pieces;
+    if (!args.summary)
+        pieces.emplace(args.common.output, checker::fields(), check_options{args.common.as_of, args.regions},
+                       registry::instance());
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
-        s.check = std::make_unique<checker>(args, s.text, false);
+        s.check = std::make_unique<checker>(args, s.text, false, pieces ? &*pieces : nullptr);
     const bool json = !args.summary && args.common.output == format::json;
     run_ordered(
         slots, threads, [&](check_slot& s) { return reader.next(s.block); },

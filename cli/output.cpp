@@ -197,10 +197,11 @@ void row_writer::row(const std::vector<cell>& cells)
 
 // Room for the row's frame and its texts, each byte of which may become a \u00XX escape (or a stray byte
 // U+FFFD) and each list item a quoted string.
-row_out::row_out(row_writer& rows, std::size_t text_bytes) : rows_(rows), csv_(rows.format_ == format::csv)
+row_out::row_out(row_writer& rows, std::size_t text_bytes)
+    : rows_(rows), out_(rows.out_), csv_(rows.format_ == format::csv)
 {
     rows_.begin();
-    at_ = rows_.out_.reserve(rows_.frame_room_ + 6 * text_bytes);
+    at_ = out_.reserve(rows_.frame_room_ + 6 * text_bytes);
     if (csv_)
         return;
     if (rows_.format_ == format::json) {
@@ -209,6 +210,11 @@ row_out::row_out(row_writer& rows, std::size_t text_bytes) : rows_(rows), csv_(r
     }
     *at_++ = '{';
 }
+
+row_out::row_out(row_writer& rows, writer& out, std::size_t first_field, std::size_t text_bytes)
+    : rows_(rows), out_(out), csv_(rows.format_ == format::csv), at_(out.reserve(rows.frame_room_ + 6 * text_bytes)),
+      field_(first_field)
+{}
 
 void row_out::text(std::string_view s)
 {
@@ -246,7 +252,7 @@ void row_out::end()
         *at_++ = '}';
     if (rows_.format_ != format::json)
         *at_++ = '\n';
-    rows_.out_.commit(at_);
+    out_.commit(at_);
 }
 
 char* row_writer::put_json_string(char* at, std::string_view value)

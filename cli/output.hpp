@@ -172,6 +172,9 @@ class row_out {
 public:
     // `text_bytes`: at least the bytes of all the texts and lists the row will hold.
     row_out(row_writer& rows, std::size_t text_bytes);
+    // A part of a row, its cells from `first_field` on, into `out`: cells that many rows share, made once and
+    // then put into each by piece(). Ended by end_part().
+    row_out(row_writer& rows, writer& out, std::size_t first_field, std::size_t text_bytes);
     row_out(const row_out&) = delete;
     row_out& operator=(const row_out&) = delete;
 
@@ -199,8 +202,16 @@ public:
         at_ = detail::put_bytes(at_, b ? std::string_view("true") : std::string_view("false"));
     }
     void list(std::string_view s);
+    // `fields` cells made as a part of a row for the same fields, copied as they are.
+    void piece(std::string_view bytes, std::size_t fields)
+    {
+        at_ = detail::put_bytes(at_, bytes);
+        field_ += fields;
+    }
     // After the last cell: the row's end, and the row in the output.
     void end();
+    // After a part's last cell: the part in its output.
+    void end_part() { out_.commit(at_); }
 
 private:
     void next()
@@ -213,6 +224,7 @@ private:
     }
 
     row_writer& rows_;
+    writer& out_;
     bool csv_;
     char* at_;
     std::size_t field_ = 0;

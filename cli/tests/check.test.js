@@ -255,6 +255,23 @@ test('large input, from a pipe and from a file, gives the rows of each number al
   assert.deepEqual(JSON.parse(mixed.stdout).map(row => row.input), ['123', '789', '456']);
 });
 
+test("rows of standard input, whose places are made once for each code, are those of each number alone", () => {
+  // Numbers of nearly every code of the history, in use and out of use, valid and not; as of two dates, since
+  // what a place says of successors depends on it. Arguments are written one by one, input through the
+  // pieces made for the whole run: the two must agree byte for byte.
+  const made = run(['make', '--as-of', as_of, '--codes', 'period', '--count', '30000', '--seed', '3']).stdout;
+  const numbers = made.trim().split('\n').map((n, i) => i % 7 === 0 ? n.slice(0, 17) + (n[17] === '0' ? '1' : '0') : n);
+  assert.ok(new Set(numbers.map(n => n.slice(0, 6))).size > 5800);
+  for (const date of [as_of, '2005-01-01'])
+    for (const format of ['text', 'csv', 'jsonl', 'json']) {
+      const args = ['check', '--as-of', date, '--format', format];
+      const alone = run([...args, ...numbers]);
+      const piped = run(args, { input: numbers.join('\n') + '\n' });
+      assert.equal(piped.status, alone.status);
+      assert.ok(piped.stdout === alone.stdout, `${format} as of ${date}`);
+    }
+});
+
 test('JSON keeps any input: escapes, and U+FFFD for bytes that are not UTF-8', () => {
   const input = Buffer.concat([Buffer.from('"q",1\\\t\n'),
     Buffer.from([0xff, 0x31, 0x0a, 0xed, 0xa0, 0x80, 0x0a, 0xc0, 0x80, 0x0a, 0xe0, 0x80, 0x80, 0x0a]), // a surrogate, overlongs
