@@ -13,6 +13,11 @@
 
 namespace velunor::cli {
 
+void detail::copy_long(char* at, const char* from, std::size_t n)
+{
+    std::memcpy(at, from, n);
+}
+
 void diagnose(const std::string& message)
 {
     std::fprintf(stderr, "velunor-cli: %s\n", visible(message).c_str());

@@ -15,15 +15,24 @@ enum class format { text, csv, jsonl, json };
 
 namespace detail {
 
+// memcpy, out of line: inlined where the compiler knows a source's size, GCC warns of copies past it on paths
+// that lengths never take.
+void copy_long(char* at, const char* from, std::size_t n);
+
 // A short piece copied with fixed-size moves the compiler inlines, two overlapping ones for most lengths: a
-// row is some twenty pieces of a few bytes, where a call to memcpy for each costs more than the copying.
+// row is some twenty pieces of a few bytes, and a few made once, where a call to memcpy for each costs more
+// than the copying.
 inline char* put_bytes(char* at, std::string_view text)
 {
     const std::size_t n = text.size();
     const char* from = text.data();
-    if (n > 32)
-        std::memcpy(at, from, n);
-    else if (n >= 16) {
+    if (n > 128)
+        copy_long(at, from, n);
+    else if (n > 32) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            std::memcpy(at + i, from + i, 16);
+        std::memcpy(at + n - 16, from + n - 16, 16);
+    } else if (n >= 16) {
         std::memcpy(at, from, 16);
         std::memcpy(at + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
