@@ -24,13 +24,40 @@ function velunor_api(create_module, binary, version, reason_bits) {
   function init() {
     if (!starting) {
       starting = (async () => {
-        const module = await create_module({ wasmBinary: await binary() });
+        const bytes = await binary();
+        const module = in_node() ? await at_once(bytes) : await create_module({ wasmBinary: bytes });
         module._velunor_start();
         m = module;
       })();
       starting.catch(() => { starting = null; });
     }
     return starting;
+  }
+
+  function in_node() {
+    return typeof process === 'object' && process !== null && !!process.versions && !!process.versions.node;
+  }
+
+  // Node compiles and instantiates the module at once, in less time than the promises of doing it in the
+  // background take (2 ms of an init of 19); a page may compile one this size only in the background. The glue
+  // would only log a failure of its instantiateWasm hook and wait for ever, so the hook's failure rejects here.
+  function at_once(bytes) {
+    const compiled = new WebAssembly.Module(bytes);
+    let failed;
+    const failure = new Promise((_, reject) => { failed = reject; });
+    const made = create_module({
+      instantiateWasm(imports, receive) {
+        try {
+          const instance = new WebAssembly.Instance(compiled, imports);
+          receive(instance);
+          return instance.exports;
+        } catch (error) {
+          failed(error);
+          return {};
+        }
+      },
+    });
+    return Promise.race([made, failure]);
   }
 
   function ready() {

@@ -314,3 +314,25 @@ test('a fresh seed comes from Web Crypto, or from node:crypto where Node has no 
   assert.equal(numbers.length, 3);
   for (const n of numbers) assert.match(n, /^\d{17}[\dX]$/);
 });
+
+test('init rejects, and does not wait for ever, when the module cannot be compiled or instantiated', { timeout: 20000 },
+     async () => {
+  // The package's own layer over the compiled module's own glue, as index.js puts them together, but given
+  // bytes that are no module, and then imports the module cannot be linked to.
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const wasm_dir = path.join(package_dir(), '..', 'wasm');
+  const velunor_api = new Function(`${fs.readFileSync(path.join(__dirname, '..', 'api.js'), 'utf8')}\nreturn velunor_api;`)();
+  const create = new Function('module', 'exports', 'define',
+                              `${fs.readFileSync(path.join(wasm_dir, 'velunor_wasm.js'), 'utf8')}\nreturn createVelunorModule;`)();
+  const wasm = fs.readFileSync(path.join(wasm_dir, 'velunor_wasm.wasm'));
+  const not_a_module = velunor_api(create, async () => wasm.subarray(0, 100), 'test', {});
+  await assert.rejects(not_a_module.init(), WebAssembly.CompileError);
+  const unlinked = velunor_api(options => create({ ...options, instantiateWasm: (imports, receive) =>
+    options.instantiateWasm({}, receive) }), async () => wasm, 'test', {});
+  await assert.rejects(unlinked.init(), /import/i);
+  assert.throws(() => unlinked.isValid('11010519491231002X'), /await init\(\)/);
+  const working = velunor_api(create, async () => wasm, 'test', {});
+  await working.init();
+  assert.equal(working.isValid('11010519491231002X', { asOf: as_of }), true);
+});
