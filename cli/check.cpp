@@ -34,12 +34,18 @@ void put_nationality(writer& out, const check_result& r)
     out.put(n.english);
 }
 
+// The code a row's place shows: a foreigner's number names its accepting province's.
+std::uint32_t place_code(const check_result& r)
+{
+    return r.number_kind == kind::foreign_2023 ? r.office_code() : r.code;
+}
+
 // A text row's place, after "; " (or "; accepted in " for a foreigner): the code and names, a permit's region,
 // a foreigner's nationality, and when the code went out of use.
 void put_place_text(writer& out, const check_result& r, const division& d)
 {
     char digits[6];
-    put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+    put_digits(digits, place_code(r), 6);
     out.put(std::string_view(digits, 6));
     for (std::string_view name : {d.province, d.prefecture, d.county})
         if (!name.empty()) {
@@ -86,9 +92,8 @@ void put_no_nationality(row_out& row)
 constexpr std::size_t place_first_field = 6, place_fields = 6;
 void put_place_cells(row_out& row, const check_result& r, const division& d)
 {
-    // A foreigner's number names its accepting province's code; the 2017 edition none.
-    char digits[6];
-    put_digits(digits, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+    char digits[6]; // the 2017 edition names none
+    put_digits(digits, place_code(r), 6);
     r.has_code ? row.plain(std::string_view(digits, 6)) : row.none();
     row.plain_or_none(d.province);
     row.plain_or_none(d.prefecture);
@@ -131,7 +136,7 @@ public:
             r.code = entry.code;
             r.number_kind = kind::resident;
             r.entry = &entry;
-            const division d = regions.describe(entry, options.as_of.year, options.as_of.year);
+            const division d = named_place(r, options, regions); // the same whatever the birth year
             if (f == format::text) {
                 put_place_text(out, r, d);
             } else {
@@ -247,18 +252,18 @@ public:
     std::uint64_t total() const { return counts_.total; }
 
 private:
-    std::string_view place_piece(const check_result& r) const { return pieces_ ? pieces_->of(r) : std::string_view{}; }
-
+    // A row's place is its piece when one was made, else `d`, worked out.
     void write(std::string_view input, const check_result& r)
     {
-        const division d = place_piece(r).empty() ? named_place(r, options_, regions_) : division{};
+        const std::string_view piece = pieces_ ? pieces_->of(r) : std::string_view{};
+        const division d = piece.empty() ? named_place(r, options_, regions_) : division{};
         if (args_.common.output == format::text)
-            write_text(input, r, d);
+            write_text(input, r, piece, d);
         else
-            write_row(input, r, d);
+            write_row(input, r, piece, d);
     }
 
-    void write_text(std::string_view input, const check_result& r, const division& d)
+    void write_text(std::string_view input, const check_result& r, std::string_view piece, const division& d)
     {
         if (r.valid())
             out_.put(input); // letters and digits only
@@ -300,7 +305,7 @@ private:
             return;
         }
         out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
-        if (const std::string_view piece = place_piece(r); !piece.empty())
+        if (!piece.empty())
             out_.put(piece);
         else
             put_place_text(out_, r, d);
@@ -319,18 +324,17 @@ private:
         out_.put('\n');
     }
 
-    void write_row(std::string_view input, const check_result& r, const division& d)
+    void write_row(std::string_view input, const check_result& r, std::string_view piece, const division& d)
     {
         reasons_.clear();
-        for (std::size_t i = 0; r.reasons != 0 && i < all_reasons.size(); ++i)
-            if (r.reasons & all_reasons[i])
-                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(all_reasons[i]));
+        for (reason reason : all_reasons)
+            if (r.reasons & reason)
+                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(reason));
         notes_.clear();
-        for (std::size_t i = 0; r.notes != 0 && i < all_notes.size(); ++i)
-            if (r.notes & all_notes[i])
-                notes_.append(notes_.empty() ? "" : ";").append(note_code(all_notes[i]));
+        for (note note : all_notes)
+            if (r.notes & note)
+                notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
         const nationality* n = r.nation();
-        const std::string_view piece = place_piece(r);
         row_out row(rows_, input.size() + 18 + reasons_.size() + notes_.size() + piece.size() + d.province.size() +
                                d.prefecture.size() + d.county.size() + d.successors.size() +
                                (n ? std::strlen(n->chinese) + std::strlen(n->english) + 16 : 0) + 64);
