@@ -639,17 +639,20 @@ describe('velunor.exe under Wine with a stand-in runtime', function () {
   });
 
   test('a browser process that exited: the line, the window closed, exit 1', async function () {
+    // The window may be shown and gone again between two looks for it, so the display is watched instead.
+    var watch = await wine.watch_windows(env);
     var crashing = start_standin('browser-exited', [
       'message velunor://localhost/ ' + message(1, JSON.stringify({ command: 'shell:app_version' })),
       'browser-exited'
     ]);
     try {
-      await h.find_window(env, 'Velunor');
       var ended = await wine.ended_within(crashing, 30000);
     } finally {
       await h.stop(crashing);
+      var windows = await watch.stop();
     }
     assert.deepEqual(ended, { code: 1, signal: null });
+    assert.equal(windows.length, 1, 'the window was shown once');
     assert.match(crashing.stderr_text,
                  /^velunor: running the application failed: the WebView2 browser process exited\r?\n$/);
     var lines = read_log('browser-exited');
