@@ -37,13 +37,19 @@ for (const [need, hint] of [[path.join(package_dir, 'index.js'), 'cmake --build 
 
 // The best wall time of the rounds, with the CPU time of that round; the same rounds for every side. The sides
 // compared take their rounds in turns, so that a busy moment of the machine falls on all of them alike.
-function time_round(work) {
-  const cpu = process.cpuUsage();
-  const start = process.hrtime.bigint();
-  const result = work();
-  const wall = Number(process.hrtime.bigint() - start) / 1e9;
-  const used = process.cpuUsage(cpu);
+function round_start() {
+  return { cpu: process.cpuUsage(), start: process.hrtime.bigint() };
+}
+
+function round_end(started, result) {
+  const wall = Number(process.hrtime.bigint() - started.start) / 1e9;
+  const used = process.cpuUsage(started.cpu);
   return { wall, cpu: (used.user + used.system) / 1e6, result };
+}
+
+function time_round(work) {
+  const started = round_start();
+  return round_end(started, work());
 }
 
 function in_turns(...works) {
@@ -212,12 +218,10 @@ async function team_turns(team, sides) {
   const best = sides.map(() => null);
   for (let r = 0; r < settings.rounds; ++r) {
     for (const [i, side] of sides.entries()) {
-      const cpu = process.cpuUsage();
-      const start = process.hrtime.bigint();
+      const started = round_start();
       const valid = await Promise.all(team.map(w => new Promise(resolve => { w.once('message', resolve); w.postMessage(side); })));
-      const wall = Number(process.hrtime.bigint() - start) / 1e9;
-      const used = process.cpuUsage(cpu);
-      if (!best[i] || wall < best[i].wall) best[i] = { wall, cpu: (used.user + used.system) / 1e6, result: valid };
+      const t = round_end(started, valid);
+      if (!best[i] || t.wall < best[i].wall) best[i] = t;
     }
   }
   return best;
