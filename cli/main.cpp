@@ -77,7 +77,7 @@ bool resolve_common(const common_options& options, cli::common_args& common)
     }
     common.bom = options.bom;
     if (options.as_of_option->count() == 0) {
-        common.as_of = idnumber::china_date(std::time(nullptr));
+        common.as_of = idnumber::china_date(static_cast<std::int64_t>(std::time(nullptr)));
         return true;
     }
     const auto date = idnumber::parse_iso_date(options.as_of);

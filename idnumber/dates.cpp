@@ -40,9 +40,9 @@ int age_on(const civil_date& birth, const civil_date& on)
     return on.year - birth.year - (before_birthday ? 1 : 0);
 }
 
-civil_date china_date(std::time_t now)
+civil_date china_date(std::int64_t unix_seconds)
 {
-    const std::int64_t seconds = static_cast<std::int64_t>(now) + 8 * 3600;
+    const std::int64_t seconds = unix_seconds + 8 * 3600;
     const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     return from_day_number(days);
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -48,8 +47,9 @@ civil_date from_day_number(std::int64_t days);
 // Whole years from birth to `on`, by calendar date: a 29 February birthday counts on 1 March in common years.
 int age_on(const civil_date& birth, const civil_date& on);
 
-// The date in China Standard Time (UTC+8) at the given instant.
-civil_date china_date(std::time_t now);
+// The date in China Standard Time (UTC+8) at an instant in seconds since 1970-01-01 UTC: 64 bits, as a 32-bit
+// time_t (WebAssembly's) stops in 2038.
+civil_date china_date(std::int64_t unix_seconds);
 
 // "YYYY-MM-DD", a calendar date with a four-digit year.
 std::optional<civil_date> parse_iso_date(std::string_view text);

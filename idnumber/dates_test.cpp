@@ -69,9 +69,13 @@ TEST(idnumber_dates_test, age_by_calendar_date)
 TEST(idnumber_dates_test, today_is_the_date_in_utc_plus_8)
 {
     // 2026-12-20 15:59:59 UTC is still the 20th in China; one second later it is the 21st.
-    const std::time_t before = 1797782399;
+    const std::int64_t before = 1797782399;
     EXPECT_EQ(china_date(before), (civil_date{2026, 12, 20}));
     EXPECT_EQ(china_date(before + 1), (civil_date{2026, 12, 21}));
+    // Past 2038-01-19 (a 32-bit time_t's end) and up to the last day of year 9999, and before 1970.
+    EXPECT_EQ(china_date(2222092800), (civil_date{2040, 6, 1}));     // 2040-05-31 16:00 UTC
+    EXPECT_EQ(china_date(253402271999), (civil_date{9999, 12, 31})); // 9999-12-31 15:59:59 UTC
+    EXPECT_EQ(china_date(-28801), (civil_date{1969, 12, 31}));
 }
 
 TEST(idnumber_dates_test, iso_dates)

@@ -390,7 +390,7 @@ void velunor_regions(const char* query_data, std::size_t query_size, int year, i
 // cross into JavaScript), as YYYYMMDD.
 int velunor_china_date(double seconds)
 {
-    const civil_date d = china_date(static_cast<std::time_t>(seconds));
+    const civil_date d = china_date(static_cast<std::int64_t>(seconds));
     return d.year * 10000 + d.month * 100 + d.day;
 }
 
