@@ -15,7 +15,8 @@ int run_regions(const regions_args& args)
     const registry& regions = registry::instance();
     division_listing listing;
     listing.list_2009 = args.list_2009;
-    listing.in_use_year = args.as_of_given ? args.common.as_of.year : 0;
+    if (args.as_of_given)
+        listing.in_use_year = args.common.as_of.year;
     if (args.query)
         listing.query = *args.query;
     const std::vector<division> all = list_divisions(regions, listing);

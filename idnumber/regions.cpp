@@ -479,6 +479,9 @@ std::vector<division> select_divisions(const std::vector<division>& divisions, s
         return out;
     }
     const std::vector<std::string_view> parts = split_path(query);
+    // An empty part ("/", "广东/") names nothing: every name contains it.
+    if (std::find(parts.begin(), parts.end(), std::string_view{}) != parts.end())
+        return out;
     std::unordered_map<std::uint32_t, std::vector<const division*>> matched;
     for (const division& d : divisions)
         if (matches_parts(d, parts, contains))
@@ -502,8 +505,8 @@ std::vector<division> select_divisions(const std::vector<division>& divisions, s
 std::vector<division> list_divisions(const registry& regions, const division_listing& listing)
 {
     std::vector<division> all = listing.list_2009 ? regions.list_2009() : regions.history();
-    if (listing.in_use_year != 0 && !listing.list_2009) {
-        const int year = listing.in_use_year;
+    if (listing.in_use_year && !listing.list_2009) {
+        const int year = *listing.in_use_year;
         std::erase_if(all, [&](const division& d) { return !(d.from <= year && (d.until == 0 || year < d.until)); });
     }
     return listing.query ? select_divisions(all, *listing.query) : all;

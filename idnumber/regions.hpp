@@ -142,10 +142,11 @@ std::string_view own_name(const division& d);
 std::vector<division> select_divisions(const std::vector<division>& divisions, std::string_view query);
 
 // A listing of divisions as every front end gives it: the history's records (only those in use in
-// `in_use_year`, when it is not 0) or the 2009 list's, narrowed by `query` as select_divisions reads it.
+// `in_use_year`, when given: year 0 too, in which none was) or the 2009 list's, narrowed by `query` as
+// select_divisions reads it.
 struct division_listing {
     bool list_2009 = false;
-    int in_use_year = 0; // ignored for the 2009 list
+    std::optional<int> in_use_year; // ignored for the 2009 list
     std::optional<std::string_view> query;
 };
 std::vector<division> list_divisions(const registry& regions, const division_listing& listing);

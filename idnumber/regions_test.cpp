@@ -356,6 +356,7 @@ TEST(idnumber_regions_test, a_query_lists_what_it_finds_with_what_lies_within_it
         {&history, "440000", "44"},   {&history, "浙江/杭州", "3301"},
         {&list, "嘉峪关", "6202"},    {&list, "省直辖", "4190"}, // with 429000, 469000: checked below
         {&history, "火星", nullptr},  {&history, "1234567", nullptr},
+        {&history, "/", nullptr},     {&history, "广东//广州", nullptr}, // an empty part names nothing
     };
     for (const auto& c : cases) {
         const std::vector<division> found = select_divisions(*c.divisions, c.query);
@@ -380,4 +381,16 @@ TEST(idnumber_regions_test, a_query_lists_what_it_finds_with_what_lies_within_it
     for (const division& d : meishan)
         EXPECT_NE(d.prefecture, "涪陵市") << d.code << " " << own_name(d);
     EXPECT_EQ(codes_of(select_divisions(history, "吉林省/朝阳区")), std::vector<std::uint32_t>{220104});
+}
+
+TEST(idnumber_regions_test, a_listing_by_year_of_use_knows_year_0_from_no_year)
+{
+    division_listing listing;
+    const std::size_t every = list_divisions(regions, listing).size();
+    listing.in_use_year = 2024;
+    const std::size_t in_2024 = list_divisions(regions, listing).size();
+    EXPECT_GT(in_2024, 3000u);
+    EXPECT_LT(in_2024, every);
+    listing.in_use_year = 0; // before the history: nothing was in use
+    EXPECT_TRUE(list_divisions(regions, listing).empty());
 }

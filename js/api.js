@@ -387,7 +387,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   function regions(query, options) {
     const o = read_options(options, ['asOf', 'codes'], 'regions');
     if (o.codes !== undefined && String(o.codes) !== '2009') throw new Error(`codes: ${o.codes} not in {2009}`);
-    const year = o.asOf === undefined ? 0 : Math.floor(as_of_of(o.asOf) / 10000);
+    const year = o.asOf === undefined ? -1 : Math.floor(as_of_of(o.asOf) / 10000);
     if (query !== undefined && query !== null) {
       if (typeof query === 'number' && Number.isSafeInteger(query)) query = String(query);
       if (typeof query !== 'string') throw new TypeError(`regions: the query is a string, not ${typeof query}`);

@@ -356,13 +356,14 @@ void velunor_made_rows(double first, std::uint32_t n)
     text += ']';
 }
 
-// The divisions of the history (or of the 2009 list), those in use in `year` when it is not 0, and those
+// The divisions of the history (or of the 2009 list), those in use in `year` when it is not -1, and those
 // whose code starts with the query's digits or that the query names; rows of velunor-cli's regions.
 void velunor_regions(const char* query_data, std::size_t query_size, int year, int list_2009)
 {
     division_listing listing;
     listing.list_2009 = list_2009 != 0;
-    listing.in_use_year = year;
+    if (year >= 0)
+        listing.in_use_year = year;
     if (query_data)
         listing.query = std::string_view(query_data, query_size);
     text.assign("[");

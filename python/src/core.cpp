@@ -397,7 +397,8 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
     }
     division_listing listing;
     listing.list_2009 = list_2009;
-    listing.in_use_year = as_of.is_none() ? 0 : as_of_date(as_of).year;
+    if (!as_of.is_none())
+        listing.in_use_year = as_of_date(as_of).year;
     if (!query.is_none())
         listing.query = utf8(query, "query");
     const std::vector<division> all = list_divisions(registry::instance(), listing);
