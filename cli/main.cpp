@@ -82,7 +82,7 @@ bool resolve_common(const common_options& options, cli::common_args& common)
     }
     const auto date = idnumber::parse_iso_date(options.as_of);
     if (!date) {
-        cli::diagnose("--as-of: not a calendar date (YYYY-MM-DD): '" + options.as_of + "'");
+        cli::diagnose("--as-of: not a calendar date (YYYY-MM-DD): " + idnumber::quoted(options.as_of));
         return false;
     }
     common.as_of = *date;
@@ -95,7 +95,8 @@ bool read_number(const std::string& text, std::string_view option, std::uint64_t
     const std::string range = std::to_string(least) + " to 18446744073709551615";
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits) {
-        cli::diagnose(std::string(option) + ": '" + text + "' is not a whole number in decimal digits (" + range + ")");
+        cli::diagnose(std::string(option) + ": " + idnumber::quoted(text) +
+                      " is not a whole number in decimal digits (" + range + ")");
         return false;
     }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

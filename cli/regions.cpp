@@ -20,14 +20,8 @@ int run_regions(const regions_args& args)
     if (args.query)
         listing.query = *args.query;
     const std::vector<division> all = list_divisions(regions, listing);
-    if (args.query) {
-        if (all.empty()) { // as grep, a query that matches nothing exits 1; it also says so
-            diagnose("no division matches '" + *args.query + "'");
-            return exit_invalid;
-        }
-    }
     if (args.query && all.empty()) { // as grep: nothing found is said, and is status 1
-        diagnose("no division matches '" + *args.query + "'");
+        diagnose("no division matches " + quoted(*args.query));
         return exit_invalid;
     }
     writer out(1, args.common.bom);

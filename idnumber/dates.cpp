@@ -71,7 +71,7 @@ int number_of(std::string_view text)
 result<day_range> parse_born_part(std::string_view text)
 {
     const auto bad = [&] {
-        return failure{"not a date, a year or a month (1990-05-17, 1990, 1990-05): '" + std::string(text) + "'"};
+        return failure{"not a date, a year or a month (1990-05-17, 1990, 1990-05): " + quoted(text)};
     };
     if (text.size() == 4 && digits(text)) {
         const int year = number_of(text);
@@ -130,7 +130,7 @@ result<day_range> parse_born(std::string_view text)
     if (!last)
         return failure{last.error()};
     if (last.value().last < first.value().first)
-        return failure{"the range ends before it starts: '" + std::string(text) + "'"};
+        return failure{"the range ends before it starts: " + quoted(text)};
     return day_range{first.value().first, last.value().last};
 }
 
@@ -140,11 +140,11 @@ result<day_range> parse_age(std::string_view text, const civil_date& as_of)
     const std::string_view low = text.substr(0, dots);
     const std::string_view high = dots == std::string_view::npos ? low : text.substr(dots + 2);
     if (!digits(low) || !digits(high) || low.size() > 3 || high.size() > 3)
-        return failure{"not an age or a range of ages (30, 18..65): '" + std::string(text) + "'"};
+        return failure{"not an age or a range of ages (30, 18..65): " + quoted(text)};
     const int min_age = number_of(low);
     const int max_age = number_of(high);
     if (max_age < min_age)
-        return failure{"the range ends before it starts: '" + std::string(text) + "'"};
+        return failure{"the range ends before it starts: " + quoted(text)};
     // Age at least MIN: born on or before the as-of day MIN years back. Age at most MAX: born after the
     // as-of day MAX + 1 years back. A 29 February as-of day falls back to 28 February in a common year.
     const std::int64_t last = last_on_or_before(as_of.year - min_age, as_of.month, as_of.day);

@@ -230,8 +230,8 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         const std::optional<kind> named = parse_kind(*request.kind);
         if (!named || !makeable(*named))
             return make_failure{make_part::kind, "make composes resident, permit-hk, permit-mo, permit-tw or "
-                                                 "foreign-2023 numbers, not '" +
-                                                     *request.kind + "'"};
+                                                 "foreign-2023 numbers, not " +
+                                                     quoted(*request.kind)};
         k = *named;
     }
     std::vector<fault> faults;
@@ -260,7 +260,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         if (!filter)
             return make_failure{make_part::region, filter.error()};
         if (filter.value().codes.empty())
-            return make_failure{make_part::region, "no division's code starts with '" + *request.region + "'"};
+            return make_failure{make_part::region, "no division's code starts with " + quoted(*request.region)};
         region = std::move(filter).value();
     }
     const nationality* nation = nullptr;
@@ -305,7 +305,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
             return make_failure{make_part::born, born.error()};
         if (born.value().last < day_number(earliest_birth))
             return make_failure{make_part::born,
-                                "'" + *request.born + "' is before the earliest birth date " + "1900-01-01"};
+                                quoted(*request.born) + " is before the earliest birth date " + "1900-01-01"};
         constraints.born = born.value();
     }
     if (request.age) {
@@ -315,7 +315,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         day_range range = ages.value();
         if (range.last < day_number(earliest_birth))
             return make_failure{make_part::age,
-                                "'" + *request.age + "' means born before the earliest birth date " + "1900-01-01"};
+                                quoted(*request.age) + " means born before the earliest birth date " + "1900-01-01"};
         if (constraints.born) {
             range.first = std::max(range.first, constraints.born->first);
             range.last = std::min(range.last, constraints.born->last);
@@ -328,7 +328,8 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         make_constraints any_birth = constraints;
         any_birth.born.reset();
         if (number_space::build(any_birth, as_of, regions).size() == 0)
-            return make_failure{make_part::region, "'" + *request.region + "' holds no code that numbers carry among " +
+            return make_failure{make_part::region, quoted(*request.region) +
+                                                       " holds no code that numbers carry among " +
                                                        codes_name(request.codes, as_of, regions)};
     }
     const std::uint64_t count = request.all ? space.size() : request.count;

@@ -62,7 +62,7 @@ result<const nationality*> resolve_nationality(std::string_view text)
         if (same_ignoring_case(text, n.alpha_3) || same_ignoring_case(text, n.english) || text == n.chinese)
             return &n;
     }
-    return failure{"no nationality is coded or named '" + std::string(text) + "'"};
+    return failure{"no nationality is coded or named " + quoted(text)};
 }
 
 } // namespace velunor::idnumber

@@ -48,15 +48,6 @@ std::string six_digits(std::uint32_t code)
     return digits_text(code, 6);
 }
 
-// "'text'", built by appending: GCC 12 warns falsely on "'" + std::string(...).
-std::string quoted(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.append("'").append(text).append("'");
-    return out;
-}
-
 std::string path_of(const division& d)
 {
     std::string path(d.province);

@@ -1,11 +1,28 @@
 // A value or the message of why there is none: how the library's fallible functions answer.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 namespace velunor::idnumber {
+
+// A word the caller gave, in quotes for a message: its first 40 characters (UTF-8) and "…" when it has more,
+// so that a message stays short whatever the input.
+inline std::string quoted(std::string_view text)
+{
+    constexpr std::size_t shown = 40;
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end)
+        if ((static_cast<unsigned char>(text[end]) & 0xc0) != 0x80 && characters++ == shown)
+            break;
+    std::string out;
+    out.reserve(end + 5);
+    out.append("'").append(text.substr(0, end)).append(end < text.size() ? "…'" : "'");
+    return out;
+}
 
 struct failure {
     std::string message;
