@@ -23,6 +23,8 @@ struct day_range {
 
 // The earliest birth date a number may carry (check) or be made with (make): nobody alive was born before it.
 inline constexpr civil_date earliest_birth{1900, 1, 1};
+// The last date a number's four-digit year can write.
+inline constexpr civil_date last_writable_date{9999, 12, 31};
 
 inline bool is_leap_year(int year)
 {

@@ -136,8 +136,11 @@ void make_plan::carry(fault f, std::uint64_t draw, made& m) const
         rewrite();
         return;
     }
-    case fault::future:
-        p.birth = from_day_number(day_number(as_of_) + 1 + static_cast<std::int64_t>(draw % 366));
+    case fault::future: {
+        // Up to a year after the as-of date, and no later than the last date a four-digit year writes.
+        const std::int64_t after = day_number(as_of_);
+        const std::int64_t days = std::min<std::int64_t>(366, day_number(last_writable_date) - after);
+        p.birth = from_day_number(after + 1 + static_cast<std::int64_t>(draw % static_cast<std::uint64_t>(days)));
         if (p.entry && !regions_->finest_between(*p.entry, as_of_.year, as_of_.year)) {
             // A retired code: one in use on the as-of date, so that the date is the only fault.
             const auto& codes = current_here_.empty() ? current_ : current_here_;
@@ -146,6 +149,7 @@ void make_plan::carry(fault f, std::uint64_t draw, made& m) const
         }
         rewrite();
         return;
+    }
     case fault::early: {
         const std::int64_t first = day_number({1800, 1, 1});
         p.birth = from_day_number(
@@ -240,10 +244,14 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         if (!named)
             return make_failure{make_part::invalid, named.error()};
         faults = std::move(named.value());
-        for (fault f : faults)
+        for (fault f : faults) {
             if (!fault_applies(f, k))
                 return make_failure{make_part::invalid, "no " + std::string(kind_code(k)) +
                                                             " number carries the fault " + std::string(fault_code(f))};
+            if (f == fault::future && as_of >= last_writable_date)
+                return make_failure{make_part::invalid, "no birth date after 9999-12-31 has a four-digit year: "
+                                                        "the fault future cannot be made on that as-of date"};
+        }
     }
 
     make_constraints constraints;

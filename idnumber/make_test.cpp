@@ -53,6 +53,23 @@ TEST(idnumber_make_test, each_failure_names_the_word_it_is_about)
         EXPECT_FALSE(plan.error().empty());
     }
     EXPECT_EQ(plan_make(cases.back().request, as_of, regions).error(), "1001 is more than the 1000 numbers that fit");
+
+    // A word of any length is quoted by its first 40 characters.
+    r = request(1);
+    r.region = std::string(1'000'000, '1');
+    EXPECT_EQ(plan_make(r, as_of, regions).error(), "a code has at most six digits: '" + std::string(40, '1') + "…'");
+    r.region = "北京市" + std::string(100, 'x');
+    EXPECT_EQ(plan_make(r, as_of, regions).error(), "no division is named '北京市" + std::string(37, 'x') + "…'");
+
+    // On the calendar's last day no birth date after it has four digits: future cannot be made, the rest can.
+    r = request(10);
+    r.seed = 1;
+    r.invalid = "future,date";
+    EXPECT_EQ(
+        plan_make(r, {9999, 12, 31}, regions).error(),
+        "no birth date after 9999-12-31 has a four-digit year: the fault future cannot be made on that as-of date");
+    r.invalid = "date,check,early";
+    EXPECT_TRUE(plan_make(r, {9999, 12, 31}, regions));
 }
 
 TEST(idnumber_make_test, a_region_that_leaves_nothing_says_so)
@@ -225,7 +242,9 @@ TEST(idnumber_make_test, made_numbers_pass_as_their_kind_and_near_misses_fail_wi
         {kind::foreign_2023, nullptr, nullptr, code_set::current},
         {kind::foreign_2023, "广东省", "日本", code_set::current},
     };
-    const civil_date as_ofs[] = {{2026, 12, 21}, {2000, 2, 29}, {1995, 12, 31}, {2024, 1, 1}};
+    // A year early in the history, leap days, years past it, and the last year four digits write.
+    const civil_date as_ofs[] = {{2026, 12, 21}, {2000, 2, 29}, {1995, 12, 31}, {2024, 1, 1},
+                                 {1986, 1, 1},   {2100, 2, 28}, {9999, 1, 1},   {9999, 12, 30}};
     const std::uint64_t seeds[] = {1, 2, 20261221};
     for (const case_t& c : cases)
         for (const civil_date& on : as_ofs)
