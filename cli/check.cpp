@@ -299,11 +299,6 @@ private:
             out_.put(" as ");
             out_.put(std::string_view(r.number.data(), 18));
         }
-        if (r.number_kind == kind::foreign_2017) {
-            put_nationality(out_, r);
-            out_.put("; its digits are not checked\n");
-            return;
-        }
         out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
         if (!piece.empty())
             out_.put(piece);

@@ -34,6 +34,8 @@ std::string_view reason_code(reason r)
         return "nationality";
     case reason_china_nationality:
         return "china_nationality";
+    case reason_unverifiable:
+        return "unverifiable";
     }
     return {};
 }
@@ -108,11 +110,13 @@ bool is_capital(char c)
 }
 
 // The 2017 edition of a foreigner's number: three capitals (ISO 3166-1 alpha-3), then twelve digits whose
-// meaning is not public, so only their being digits is checked.
+// meaning is not public, so only their being digits is checked; and since that is not enough to call a
+// number valid, it is never valid, but unverifiable.
 check_result check_foreign_2017(std::string_view input)
 {
     check_result out;
     out.number_kind = kind::foreign_2017;
+    out.reasons = reason_unverifiable;
     for (char c : input.substr(3))
         if (static_cast<unsigned char>(c - '0') > 9)
             out.reasons |= reason_character;
@@ -264,6 +268,10 @@ check_result check_number(std::string_view input, const check_options& options, 
         }
     }
     if (out.has_code) {
+        // Whatever the region rule, a resident's code begins with 1 to 8: a 15-digit number's 9 is no
+        // foreigner's, and a 0 begins no code.
+        if (d[0] == '0' || d[0] == '9')
+            out.reasons |= reason_region;
         out.entry = regions.find(out.code);
         if (options.regions != region_rule::off && out.code == unissued_province) {
             out.reasons |= reason_unissued_region;
@@ -348,6 +356,8 @@ std::string reason_message(reason r, std::string_view input, const check_result&
         if (result.number_kind == kind::foreign_2023)
             return "province " + std::string(input.substr(1, 2)) + " of the accepting office is no province";
         const std::string code(result.number.data(), 6);
+        if (code[0] == '0' || code[0] == '9')
+            return "region " + code + " is no resident's code: those begin with 1 to 8";
         if (options.regions == region_rule::known)
             return "region " + code + " is no code of the history or of the 2009 list";
         return "region " + code + " is no code a number carries from " +
@@ -367,6 +377,8 @@ std::string reason_message(reason r, std::string_view input, const check_result&
         return "nationality " + std::string(nationality_digits(input, result)) + " is no ISO 3166-1 code";
     case reason_china_nationality:
         return "nationality " + std::string(nationality_digits(input, result)) + " is China, no foreigner's";
+    case reason_unverifiable:
+        return "a foreigner's number of 2017: its twelve digits follow no published layout, so they cannot be checked";
     }
     return {};
 }

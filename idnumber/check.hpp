@@ -15,21 +15,22 @@ namespace velunor::idnumber {
 
 // Reasons a number is not valid, as bits; their codes are stable.
 enum reason : std::uint16_t {
-    reason_length = 1,             // neither 18 nor 15 characters
-    reason_character = 2,          // a character that is not a digit (or X last)
-    reason_date = 4,               // not a calendar date
-    reason_future = 8,             // born after the as-of date
-    reason_region = 16,            // the region does not hold under the region rule
-    reason_check_character = 32,   // the check character is not the right one
-    reason_early = 64,             // born before the earliest birth date
-    reason_unissued_region = 128,  // 710000, a province that no number carries
-    reason_nationality = 256,      // a foreigner's nationality code that ISO 3166-1 does not have
-    reason_china_nationality = 512 // China (156, CHN) as a foreigner's nationality
+    reason_length = 1,              // neither 18 nor 15 characters
+    reason_character = 2,           // a character that is not a digit (or X last)
+    reason_date = 4,                // not a calendar date
+    reason_future = 8,              // born after the as-of date
+    reason_region = 16,             // the region does not hold under the region rule
+    reason_check_character = 32,    // the check character is not the right one
+    reason_early = 64,              // born before the earliest birth date
+    reason_unissued_region = 128,   // 710000, a province that no number carries
+    reason_nationality = 256,       // a foreigner's nationality code that ISO 3166-1 does not have
+    reason_china_nationality = 512, // China (156, CHN) as a foreigner's nationality
+    reason_unverifiable = 1024      // a 2017 foreigner's number: its twelve digits follow no published layout
 };
-inline constexpr std::array<reason, 10> all_reasons{
-    reason_length,      reason_character,        reason_date,  reason_future,
-    reason_region,      reason_check_character,  reason_early, reason_unissued_region,
-    reason_nationality, reason_china_nationality};
+inline constexpr std::array<reason, 11> all_reasons{
+    reason_length,      reason_character,         reason_date,        reason_future,
+    reason_region,      reason_check_character,   reason_early,       reason_unissued_region,
+    reason_nationality, reason_china_nationality, reason_unverifiable};
 std::string_view reason_code(reason r);
 
 // The reason check gives a near miss of the fault (a `period` one is out of the region rule: `region`).

@@ -224,12 +224,18 @@ TEST(idnumber_kinds_test, each_kind_and_its_near_misses_get_the_reasons_check_gi
         {with_wrong_check("91184019850315001"), "foreign-2023", "check_character", "check_character",
          "check_character"},
         {"9118401985A315001X", "foreign-2023", "character", "character", "character"},
-        // 2017 edition: alpha-3 and twelve digits, of which only the nationality is read.
-        {"USA110085031500", "foreign-2017", "", "", ""},
-        {"CAN440012345678", "foreign-2017", "", "", ""},
-        {"CHN110085031500", "foreign-2017", "china_nationality", "china_nationality", "china_nationality"},
-        {"ZZZ110085031500", "foreign-2017", "nationality", "nationality", "nationality"},
-        {"USA11008503150X", "foreign-2017", "character", "character", "character"},
+        // 2017 edition: alpha-3 and twelve digits, of which only the nationality is read, so never valid.
+        {"USA110085031500", "foreign-2017", "unverifiable", "unverifiable", "unverifiable"},
+        {"YEM999999999999", "foreign-2017", "unverifiable", "unverifiable", "unverifiable"},
+        {"CHN110085031500", "foreign-2017", "china_nationality;unverifiable", "china_nationality;unverifiable",
+         "china_nationality;unverifiable"},
+        {"ZZZ110085031500", "foreign-2017", "nationality;unverifiable", "nationality;unverifiable",
+         "nationality;unverifiable"},
+        {"USA11008503150X", "foreign-2017", "character;unverifiable", "character;unverifiable",
+         "character;unverifiable"},
+        // A resident's code begins with 1 to 8 under every rule: a 15-digit 9 is no foreigner's.
+        {"910105491220242", "resident-15", "region", "region", "region"},
+        {with_check("01010519491231002"), "resident", "region", "region", "region"},
         // Capitals only: read as the 1989 layout, 1908-50-31.
         {"usa110085031500", "resident-15", "character;date", "character;date", "character;date"},
         // Length counts characters, whatever their bytes.
@@ -289,6 +295,9 @@ TEST(idnumber_kinds_test, the_new_reasons_say_what_is_wrong)
         {with_check("91115619850315001"), reason_china_nationality, "nationality 156 is China, no foreigner's"},
         {with_check("97184019850315001"), reason_region, "province 71 of the accepting office is no province"},
         {"USA11008503150X", reason_character, "a character that is not a digit after the nationality"},
+        {"USA110085031500", reason_unverifiable,
+         "a foreigner's number of 2017: its twelve digits follow no published layout, so they cannot be checked"},
+        {"910105491220242", reason_region, "region 910105 is no resident's code: those begin with 1 to 8"},
     };
     for (const auto& c : cases) {
         const check_result r = check_number(c.number, options, regions);

@@ -134,11 +134,12 @@ test('--summary gives only the counts, in every format', () => {
   const text = run(['check', '--as-of', as_of, '--summary'], { input });
   assert.equal(text.status, 1);
   assert.equal(text.stdout, 'total 100002\nvalid 90000\ninvalid 10002\nlength 1\ncharacter 10000\ndate 0\n' +
-    'future 1\nregion 0\ncheck_character 1\nearly 0\nunissued_region 0\nnationality 0\nchina_nationality 0\n');
+    'future 1\nregion 0\ncheck_character 1\nearly 0\nunissued_region 0\nnationality 0\nchina_nationality 0\n' +
+    'unverifiable 0\n');
   const json = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
   assert.deepEqual(JSON.parse(json.stdout), [{ total: 100002, valid: 90000, invalid: 10002, length: 1,
     character: 10000, date: 0, future: 1, region: 0, check_character: 1, early: 0, unissued_region: 0,
-    nationality: 0, china_nationality: 0 }]);
+    nationality: 0, china_nationality: 0, unverifiable: 0 }]);
   // The same counts when standard input is a file, which is mapped rather than read, and read once.
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-'));
   try {
@@ -159,7 +160,7 @@ test('--summary gives only the counts, in every format', () => {
   assert.equal(all_valid.status, 0);
   assert.equal(all_valid.stdout,
     'total,valid,invalid,length,character,date,future,region,check_character,early,unissued_region,nationality,' +
-    'china_nationality\n1,1,0,0,0,0,0,0,0,0,0,0,0\n');
+    'china_nationality,unverifiable\n1,1,0,0,0,0,0,0,0,0,0,0,0,0\n');
 });
 
 test("--version and each subcommand's --help", () => {

@@ -35,7 +35,7 @@ test('check says the kind and decodes what it carries, in every format', () => {
     ['permit-hk', [], '810000', '香港特别行政区', null, null, null, null],
     ['permit-tw', [], '830000', '台湾地区', null, null, null, null],
     ['foreign-2023', [], '440000', '广东省', '392', 'JPN', '日本', 'Japan'],
-    ['foreign-2017', [], null, null, '124', 'CAN', '加拿大', 'Canada'],
+    ['foreign-2017', ['unverifiable'], null, null, '124', 'CAN', '加拿大', 'Canada'],
     ['resident-15', [], '110105', '北京市', null, null, null, null],
     ['resident', ['unissued_region'], '710000', '台湾省', null, null, null, null],
     [null, ['length'], null, null, null, null, null, null],
@@ -56,7 +56,8 @@ test('check says the kind and decodes what it carries, in every format', () => {
     '830000199412310036: valid permit-tw; 830000 台湾地区 (Taiwan); born 1994-12-31, age 31; male; sequence 003',
     '944392197001010024: valid foreign-2023; accepted in 440000 广东省; nationality 392 JPN 日本 Japan; born 1970-01-01, ' +
       'age 56; female; sequence 002',
-    'CAN440012345678: valid foreign-2017; nationality 124 CAN 加拿大 Canada; its digits are not checked',
+    "CAN440012345678: invalid foreign-2017: a foreigner's number of 2017: its twelve digits follow no published " +
+      'layout, so they cannot be checked',
     '110105491231002: valid resident-15 as 11010519491231002X; 110105 北京市 朝阳区; born 1949-12-31, age 76; female; ' +
       'sequence 002',
     '710000199001010023: invalid resident: region 710000 is a province that no number carries',
