@@ -349,6 +349,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     const bool ordered = request.all && !request.seed;
     make_plan plan(std::move(space), request.seed.value_or(0), ordered, count);
     plan.kind_ = k;
+    plan.kinds_asked_ = request.kind || request.invalid;
     plan.faults_ = std::move(faults);
     plan.as_of_ = as_of;
     plan.regions_ = &regions;

@@ -71,6 +71,8 @@ public:
     std::uint64_t count() const { return count_; }
     kind number_kind() const { return kind_; }
     const std::vector<fault>& faults() const { return faults_; }
+    // Whether the call asked for a kind or for faults, so that its rows carry the kinds' fields.
+    bool kinds_asked() const { return kinds_asked_; }
     // The i-th number's parts, for i below count(); without faults, composing them gives the number.
     drawn at(std::uint64_t i) const { return space_.at(ordered_ ? i : order_(i)); }
     // The i-th number made, with its fault when faults were asked for.
@@ -93,6 +95,7 @@ private:
     std::uint64_t count_;
     std::uint64_t seed_;
     kind kind_ = kind::resident;
+    bool kinds_asked_ = false;
     std::vector<fault> faults_;
     civil_date as_of_;
     const registry* regions_ = nullptr;

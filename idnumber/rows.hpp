@@ -1,0 +1,204 @@
+// The rows every front end gives (a checked number, a made one, a division): their fields in order, each
+// one's type, and each cell's value as text, so that a front end only writes cells in its own form.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.hpp"
+#include "make.hpp"
+#include "regions.hpp"
+
+namespace velunor::idnumber {
+
+enum class cell_type : std::uint8_t {
+    text,    // the caller's input or a name with any character: quoted or escaped as the form needs
+    plain,   // the library's own text (digits, dates, codes): no quote, comma, backslash or control character
+    integer, // a whole number; its text is its decimal digits
+    boolean, // its text is "true" or "false"
+    list     // texts separated by ';', none for the empty text
+};
+
+struct field {
+    std::string_view name;
+    cell_type type;
+};
+
+// Room for a whole number's decimal text.
+using integer_text = std::array<char, 24>;
+
+// One value of a row: absent (null, an empty CSV cell, None), or its text, which stays valid while the row
+// and what it was made from do; an integer's and a boolean's value also as a number.
+struct cell {
+    cell_type type = cell_type::plain;
+    bool present = false;
+    std::string_view text;
+    std::int64_t number = 0;
+};
+
+// A checked number's row. `messages`, the reasons' messages in the order of the reasons, comes last, for the
+// front ends that give them beside the fields; the rows of a table end before it (check_table_fields).
+enum class check_field : std::uint8_t {
+    input,
+    number,
+    valid,
+    kind,
+    reasons,
+    notes,
+    code,
+    province,
+    prefecture,
+    county,
+    abolished,
+    successors,
+    birth_date,
+    age,
+    sex,
+    sequence,
+    check_character,
+    nationality,
+    nationality_alpha_3,
+    nationality_zh,
+    nationality_en,
+    messages
+};
+inline constexpr std::array<field, 22> check_fields{{
+    {"input", cell_type::text},
+    {"number", cell_type::plain},
+    {"valid", cell_type::boolean},
+    {"kind", cell_type::plain},
+    {"reasons", cell_type::list},
+    {"notes", cell_type::list},
+    {"code", cell_type::plain},
+    {"province", cell_type::plain},
+    {"prefecture", cell_type::plain},
+    {"county", cell_type::plain},
+    {"abolished", cell_type::integer},
+    {"successors", cell_type::list},
+    {"birth_date", cell_type::plain},
+    {"age", cell_type::integer},
+    {"sex", cell_type::plain},
+    {"sequence", cell_type::plain},
+    {"check_character", cell_type::plain},
+    {"nationality", cell_type::plain},
+    {"nationality_alpha_3", cell_type::plain},
+    {"nationality_zh", cell_type::text},
+    {"nationality_en", cell_type::text},
+    {"messages", cell_type::list},
+}};
+inline constexpr std::size_t check_table_fields = 21;
+
+// A made number's row: a resident's ends after `sequence` (make_resident_fields), unless the call asked for
+// a kind or faults (make_plan::kinds_asked), when the kind's, the nationality's and the fault's follow.
+enum class make_field : std::uint8_t {
+    number,
+    code,
+    province,
+    prefecture,
+    county,
+    birth_date,
+    sex,
+    sequence,
+    kind,
+    nationality,
+    nationality_alpha_3,
+    nationality_zh,
+    nationality_en,
+    fault
+};
+inline constexpr std::array<field, 14> make_fields{{
+    {"number", cell_type::plain},
+    {"code", cell_type::plain},
+    {"province", cell_type::plain},
+    {"prefecture", cell_type::plain},
+    {"county", cell_type::plain},
+    {"birth_date", cell_type::plain},
+    {"sex", cell_type::plain},
+    {"sequence", cell_type::plain},
+    {"kind", cell_type::plain},
+    {"nationality", cell_type::plain},
+    {"nationality_alpha_3", cell_type::plain},
+    {"nationality_zh", cell_type::text},
+    {"nationality_en", cell_type::text},
+    {"fault", cell_type::plain},
+}};
+inline constexpr std::size_t make_resident_fields = 8;
+
+// A division's row.
+enum class region_field : std::uint8_t { code, province, prefecture, name, level, from, until, successors };
+inline constexpr std::array<field, 8> region_fields{{
+    {"code", cell_type::plain},
+    {"province", cell_type::plain},
+    {"prefecture", cell_type::plain},
+    {"name", cell_type::plain},
+    {"level", cell_type::plain},
+    {"from", cell_type::integer},
+    {"until", cell_type::integer},
+    {"successors", cell_type::list},
+}};
+
+// The cells of one checked number. `place` is the division it names (named_place); a caller that writes the
+// place's cells some other way may pass an empty one.
+class check_row {
+public:
+    check_row(std::string_view input, const check_result& r, const check_options& options, const division& place);
+    check_row(const check_row&) = delete;
+    check_row& operator=(const check_row&) = delete;
+
+    cell operator[](check_field f) const;
+    cell at(std::size_t i) const { return (*this)[static_cast<check_field>(i)]; }
+
+private:
+    std::string_view input_;
+    const check_result& r_;
+    check_options options_;
+    const division& place_;
+    std::string reasons_, notes_;
+    mutable std::string messages_; // made only when asked for
+    mutable bool messages_made_ = false;
+    char code_[6], date_[10], sequence_[3], numeric_[3];
+    mutable integer_text abolished_, age_; // an integer's text is written when its cell is asked for
+};
+
+// The cells of one made number: its parts as written (a near miss's unused code, its day that does not exist),
+// a foreigner's number by its accepting province and nationality (a nationality that does not exist: its code).
+class made_row {
+public:
+    made_row(const make_plan& plan, const made& m);
+    made_row(const made_row&) = delete;
+    made_row& operator=(const made_row&) = delete;
+
+    cell operator[](make_field f) const;
+    cell at(std::size_t i) const { return (*this)[static_cast<make_field>(i)]; }
+
+private:
+    const make_plan& plan_;
+    const made& m_;
+    made_details details_;
+    char code_[6], date_[10], sequence_[3], numeric_[3];
+};
+
+// The cells of one division.
+class region_row {
+public:
+    explicit region_row(const division& d);
+    region_row(const region_row&) = delete;
+    region_row& operator=(const region_row&) = delete;
+
+    cell operator[](region_field f) const;
+    cell at(std::size_t i) const { return (*this)[static_cast<region_field>(i)]; }
+
+private:
+    const division& d_;
+    char code_[6];
+    mutable integer_text from_, until_;
+};
+
+// The reason codes of `bits` in the order of all_reasons, ';'-separated; the same of notes.
+std::string reason_list(std::uint16_t bits);
+std::string note_list(std::uint8_t bits);
+
+} // namespace velunor::idnumber
