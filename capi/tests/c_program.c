@@ -1,0 +1,133 @@
+/* A C99 program over velunor.h: checks and decodes a number, makes seeded numbers, lists divisions, and meets
+   each kind of failure as a value; prints what failed and exits 1, or prints a count of what passed. */
+#include <stdio.h>
+#include <string.h>
+
+#include "velunor.h"
+
+static int passed = 0, failed = 0;
+
+static void expect(int holds, const char* what)
+{
+    if (holds) {
+        ++passed;
+    } else {
+        ++failed;
+        printf("failed: %s\n", what);
+    }
+}
+
+/* Whether the current row's cell named `name` holds `text` (NULL: absent). */
+static int cell_is(const velunor_query* q, const char* name, const char* text)
+{
+    size_t i, size = 0;
+    const char* value;
+    for (i = 0; i < velunor_query_fields(q); ++i)
+        if (strcmp(velunor_query_field_name(q, i), name) == 0)
+            break;
+    if (i == velunor_query_fields(q))
+        return 0;
+    value = velunor_cell(q, i, &size);
+    if (!text)
+        return value == NULL;
+    return value != NULL && size == strlen(text) && memcmp(value, text, size) == 0;
+}
+
+static int set(velunor_query* q, const char* name, const char* value)
+{
+    return velunor_query_set(q, name, value, strlen(value));
+}
+
+static void check(void)
+{
+    velunor_query* q = NULL;
+    uint16_t verdicts[4];
+    const char lines[] = "11010519491231002X\n11010519491231002\r\n11010519491231002Y";
+    expect(velunor_query_new(&q, VELUNOR_CHECK) == VELUNOR_OK, "a check query");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "as_of") == 0,
+           "no as-of date: no clock is read");
+    expect(set(q, "as_of", "2024-01-01") == VELUNOR_OK && velunor_query_prepare(q) == VELUNOR_OK, "prepared");
+    expect(velunor_check_reasons(q, "11010519491231002X", 18) == 0, "the standard example is valid");
+    expect(velunor_check_reasons(q, "11010519491231002", 17) == velunor_reason_bit(0), "17 characters: length");
+    expect(velunor_check_lines(q, lines, sizeof lines - 1, verdicts, 4, 1) == 3 && verdicts[0] == 0 &&
+               verdicts[1] == 1 && verdicts[2] == 2,
+           "three lines, CR LF among them");
+    expect(velunor_check_row(q, "11010519491231002X", 18) == VELUNOR_OK, "a row");
+    expect(velunor_query_fields(q) == 22 && velunor_query_table_fields(q) == 21, "a check row's fields");
+    expect(cell_is(q, "county", "朝阳区") && cell_is(q, "prefecture", NULL) && cell_is(q, "age", "74") &&
+               cell_is(q, "valid", "true") && cell_is(q, "birth_date", "1949-12-31"),
+           "the row decodes the number");
+    expect(velunor_query_field_type(q, 2) == VELUNOR_BOOLEAN && velunor_cell_number(q, 2) == 1, "valid is true");
+    expect(velunor_check_row(q, "110105194902300021", 18) == VELUNOR_OK &&
+               cell_is(q, "reasons", "date;check_character") && cell_is(q, "birth_date", NULL),
+           "an invalid number's reasons");
+    expect(set(q, "regions", "loose") == VELUNOR_OK && velunor_query_prepare(q) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_message(q), "'loose' not in {known,off,strict}") == 0 &&
+               strcmp(velunor_query_failed_option(q), "regions") == 0,
+           "a region rule that is none");
+    expect(velunor_check_row(q, "1", 1) == VELUNOR_NOT_PREPARED, "a row of an unprepared query");
+    expect(velunor_query_set(q, "colour", "red", 3) == VELUNOR_UNKNOWN_OPTION, "an unknown option");
+    velunor_query_free(q);
+}
+
+static void make(void)
+{
+    velunor_query* q = NULL;
+    char number[19];
+    const char* expected[] = {"440105200809040863", "440106199709215380", "44010320011123230X"};
+    uint64_t i;
+    expect(velunor_query_new(&q, VELUNOR_MAKE) == VELUNOR_OK, "a make query");
+    set(q, "as_of", "2026-12-21");
+    set(q, "count", "3");
+    set(q, "region", "广东省/广州市");
+    set(q, "age", "18..30");
+    set(q, "sex", "女");
+    set(q, "seed", "7");
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_query_count(q) == 3, "three numbers planned");
+    for (i = 0; i < 3; ++i)
+        expect(velunor_make_number(q, i, number) == 18 && memcmp(number, expected[i], 18) == 0,
+               "the seed's numbers, as every front end makes them");
+    expect(velunor_query_row(q, 1) == VELUNOR_OK && cell_is(q, "number", expected[1]) && cell_is(q, "sex", "female") &&
+               velunor_query_table_fields(q) == 8,
+           "a made number's row");
+    expect(velunor_query_row(q, 3) == VELUNOR_OUT_OF_RANGE, "past the last row");
+    set(q, "count", "501");
+    set(q, "region", "420111");
+    set(q, "born", "1987-06-05");
+    velunor_query_set(q, "age", NULL, 0);
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_message(q), "501 is more than the 500 numbers that fit") == 0 &&
+               strcmp(velunor_query_failed_option(q), "count") == 0,
+           "more than fit");
+    set(q, "count", "0");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_message(q), "0 is not a whole number from 1 to 18446744073709551615") == 0,
+           "a count of 0");
+    velunor_query_free(q);
+}
+
+static void regions(void)
+{
+    velunor_query* q = NULL;
+    expect(velunor_query_new(&q, VELUNOR_REGIONS) == VELUNOR_OK, "a listing");
+    set(q, "query", "广东省/深圳市");
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_query_count(q) > 10, "Shenzhen's divisions");
+    expect(velunor_query_row(q, 0) == VELUNOR_OK && cell_is(q, "code", "440300") && cell_is(q, "level", "prefecture"),
+           "the prefecture first");
+    velunor_query_free(q);
+}
+
+int main(void)
+{
+    velunor_query* none = NULL;
+    expect(strcmp(velunor_version(), "") != 0, "a version");
+    expect(velunor_query_new(&none, 7) == VELUNOR_MISUSE && none == NULL, "no such kind");
+    expect(velunor_china_date(1797782400) == 20261221, "2026-12-20 16:00 UTC is the 21st in China");
+    expect(strcmp(velunor_reason_code(5), "check_character") == 0 && velunor_reason_bit(5) == 32, "the reasons");
+    velunor_query_free(NULL);
+    check();
+    make();
+    regions();
+    printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,516 @@
+// The C interface over the identity-number library: queries with options by name, rows as cells, errors as values.
+#include "velunor.h"
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.hpp"
+#include "dates.hpp"
+#include "layout.hpp"
+#include "make.hpp"
+#include "regions.hpp"
+#include "rows.hpp"
+#include "words.hpp"
+
+using namespace velunor::idnumber;
+
+namespace {
+
+constexpr std::array<std::string_view, 2> check_options_names{"as_of", "regions"};
+constexpr std::array<std::string_view, 12> make_options_names{
+    "as_of", "count", "all", "kind", "region", "nationality", "born", "age", "sex", "codes", "invalid", "seed"};
+constexpr std::array<std::string_view, 3> regions_options_names{"query", "as_of", "codes"};
+
+} // namespace
+
+struct velunor_query {
+    velunor_kind kind = VELUNOR_CHECK;
+    std::vector<std::pair<std::string, std::string>> options; // those set, in the order first set
+    std::string message, failed_option;
+    bool prepared = false;
+
+    // A check's options, and its current row: the input as given, what checking it found, the place it names.
+    check_options checking;
+    std::string input;
+    check_result checked;
+    division place;
+    std::optional<check_row> check_cells;
+
+    // A make's plan and current number.
+    std::optional<make_plan> plan;
+    made current;
+    std::optional<made_row> made_cells;
+
+    // A listing's divisions and current one.
+    std::vector<division> divisions;
+    std::optional<region_row> region_cells;
+
+    const std::string* option(std::string_view name) const
+    {
+        for (const auto& [key, value] : options)
+            if (key == name)
+                return &value;
+        return nullptr;
+    }
+    int fail(int status, std::string why, std::string_view about = {})
+    {
+        message = std::move(why);
+        failed_option = about;
+        return status;
+    }
+    int succeed()
+    {
+        message.clear();
+        failed_option.clear();
+        return VELUNOR_OK;
+    }
+};
+
+namespace {
+
+// Runs `work`, turning what the library throws (only its allocations can) into a status.
+template <class Work>
+int guarded(velunor_query* query, Work&& work) noexcept
+{
+    if (!query)
+        return VELUNOR_MISUSE;
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return query->fail(VELUNOR_NO_MEMORY, "out of memory");
+    } catch (const std::exception& e) {
+        return query->fail(VELUNOR_MISUSE, e.what());
+    } catch (...) {
+        return query->fail(VELUNOR_MISUSE, "an unknown failure");
+    }
+}
+
+bool known_option(velunor_kind kind, std::string_view name)
+{
+    const auto in = [&](const auto& names) {
+        for (std::string_view n : names)
+            if (n == name)
+                return true;
+        return false;
+    };
+    switch (kind) {
+    case VELUNOR_CHECK:
+        return in(check_options_names);
+    case VELUNOR_MAKE:
+        return in(make_options_names);
+    case VELUNOR_REGIONS:
+        return in(regions_options_names);
+    }
+    return false;
+}
+
+// The as-of date, required by a check and a make: no clock is read here.
+int read_as_of(velunor_query& q, bool required, std::optional<civil_date>& out)
+{
+    const std::string* text = q.option("as_of");
+    if (!text) {
+        if (required)
+            return q.fail(VELUNOR_BAD_VALUE, "the as-of date is required (YYYY-MM-DD)", "as_of");
+        return VELUNOR_OK;
+    }
+    out = parse_iso_date(*text);
+    if (!out)
+        return q.fail(VELUNOR_BAD_VALUE, "not a calendar date (YYYY-MM-DD): " + quoted(*text), "as_of");
+    return VELUNOR_OK;
+}
+
+// A failed reading of an option's word.
+template <class T>
+int word_failed(velunor_query& q, const result<T>& read, std::string_view name)
+{
+    return q.fail(VELUNOR_BAD_VALUE, read.error(), name);
+}
+
+int prepare_check(velunor_query& q)
+{
+    std::optional<civil_date> as_of;
+    if (const int status = read_as_of(q, true, as_of))
+        return status;
+    q.checking = {*as_of, region_rule::strict};
+    if (const std::string* rule = q.option("regions")) {
+        const auto read = parse_region_rule(*rule);
+        if (!read)
+            return word_failed(q, read, "regions");
+        q.checking.regions = read.value();
+    }
+    return VELUNOR_OK;
+}
+
+int prepare_make(velunor_query& q)
+{
+    std::optional<civil_date> as_of;
+    if (const int status = read_as_of(q, true, as_of))
+        return status;
+    make_request request;
+    if (const std::string* all = q.option("all")) {
+        if (*all != "true" && *all != "false")
+            return q.fail(VELUNOR_BAD_VALUE, quoted(*all) + " not in {false,true}", "all");
+        request.all = *all == "true";
+    }
+    if (const std::string* count = q.option("count")) {
+        if (request.all)
+            return q.fail(VELUNOR_BAD_VALUE, "a count excludes all", "count");
+        const auto read = parse_whole_number(*count, 1);
+        if (!read)
+            return word_failed(q, read, "count");
+        request.count = read.value();
+    }
+    if (const std::string* seed = q.option("seed")) {
+        const auto read = parse_whole_number(*seed, 0);
+        if (!read)
+            return word_failed(q, read, "seed");
+        request.seed = read.value();
+    } else if (!request.all) {
+        request.seed = fresh_seed();
+    }
+    if (const std::string* sex = q.option("sex")) {
+        const auto read = parse_sex(*sex);
+        if (!read)
+            return word_failed(q, read, "sex");
+        request.only_sex = read.value();
+    }
+    if (const std::string* codes = q.option("codes")) {
+        const auto read = parse_code_set(*codes);
+        if (!read)
+            return word_failed(q, read, "codes");
+        request.codes = read.value();
+    }
+    const auto text = [&](std::string_view name, std::optional<std::string>& into) {
+        if (const std::string* value = q.option(name))
+            into = *value;
+    };
+    text("kind", request.kind);
+    text("region", request.region);
+    text("nationality", request.nationality);
+    text("born", request.born);
+    text("age", request.age);
+    text("invalid", request.invalid);
+    auto planned = plan_make(request, *as_of, registry::instance());
+    if (!planned)
+        return q.fail(VELUNOR_BAD_VALUE, planned.error(), part_name(planned.cause().part));
+    q.plan.emplace(std::move(planned).value());
+    return VELUNOR_OK;
+}
+
+int prepare_regions(velunor_query& q)
+{
+    std::optional<civil_date> as_of;
+    if (const int status = read_as_of(q, false, as_of))
+        return status;
+    division_listing listing;
+    if (const std::string* codes = q.option("codes")) {
+        if (*codes != "2009")
+            return q.fail(VELUNOR_BAD_VALUE, quoted(*codes) + " not in {2009}", "codes");
+        listing.list_2009 = true;
+    }
+    if (as_of)
+        listing.in_use_year = as_of->year;
+    if (const std::string* query = q.option("query"))
+        listing.query = *query;
+    q.divisions = list_divisions(registry::instance(), listing);
+    return VELUNOR_OK;
+}
+
+// The fields of a query's rows, and how many of them a table's row has.
+const field* fields_of(const velunor_query& q, std::size_t& all, std::size_t& table)
+{
+    switch (q.kind) {
+    case VELUNOR_CHECK:
+        all = check_fields.size();
+        table = check_table_fields;
+        return check_fields.data();
+    case VELUNOR_MAKE:
+        all = make_fields.size();
+        table = q.plan && q.plan->kinds_asked() ? make_fields.size() : make_resident_fields;
+        return make_fields.data();
+    case VELUNOR_REGIONS:
+        all = table = region_fields.size();
+        return region_fields.data();
+    }
+    all = table = 0;
+    return nullptr;
+}
+
+// The current row's cell, absent when there is no current row.
+cell current_cell(const velunor_query& q, std::size_t i)
+{
+    switch (q.kind) {
+    case VELUNOR_CHECK:
+        return q.check_cells ? q.check_cells->at(i) : cell{};
+    case VELUNOR_MAKE:
+        return q.made_cells ? q.made_cells->at(i) : cell{};
+    case VELUNOR_REGIONS:
+        return q.region_cells ? q.region_cells->at(i) : cell{};
+    }
+    return {};
+}
+
+void clear_rows(velunor_query& q)
+{
+    q.check_cells.reset();
+    q.made_cells.reset();
+    q.region_cells.reset();
+}
+
+} // namespace
+
+extern "C" {
+
+const char* velunor_version(void)
+{
+    return VELUNOR_VERSION;
+}
+
+int velunor_query_new(velunor_query** query, int kind)
+{
+    if (!query || kind < VELUNOR_CHECK || kind > VELUNOR_REGIONS)
+        return VELUNOR_MISUSE;
+    *query = new (std::nothrow) velunor_query{};
+    if (!*query)
+        return VELUNOR_NO_MEMORY;
+    (*query)->kind = static_cast<velunor_kind>(kind);
+    return VELUNOR_OK;
+}
+
+void velunor_query_free(velunor_query* query)
+{
+    delete query;
+}
+
+int velunor_query_set(velunor_query* query, const char* name, const char* value, size_t size)
+{
+    return guarded(query, [&] {
+        velunor_query& q = *query;
+        if (!name)
+            return q.fail(VELUNOR_MISUSE, "an option needs a name");
+        const std::string_view key(name);
+        if (!known_option(q.kind, key))
+            return q.fail(VELUNOR_UNKNOWN_OPTION, "no such option: " + quoted(key), key);
+        if (!value && size != 0)
+            return q.fail(VELUNOR_MISUSE, "a null value of some size", key);
+        clear_rows(q);
+        q.prepared = false;
+        std::erase_if(q.options, [&](const auto& option) { return option.first == key; });
+        if (value)
+            q.options.emplace_back(std::string(key), std::string(value, size));
+        return q.succeed();
+    });
+}
+
+int velunor_query_prepare(velunor_query* query)
+{
+    return guarded(query, [&] {
+        velunor_query& q = *query;
+        clear_rows(q);
+        q.prepared = false;
+        q.plan.reset();
+        q.divisions.clear();
+        int status = VELUNOR_OK;
+        switch (q.kind) {
+        case VELUNOR_CHECK:
+            status = prepare_check(q);
+            break;
+        case VELUNOR_MAKE:
+            status = prepare_make(q);
+            break;
+        case VELUNOR_REGIONS:
+            status = prepare_regions(q);
+            break;
+        }
+        if (status != VELUNOR_OK)
+            return status;
+        q.prepared = true;
+        return q.succeed();
+    });
+}
+
+const char* velunor_query_message(const velunor_query* query)
+{
+    return query ? query->message.c_str() : "no query";
+}
+
+const char* velunor_query_failed_option(const velunor_query* query)
+{
+    return query ? query->failed_option.c_str() : "";
+}
+
+size_t velunor_query_fields(const velunor_query* query)
+{
+    std::size_t all = 0, table = 0;
+    if (query)
+        fields_of(*query, all, table);
+    return all;
+}
+
+size_t velunor_query_table_fields(const velunor_query* query)
+{
+    std::size_t all = 0, table = 0;
+    if (query)
+        fields_of(*query, all, table);
+    return table;
+}
+
+const char* velunor_query_field_name(const velunor_query* query, size_t i)
+{
+    std::size_t all = 0, table = 0;
+    const field* fields = query ? fields_of(*query, all, table) : nullptr;
+    return fields && i < all ? fields[i].name.data() : nullptr;
+}
+
+int velunor_query_field_type(const velunor_query* query, size_t i)
+{
+    std::size_t all = 0, table = 0;
+    const field* fields = query ? fields_of(*query, all, table) : nullptr;
+    return fields && i < all ? static_cast<int>(fields[i].type) : -1;
+}
+
+unsigned velunor_check_reasons(const velunor_query* query, const char* number, size_t size)
+{
+    if (!query || query->kind != VELUNOR_CHECK || !query->prepared || (!number && size != 0))
+        return 0;
+    return check_number({number ? number : "", size}, query->checking, registry::instance()).reasons;
+}
+
+size_t velunor_check_lines(const velunor_query* query, const char* text, size_t size, uint16_t* out, size_t capacity,
+                           int crlf)
+{
+    if (!query || query->kind != VELUNOR_CHECK || !query->prepared || (!text && size != 0) || (!out && capacity != 0))
+        return 0;
+    const registry& regions = registry::instance();
+    std::string_view rest(text ? text : "", size);
+    std::size_t lines = 0;
+    for (;;) {
+        const std::size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        if (crlf && line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (lines < capacity)
+            out[lines] = check_number(line, query->checking, regions).reasons;
+        ++lines;
+        if (newline == std::string_view::npos)
+            return lines;
+        rest.remove_prefix(newline + 1);
+    }
+}
+
+int velunor_check_row(velunor_query* query, const char* number, size_t size)
+{
+    return guarded(query, [&] {
+        velunor_query& q = *query;
+        if (q.kind != VELUNOR_CHECK)
+            return q.fail(VELUNOR_MISUSE, "a check row of a query that is no check");
+        if (!q.prepared)
+            return q.fail(VELUNOR_NOT_PREPARED, "the query is not prepared");
+        if (!number && size != 0)
+            return q.fail(VELUNOR_MISUSE, "a null number of some size");
+        clear_rows(q);
+        q.input.assign(number ? number : "", size);
+        const registry& regions = registry::instance();
+        q.checked = check_number(q.input, q.checking, regions);
+        q.place = named_place(q.checked, q.checking, regions);
+        q.check_cells.emplace(q.input, q.checked, q.checking, q.place);
+        return q.succeed();
+    });
+}
+
+uint64_t velunor_query_count(const velunor_query* query)
+{
+    if (!query || !query->prepared)
+        return 0;
+    if (query->kind == VELUNOR_MAKE)
+        return query->plan ? query->plan->count() : 0;
+    if (query->kind == VELUNOR_REGIONS)
+        return query->divisions.size();
+    return 0;
+}
+
+int velunor_query_row(velunor_query* query, uint64_t index)
+{
+    return guarded(query, [&] {
+        velunor_query& q = *query;
+        if (q.kind == VELUNOR_CHECK)
+            return q.fail(VELUNOR_MISUSE, "a check's rows are of the numbers it is given (velunor_check_row)");
+        if (!q.prepared)
+            return q.fail(VELUNOR_NOT_PREPARED, "the query is not prepared");
+        if (index >= velunor_query_count(query))
+            return q.fail(VELUNOR_OUT_OF_RANGE, "row " + std::to_string(index) + " is past the last of " +
+                                                    std::to_string(velunor_query_count(query)));
+        clear_rows(q);
+        if (q.kind == VELUNOR_MAKE) {
+            q.current = q.plan->number(index);
+            q.made_cells.emplace(*q.plan, q.current);
+        } else {
+            q.region_cells.emplace(q.divisions[static_cast<std::size_t>(index)]);
+        }
+        return q.succeed();
+    });
+}
+
+size_t velunor_make_number(const velunor_query* query, uint64_t index, char* out)
+{
+    if (!query || query->kind != VELUNOR_MAKE || !query->prepared || !out || index >= query->plan->count())
+        return 0;
+    if (query->plan->faults().empty()) { // the common case, without a near miss's work
+        const drawn d = query->plan->at(index);
+        compose(d.code, d.birth.year, d.birth.month, d.birth.day, d.sequence, out);
+        return 18;
+    }
+    const made m = query->plan->number(index);
+    std::memcpy(out, m.characters.data(), m.length);
+    return m.length;
+}
+
+const char* velunor_cell(const velunor_query* query, size_t field, size_t* size)
+{
+    if (size)
+        *size = 0;
+    if (!query || field >= velunor_query_fields(query))
+        return nullptr;
+    const cell c = current_cell(*query, field);
+    if (!c.present)
+        return nullptr;
+    if (size)
+        *size = c.text.size();
+    return c.text.empty() ? "" : c.text.data();
+}
+
+int64_t velunor_cell_number(const velunor_query* query, size_t field)
+{
+    if (!query || field >= velunor_query_fields(query))
+        return 0;
+    return current_cell(*query, field).number;
+}
+
+size_t velunor_reason_count(void)
+{
+    return all_reasons.size();
+}
+
+const char* velunor_reason_code(size_t index)
+{
+    return index < all_reasons.size() ? reason_code(all_reasons[index]).data() : nullptr;
+}
+
+unsigned velunor_reason_bit(size_t index)
+{
+    return index < all_reasons.size() ? static_cast<unsigned>(all_reasons[index]) : 0u;
+}
+
+int32_t velunor_china_date(int64_t unix_seconds)
+{
+    const civil_date d = china_date(unix_seconds);
+    return d.year * 10000 + d.month * 100 + d.day;
+}
+
+} // extern "C"

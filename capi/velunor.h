@@ -1,0 +1,119 @@
+/* velunor.h: the C interface of the identity-number library: check, make and list divisions, rows as cells. */
+#ifndef VELUNOR_H
+#define VELUNOR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(VELUNOR_STATIC)
+#if defined(VELUNOR_BUILDING)
+#define VELUNOR_API __declspec(dllexport)
+#else
+#define VELUNOR_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define VELUNOR_API __attribute__((visibility("default")))
+#else
+#define VELUNOR_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * How it is used. A query is made for one kind of work (a check, a make, a listing of divisions), given its
+ * options as UTF-8 text by name (the same words in every language: "as_of" "2024-01-01", "regions" "known"),
+ * prepared, and then asked for rows: a check's of a number it is given, a make's and a listing's by index.
+ * The current row's cells are read by field index; velunor_query_field_name and velunor_query_field_type
+ * describe the fields. Every function that can fail returns a velunor_status; velunor_query_message says
+ * why, and nothing is thrown or aborted across this interface. There is no global state and no clock: the
+ * caller gives the as-of date. A query is used by one thread at a time, except velunor_check_reasons and
+ * velunor_check_lines, which only read a prepared query and may run on many threads at once.
+ */
+
+typedef enum velunor_status {
+    VELUNOR_OK = 0,
+    VELUNOR_BAD_VALUE = 1,      /* an option's value is not one it takes, or a make call that cannot be made */
+    VELUNOR_UNKNOWN_OPTION = 2, /* no option of that name for this kind of query */
+    VELUNOR_NOT_PREPARED = 3,   /* a row asked of a query not (successfully) prepared */
+    VELUNOR_OUT_OF_RANGE = 4,   /* an index past the last row or field */
+    VELUNOR_NO_MEMORY = 5,
+    VELUNOR_MISUSE = 6 /* a null pointer, or a query of another kind */
+} velunor_status;
+
+typedef enum velunor_kind {
+    VELUNOR_CHECK = 0,  /* options: as_of (required), regions (strict, known, off) */
+    VELUNOR_MAKE = 1,   /* options: as_of (required), count, all (true, false), kind, region, nationality, born,
+                           age, sex, codes, invalid, seed (none: a fresh one, or for `all` the index order) */
+    VELUNOR_REGIONS = 2 /* options: query, as_of (the divisions in use in its year), codes (2009) */
+} velunor_kind;
+
+typedef enum velunor_cell_type {
+    VELUNOR_TEXT = 0,    /* any UTF-8 text */
+    VELUNOR_PLAIN = 1,   /* the library's own text: no quote, comma, backslash or control character */
+    VELUNOR_INTEGER = 2, /* decimal digits; velunor_cell_number gives the value */
+    VELUNOR_BOOLEAN = 3, /* "true" or "false"; velunor_cell_number gives 1 or 0 */
+    VELUNOR_LIST = 4     /* texts separated by ';', none for the empty text */
+} velunor_cell_type;
+
+typedef struct velunor_query velunor_query;
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+VELUNOR_API const char* velunor_version(void);
+
+/* A new query of the kind, or VELUNOR_NO_MEMORY; free it with velunor_query_free (which takes NULL too). */
+VELUNOR_API int velunor_query_new(velunor_query** query, int kind);
+VELUNOR_API void velunor_query_free(velunor_query* query);
+
+/* Sets an option to a UTF-8 value of `size` bytes (a NULL value unsets it); values are read by prepare. */
+VELUNOR_API int velunor_query_set(velunor_query* query, const char* name, const char* value, size_t size);
+/* Reads the options (a make's: plans its numbers); again after options change. */
+VELUNOR_API int velunor_query_prepare(velunor_query* query);
+/* Why the last call that failed did (empty when none has), and the option it is about ("" when none): the
+   message names no option, so that each language can name it its own way. */
+VELUNOR_API const char* velunor_query_message(const velunor_query* query);
+VELUNOR_API const char* velunor_query_failed_option(const velunor_query* query);
+
+/* The fields of the query's rows: all of them, and those of a table's row, which may end before the last
+   (a check's `messages`; a make's kinds and fault, when no kind or fault was asked for). After prepare. */
+VELUNOR_API size_t velunor_query_fields(const velunor_query* query);
+VELUNOR_API size_t velunor_query_table_fields(const velunor_query* query);
+VELUNOR_API const char* velunor_query_field_name(const velunor_query* query, size_t field);
+VELUNOR_API int velunor_query_field_type(const velunor_query* query, size_t field);
+
+/* A check's verdict of one number: 0 for valid, else its reasons' bits (velunor_reason_bit). */
+VELUNOR_API unsigned velunor_check_reasons(const velunor_query* query, const char* number, size_t size);
+/* The verdicts of the lines of a text (split at '\n'; with `crlf` a '\r' before it dropped; the last line
+   counted even when empty), written to `out` up to `capacity` of them; the number of lines, 0 on misuse. */
+VELUNOR_API size_t velunor_check_lines(const velunor_query* query, const char* text, size_t size, uint16_t* out,
+                                       size_t capacity, int crlf);
+/* One number checked, as the current row. */
+VELUNOR_API int velunor_check_row(velunor_query* query, const char* number, size_t size);
+
+/* A make's or a listing's rows: how many, and the one at `index` as the current row. */
+VELUNOR_API uint64_t velunor_query_count(const velunor_query* query);
+VELUNOR_API int velunor_query_row(velunor_query* query, uint64_t index);
+/* A make's number at `index` alone, into `out` (room for 19 characters, no NUL): its length (17 to 19, 18
+   unless it is a near miss of the wrong length), 0 on misuse or past the last. */
+VELUNOR_API size_t velunor_make_number(const velunor_query* query, uint64_t index, char* out);
+
+/* A cell of the current row: its text and size (not NUL-terminated), NULL when absent; valid until the next
+   row. velunor_cell_number: an integer's value, a boolean's 1 or 0, else 0. */
+VELUNOR_API const char* velunor_cell(const velunor_query* query, size_t field, size_t* size);
+VELUNOR_API int64_t velunor_cell_number(const velunor_query* query, size_t field);
+
+/* The reasons a number is not valid, in their order: how many, each one's code ("check_character") and bit. */
+VELUNOR_API size_t velunor_reason_count(void);
+VELUNOR_API const char* velunor_reason_code(size_t index);
+VELUNOR_API unsigned velunor_reason_bit(size_t index);
+
+/* The date in China Standard Time (UTC+8) at an instant in seconds since 1970-01-01 UTC, as YYYYMMDD: for
+   a language whose clock gives such instants. */
+VELUNOR_API int32_t velunor_china_date(int64_t unix_seconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
