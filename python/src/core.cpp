@@ -5,8 +5,11 @@
 #include <datetime.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <ctime>
+#include <cstdint>
+#include <deque>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,37 +26,93 @@ using namespace velunor::idnumber;
 
 namespace {
 
+// A Python exception made from the whole message (a C string would end it at a NUL the caller's word holds).
+[[noreturn]] void raise(PyObject* type, const std::string& message)
+{
+    const auto text = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace"));
+    if (text)
+        PyErr_SetObject(type, text.ptr());
+    throw py::error_already_set();
+}
+
 // An argument the caller got wrong: Python's ValueError with velunor-cli's message.
 [[noreturn]] void bad_argument(const std::string& message)
 {
-    throw py::value_error(message);
+    raise(PyExc_ValueError, message);
 }
 
-std::string_view utf8(py::handle text, const char* what)
+[[noreturn]] void wrong_type(const std::string& what, const char* wanted, py::handle value)
 {
-    if (!PyUnicode_Check(text.ptr()))
-        throw py::type_error(std::string(what) + " must be a str, not " + Py_TYPE(text.ptr())->tp_name);
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (!data)
-        throw py::error_already_set();
-    return {data, static_cast<std::size_t>(size)};
+    raise(PyExc_TypeError, what + " must be " + wanted + ", not " + Py_TYPE(value.ptr())->tp_name);
 }
 
-// as_of: None for today in China Standard Time, a datetime.date, or "YYYY-MM-DD".
+// A caller's word in a message without quotes, cut as the library's quoted() cuts it (40 characters, then "…").
+std::string shown(std::string_view text)
+{
+    const std::string q = quoted(text);
+    return q.substr(1, q.size() - 2);
+}
+
+// A str's UTF-8. A str may hold surrogates, which UTF-8 cannot carry: such a str is written into `spare`
+// with each of them as U+FFFD, as JavaScript's TextEncoder writes a lone surrogate, so that it gets a verdict
+// (a `character` one) instead of an error.
+std::string_view utf8(py::handle text, const char* what, std::string& spare)
+{
+    PyObject* o = text.ptr();
+    if (!PyUnicode_Check(o))
+        wrong_type(what, "a str", text);
+    Py_ssize_t size = 0;
+    if (const char* data = PyUnicode_AsUTF8AndSize(o, &size))
+        return {data, static_cast<std::size_t>(size)};
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError))
+        throw py::error_already_set();
+    PyErr_Clear();
+    const int kind = PyUnicode_KIND(o);
+    const void* data = PyUnicode_DATA(o);
+    spare.clear();
+    for (Py_ssize_t i = 0, n = PyUnicode_GET_LENGTH(o); i < n; ++i) {
+        Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c >= 0xd800 && c <= 0xdfff)
+            c = 0xfffd;
+        if (c < 0x80) {
+            spare += static_cast<char>(c);
+        } else if (c < 0x800) {
+            spare += static_cast<char>(0xc0 | (c >> 6));
+            spare += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            spare += static_cast<char>(0xe0 | (c >> 12));
+            spare += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            spare += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            spare += static_cast<char>(0xf0 | (c >> 18));
+            spare += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            spare += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            spare += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return spare;
+}
+
+std::string text_of(py::handle text, const char* what)
+{
+    std::string spare;
+    return std::string(utf8(text, what, spare));
+}
+
+// as_of, as velunor's Python layer hands it over (it reads the clock, and turns an aware datetime into
+// UTC+8): a datetime.date or datetime.datetime (its date as written) or "YYYY-MM-DD". This module reads no
+// clock of its own, so that the package keeps the one clock Python's own tools (freezegun) move.
 civil_date as_of_date(py::handle as_of)
 {
-    if (as_of.is_none())
-        return china_date(std::time(nullptr));
-    if (PyDate_Check(as_of.ptr()) && !PyDateTime_Check(as_of.ptr()))
+    if (PyDate_Check(as_of.ptr()))
         return {PyDateTime_GET_YEAR(as_of.ptr()), PyDateTime_GET_MONTH(as_of.ptr()), PyDateTime_GET_DAY(as_of.ptr())};
     if (!PyUnicode_Check(as_of.ptr()))
-        throw py::type_error(std::string("as_of must be a datetime.date or a str, not ") +
-                             Py_TYPE(as_of.ptr())->tp_name);
-    const std::string_view text = utf8(as_of, "as_of");
+        wrong_type("as_of", "a datetime.date, a datetime.datetime or a str", as_of);
+    const std::string text = text_of(as_of, "as_of");
     const auto date = parse_iso_date(text);
     if (!date)
-        bad_argument("as_of: not a calendar date (YYYY-MM-DD): '" + std::string(text) + "'");
+        bad_argument("as_of: not a calendar date (YYYY-MM-DD): " + quoted(text));
     return *date;
 }
 
@@ -65,7 +124,7 @@ region_rule rule_of(std::string_view name)
         return region_rule::known;
     if (name == "off")
         return region_rule::off;
-    bad_argument("regions: " + std::string(name) + " not in {known,off,strict}");
+    bad_argument("regions: " + shown(name) + " not in {known,off,strict}");
 }
 
 code_set codes_of(std::string_view name)
@@ -76,12 +135,13 @@ code_set codes_of(std::string_view name)
         return code_set::list_2009;
     if (name == "period")
         return code_set::period;
-    bad_argument("codes: " + std::string(name) + " not in {2009,current,period}");
+    bad_argument("codes: " + shown(name) + " not in {2009,current,period}");
 }
 
-check_options options_of(py::handle as_of, std::string_view regions)
+check_options options_of(py::handle as_of, py::handle regions)
 {
-    return {as_of_date(as_of), rule_of(regions)};
+    std::string spare;
+    return {as_of_date(as_of), rule_of(utf8(regions, "regions", spare))};
 }
 
 py::object text_or_none(std::string_view s)
@@ -133,9 +193,10 @@ py::tuple nationality_fields(const nationality* n)
 }
 
 // One number checked, as the fields of velunor-cli's row followed by the messages of its reasons.
-py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
+py::tuple check(py::handle number, py::handle as_of, py::handle regions)
 {
-    const std::string_view input = utf8(number, "number");
+    std::string spare;
+    const std::string_view input = utf8(number, "number", spare);
     const check_options options = options_of(as_of, regions);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
@@ -165,48 +226,93 @@ py::tuple check(py::handle number, py::handle as_of, std::string_view regions)
     return py::tuple(fields + nationality_fields(r.nation()) + py::make_tuple(strings(messages)));
 }
 
-bool is_valid(py::handle number, py::handle as_of, std::string_view regions)
+bool is_valid(py::handle number, py::handle as_of, py::handle regions)
 {
-    return check_number(utf8(number, "number"), options_of(as_of, regions), registry::instance()).valid();
+    std::string spare;
+    return check_number(utf8(number, "number", spare), options_of(as_of, regions), registry::instance()).valid();
 }
+
+// is_valid as a plain CPython function of three arguments by position: it is called a million times a second,
+// and pybind11's dispatch would take as long as the check.
+PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
+{
+    if (count != 3) {
+        PyErr_SetString(PyExc_TypeError, "is_valid takes 3 arguments: number, as_of and regions");
+        return nullptr;
+    }
+    try {
+        return PyBool_FromLong(is_valid(args[0], args[1], args[2]));
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
+}
+
+PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_valid_fast)),
+                            METH_FASTCALL, "is_valid(number, as_of, regions): whether the number passes check."};
+
+// The most threads check_many starts, whatever it is asked for.
+constexpr unsigned most_threads = 256;
 
 // Many numbers, one verdict each (True/False, or the reason bits, 0 for valid): the texts are read while
 // holding the interpreter's lock, then checked without it across threads, and no object is made per number
 // beyond the answer (small ints and the two booleans are the interpreter's own).
-py::list check_many(py::handle numbers, py::handle as_of, std::string_view regions, bool reasons, int threads)
+py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads)
 {
     const check_options options = options_of(as_of, regions);
-    if (PyUnicode_Check(numbers.ptr())) // a str is an iterable of one-character strings, never meant here
-        throw py::type_error("numbers must be an iterable of str, not a str");
-    const py::object sequence =
-        py::reinterpret_steal<py::object>(PySequence_Fast(numbers.ptr(), "numbers must be an iterable of str"));
-    if (!sequence)
+    PyObject* given = numbers.ptr();
+    if (PyUnicode_Check(given)) // a str is an iterable of one-character strings, never meant here
+        raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
+    if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
+        wrong_type("numbers", "an iterable of str", numbers);
+    // A tuple of its own holds every str that is read while the lock is released: another thread may change
+    // the caller's list meanwhile (and free what it held), never this tuple.
+    const auto held = py::reinterpret_steal<py::object>(PySequence_Tuple(given));
+    if (!held)
         throw py::error_already_set();
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence.ptr());
-    PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
-    std::vector<std::string_view> texts(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i)
-        texts[static_cast<std::size_t>(i)] = utf8(items[i], "each number");
-    std::vector<std::uint16_t> verdicts(texts.size());
-    unsigned parts =
+    const std::size_t size = static_cast<std::size_t>(PyTuple_GET_SIZE(held.ptr()));
+    std::vector<std::string_view> texts(size);
+    std::deque<std::string> spares; // the few texts with surrogates, rewritten; a deque never moves them
+    std::string spare;
+    for (std::size_t i = 0; i < size; ++i) {
+        texts[i] = utf8(PyTuple_GET_ITEM(held.ptr(), static_cast<Py_ssize_t>(i)), "each number", spare);
+        if (!spare.empty())
+            texts[i] = spares.emplace_back(std::move(spare));
+        spare.clear();
+    }
+    std::vector<std::uint16_t> verdicts(size);
+    constexpr std::size_t chunk = 4096;
+    const std::size_t chunks = (size + chunk - 1) / chunk;
+    unsigned wanted =
         threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    parts = static_cast<unsigned>(std::min<std::size_t>(parts, texts.size() / 4096 + 1));
+    wanted = static_cast<unsigned>(std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, chunks));
     {
         const py::gil_scoped_release unlocked;
         const registry& table = registry::instance();
-        const auto work = [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i)
-                verdicts[i] = check_number(texts[i], options, table).reasons;
+        // Each thread takes the next chunk until none is left, so the work gets done by however many threads
+        // did start.
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                for (std::size_t i = c * chunk, last = std::min(size, i + chunk); i < last; ++i)
+                    verdicts[i] = check_number(texts[i], options, table).reasons;
         };
         std::vector<std::thread> workers;
-        for (unsigned p = 1; p < parts; ++p)
-            workers.emplace_back(work, texts.size() * p / parts, texts.size() * (p + 1) / parts);
-        work(0, texts.size() / parts);
+        try {
+            workers.reserve(wanted - 1);
+            for (unsigned t = 1; t < wanted; ++t)
+                workers.emplace_back(work);
+        } catch (const std::exception&) {
+            // No thread more could start (address space, a limit on processes): those running and this one do it.
+        }
+        work();
         for (std::thread& w : workers)
             w.join();
     }
-    py::list out(texts.size());
-    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    py::list out(size);
+    for (std::size_t i = 0; i < size; ++i) {
         PyObject* value = reasons ? PyLong_FromLong(verdicts[i]) : PyBool_FromLong(verdicts[i] == 0);
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), value);
     }
@@ -220,6 +326,7 @@ struct plan_words {
     std::optional<std::string> kind, region, born, age, sex, nationality, invalid;
     std::string codes = "current";
     std::optional<std::uint64_t> seed;
+    std::optional<std::string> count_text; // the caller's count when 64 bits do not hold it (`count` is the most)
 };
 
 make_plan plan(const plan_words& words, const civil_date& as_of)
@@ -239,7 +346,7 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
         else if (*words.sex == "female")
             request.only_sex = sex::female;
         else
-            bad_argument("sex: " + *words.sex + " not in {female,male}");
+            bad_argument("sex: " + shown(*words.sex) + " not in {female,male}");
     }
     request.codes = codes_of(words.codes);
     request.seed = words.seed;
@@ -250,6 +357,9 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
     auto planned = plan_make(request, as_of, registry::instance());
     if (!planned) {
         const make_failure& f = planned.cause();
+        if (f.part == make_part::count && words.count_text)
+            bad_argument("count " + *words.count_text + " is more than the " + std::to_string(f.fit) +
+                         " numbers that fit");
         bad_argument(std::string(part_name(f.part)) + (f.part == make_part::count ? " " : ": ") + f.message);
     }
     return std::move(planned).value();
@@ -259,7 +369,7 @@ std::optional<std::string> optional_text(py::handle value, const char* what)
 {
     if (value.is_none())
         return std::nullopt;
-    return std::string(utf8(value, what));
+    return text_of(value, what);
 }
 
 // The words as velunor's Python layer hands them over: texts or None, and the code set's name.
@@ -307,32 +417,65 @@ py::str number_text(const made& m)
     return {m.text().data(), m.text().size()};
 }
 
-py::list make(std::uint64_t count, py::handle seed, py::handle as_of, bool details, const py::kwargs& words_given)
+std::uint64_t whole_number(py::handle value, const char* what)
 {
-    plan_words words = words_of(words_given);
-    words.count = count;
-    if (!seed.is_none()) {
-        const auto value = PyLong_AsUnsignedLongLong(seed.ptr());
-        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            // velunor-cli's words: a whole number past the largest, or anything else.
-            const std::string text = py::str(seed);
-            if (PyLong_Check(seed.ptr()) && text.front() != '-')
-                bad_argument("seed: " + text + " is more than 18446744073709551615");
-            bad_argument("seed: '" + text + "' is not a whole number in decimal digits (0 to 18446744073709551615)");
-        }
-        words.seed = value;
+    const unsigned long long n = PyLong_AsUnsignedLongLong(value.ptr());
+    if (n == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        PyErr_Clear(); // velunor's Python layer words the caller's faults; this is the last guard
+        bad_argument(std::string(what) + ": not a whole number from 0 to 18446744073709551615");
     }
-    const civil_date day = as_of_date(as_of);
-    const make_plan made_plan = plan(words, day);
-    py::list out(static_cast<std::size_t>(made_plan.count()));
-    for (std::uint64_t i = 0; i < made_plan.count(); ++i) {
-        const made m = made_plan.number(i);
-        py::object item = details ? py::object(made_row(made_plan, m)) : py::object(number_text(m));
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), item.release().ptr());
-    }
-    return out;
+    return n;
 }
+
+// One make call's numbers (or rows) in make's order, each made when it is asked for: make takes them all as
+// a list, make_iter one at a time, in memory that does not grow with the count.
+class numbers {
+public:
+    numbers(py::handle count, py::handle count_text, py::handle seed, py::handle as_of, bool details,
+            const py::kwargs& words)
+        : plan_(planned(count, count_text, seed, as_of, words)), details_(details)
+    {}
+
+    std::uint64_t count() const { return plan_.count(); }
+    std::uint64_t left() const { return plan_.count() - next_; }
+    py::object next()
+    {
+        if (next_ == plan_.count())
+            throw py::stop_iteration();
+        return item(next_++);
+    }
+    // The numbers not taken yet, as a list.
+    py::list rest()
+    {
+        py::list out(static_cast<std::size_t>(left()));
+        for (Py_ssize_t i = 0; next_ < plan_.count(); ++i)
+            PyList_SET_ITEM(out.ptr(), i, item(next_++).release().ptr());
+        return out;
+    }
+
+private:
+    static make_plan planned(py::handle count, py::handle count_text, py::handle seed, py::handle as_of,
+                             const py::kwargs& given)
+    {
+        plan_words words = words_of(given);
+        words.count = whole_number(count, "count");
+        if (!count_text.is_none())
+            words.count_text = text_of(count_text, "count");
+        if (!seed.is_none())
+            words.seed = whole_number(seed, "seed");
+        const civil_date day = as_of_date(as_of);
+        return plan(words, day);
+    }
+    py::object item(std::uint64_t i) const
+    {
+        const made m = plan_.number(i);
+        return details_ ? py::object(made_row(plan_, m)) : py::object(number_text(m));
+    }
+
+    make_plan plan_;
+    bool details_;
+    std::uint64_t next_ = 0;
+};
 
 // Every number that fits a make call's words, by index, for callers that draw with their own random source;
 // with faults, each index a near miss of the number there.
@@ -359,8 +502,8 @@ private:
     made at(std::uint64_t index) const
     {
         if (index >= size())
-            throw py::index_error("index " + std::to_string(index) + " is outside the " + std::to_string(size()) +
-                                  " numbers that fit");
+            raise(PyExc_IndexError,
+                  "index " + std::to_string(index) + " is outside the " + std::to_string(size()) + " numbers that fit");
         return plan_.number(index);
     }
 
@@ -390,17 +533,18 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
 {
     bool list_2009 = false;
     if (!codes.is_none()) {
-        const std::string_view name = utf8(codes, "codes");
+        const std::string name = text_of(codes, "codes");
         if (name != "2009")
-            bad_argument("codes: " + std::string(name) + " not in {2009}");
+            bad_argument("codes: " + shown(name) + " not in {2009}");
         list_2009 = true;
     }
     division_listing listing;
     listing.list_2009 = list_2009;
     if (!as_of.is_none())
         listing.in_use_year = as_of_date(as_of).year;
+    std::string query_text;
     if (!query.is_none())
-        listing.query = utf8(query, "query");
+        listing.query = query_text = text_of(query, "query");
     const std::vector<division> all = list_divisions(registry::instance(), listing);
     py::list out;
     const py::object none = py::none();
@@ -421,14 +565,25 @@ PYBIND11_MODULE(_core, m)
 {
     PyDateTime_IMPORT;
     m.doc() = "The identity-number library of velunor-cli; velunor's functions call it.";
-    m.def("check", &check, py::arg("number"), py::kw_only(), py::arg("as_of") = py::none(),
-          py::arg("regions") = "strict");
-    m.def("is_valid", &is_valid, py::arg("number"), py::kw_only(), py::arg("as_of") = py::none(),
-          py::arg("regions") = "strict", "Whether the number passes check.");
-    m.def("check_many", &check_many, py::arg("numbers"), py::kw_only(), py::arg("as_of") = py::none(),
-          py::arg("regions") = "strict", py::arg("reasons") = false, py::arg("threads") = 0);
-    m.def("make", &make, py::arg("count"), py::kw_only(), py::arg("seed"), py::arg("as_of"), py::arg("details"));
-    m.def("regions", &divisions, py::arg("query"), py::kw_only(), py::arg("as_of"), py::arg("codes"));
+    // Called by velunor's Python layer alone, which reads the clock and checks the arguments' types: every
+    // argument is given, by position.
+    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"));
+    m.attr("is_valid") = py::reinterpret_steal<py::object>(PyCFunction_NewEx(&is_valid_method, nullptr, m.ptr()));
+    m.def("check_many", &check_many, py::arg("numbers"), py::arg("as_of"), py::arg("regions"), py::arg("reasons"),
+          py::arg("threads"));
+    m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"));
+    py::class_<numbers>(m, "Numbers")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, bool, const py::kwargs&>(), py::arg("count"),
+             py::arg("count_text"), py::arg("seed"), py::arg("as_of"), py::arg("details"))
+        .def_property_readonly("count", &numbers::count)
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &numbers::next)
+        .def("__length_hint__",
+             [](const numbers& n) {
+                 return static_cast<Py_ssize_t>(
+                     std::min<std::uint64_t>(n.left(), std::numeric_limits<Py_ssize_t>::max()));
+             })
+        .def("rest", &numbers::rest);
     py::class_<space>(m, "Space")
         .def(py::init<py::handle, const py::kwargs&>(), py::kw_only(), py::arg("as_of"))
         .def_property_readonly("size", &space::size)

@@ -9,11 +9,15 @@ import pytest
 AS_OF = "2024-06-01"
 
 
-def run_cli(*args: str) -> List[Any]:
-    """velunor-cli's rows for the arguments, read from its --format json output."""
+def cli_path() -> str:
     cli = os.environ.get("VELUNOR_CLI")
     if not cli:
         pytest.skip("VELUNOR_CLI names no velunor-cli (CTest sets it)")
-    done = subprocess.run([cli, *args, "--format", "json"], capture_output=True, text=True)
+    return cli
+
+
+def run_cli(*args: str) -> List[Any]:
+    """velunor-cli's rows for the arguments, read from its --format json output."""
+    done = subprocess.run([cli_path(), *args, "--format", "json"], capture_output=True, text=True)
     assert done.returncode in (0, 1), done.stderr
     return json.loads(done.stdout)

@@ -102,7 +102,7 @@ KINDS = [
     ("820000199411090770", "permit-mo", ()),
     ("830000199412310036", "permit-tw", ()),
     ("944392197001010024", "foreign-2023", ()),
-    ("CAN440012345678", "foreign-2017", ()),
+    ("CAN440012345678", "foreign-2017", ("unverifiable",)),  # its digits follow no published layout
     ("810000198402309092", "permit-hk", ("date",)),
     ("820000202504305413", "permit-mo", ("future",)),
     ("830000183609120774", "permit-tw", ("early",)),
@@ -167,3 +167,26 @@ def test_a_birth_in_year_0_is_early_and_its_date_stays_text():
     assert (r.reasons, r.birth_date, r.birth_date_text, r.age) == (("early",), None, "0000-08-02", 2023)
     assert r.as_dict()["birth_date"] == "0000-08-02" and "birth_date_text" not in r.as_dict()
     assert velunor.check("11010519491231002X").birth_date_text == "1949-12-31"
+
+
+# A str may hold surrogates, which UTF-8 cannot: each is read as U+FFFD, as JavaScript's TextEncoder writes a
+# lone one, so that such a number gets a verdict (a character, or a length for a str of another length) and
+# spoils nothing else in check_many's list.
+SURROGATES = [
+    ("1101051949123100\ud800X", ("character",)),
+    ("\udcff" * 18, ("character",)),
+    ("11010519491231\udc80\udc8002X", ("length",)),
+    ("\ud83d\ude00", ("length",)),
+]
+
+
+def test_surrogates_are_read_as_replacement_characters():
+    numbers = ["11010519491231002X", *(n for n, _ in SURROGATES), "11010519491231002X"]
+    bits = velunor.check_many(numbers, as_of=AS_OF, reasons=True)
+    assert [velunor.reason_codes(b) for b in bits] == [(), *(r for _, r in SURROGATES), ()]
+    assert velunor.check_many(numbers, as_of=AS_OF) == [True, False, False, False, False, True]
+    for number, reasons in SURROGATES:
+        r = velunor.check(number, as_of=AS_OF)
+        assert (r.input, r.reasons, r.valid) == (number, reasons, False)
+        assert r.as_dict()["input"] == number and not velunor.is_valid(number, as_of=AS_OF)
+        assert r.reasons != ("length",) or r.messages[0].startswith(f"wrong length: {len(number)} characters")

@@ -1,6 +1,9 @@
 # The same answers as velunor-cli: make's numbers for the same seed and words, check's and regions' rows.
+import itertools
+import subprocess
+
 import pytest
-from conftest import AS_OF, run_cli
+from conftest import AS_OF, cli_path, run_cli
 
 import velunor
 
@@ -42,6 +45,26 @@ def test_make_gives_velunor_clis_numbers_and_rows(seed, count, words, options):
     made = velunor.make(count, seed=seed, as_of=AS_OF, details=True, **words)
     assert [m.as_dict() for m in made] == rows
     assert velunor.make(count, seed=seed, as_of=AS_OF, **words) == [r["number"] for r in rows]
+    assert [m.as_dict() for m in velunor.make_iter(count, seed=seed, as_of=AS_OF, details=True, **words)] == rows
+    assert list(velunor.make_iter(count, seed=seed, as_of=AS_OF, **words)) == [r["number"] for r in rows]
+
+
+@pytest.mark.parametrize("seed, words, options", [
+    (7, {}, []),
+    (21, {"kind": "foreign-2023", "invalid": "check,china"}, ["--kind", "foreign-2023", "--invalid", "check,china"]),
+])
+def test_make_iter_gives_velunor_clis_numbers_for_a_count_no_list_holds(seed, words, options):
+    # velunor-cli writes the numbers as it makes them: the first of 10**11 are read and it is stopped.
+    count, taken = 10**11, 20_000
+    cli = subprocess.Popen([cli_path(), "make", "--seed", str(seed), "--count", str(count), "--as-of", AS_OF,
+                            *options], stdout=subprocess.PIPE, text=True)
+    try:
+        assert cli.stdout is not None
+        written = [cli.stdout.readline().rstrip("\n") for _ in range(taken)]
+    finally:
+        cli.kill()
+        cli.wait()
+    assert list(itertools.islice(velunor.make_iter(count, seed=seed, as_of=AS_OF, **words), taken)) == written
 
 
 NUMBERS = [

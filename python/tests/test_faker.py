@@ -1,5 +1,6 @@
 # velunor.faker inside Debian's Faker: the provider's numbers pass check, fit their words and follow Faker's seed.
 import datetime
+import os
 
 import faker
 import pytest
@@ -98,3 +99,37 @@ def test_the_other_kinds_bad_words_raise_value_error(fake):
         fake.foreigner_id("CHN")
     with pytest.raises(ValueError, match=r"^place: xx not in \{hk,mo,tw\}$"):
         fake.permit_id("xx")
+
+
+def resident_memory():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_a_new_date_on_every_call_keeps_memory_bounded(fake):
+    # The provider keeps a space per set of words: a new birth date (or as-of date) each call must not keep
+    # them all (some 90 KB each, ~270 MB for these calls).
+    first = datetime.date(1950, 1, 1)
+    fake.resident_id(born=first, as_of="2024-06-01")
+    before = resident_memory()
+    for i in range(3000):
+        day = first + datetime.timedelta(days=i)
+        assert fake.resident_id(born=day, as_of="2024-06-01")[6:14] == day.strftime("%Y%m%d")
+        fake.permit_id("hk", as_of=datetime.date(2024, 6, 1) - datetime.timedelta(days=i))
+    grown = resident_memory() - before
+    assert grown < 100 << 20, f"resident memory grew by {grown >> 20} MB"
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda f: f.resident_id(sex="x" * 100), ValueError, "sex: " + "x" * 40 + "… not in {female,male}"),
+    (lambda f: f.permit_id("y" * 100), ValueError, "place: " + "y" * 40 + "… not in {hk,mo,tw}"),
+    (lambda f: f.resident_id(sex=1), TypeError, "sex must be a str, not int"),
+    (lambda f: f.permit_id(1), TypeError, "place must be a str, not int"),
+    (lambda f: f.resident_id(as_of=20240601), TypeError,
+     "as_of must be a datetime.date, a datetime.datetime or a str, not int"),
+    (lambda f: f.resident_id(born=(1990,)), ValueError, "born: a range is a pair (first, last), not 1 value"),
+])
+def test_the_providers_own_errors_are_clear_and_short(fake, call, error, message):
+    with pytest.raises(error) as raised:
+        call(fake)
+    assert str(raised.value) == message

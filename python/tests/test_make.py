@@ -1,5 +1,7 @@
 # make: every number fits its words and passes check, the numbers of one call are distinct, a seed repeats them.
 import datetime
+import itertools
+import os
 
 import pytest
 from conftest import AS_OF
@@ -118,3 +120,55 @@ def test_a_foreigners_number_takes_its_nationality_by_code_or_name():
     assert list(velunor.make(seed=1, as_of=AS_OF, details=True)[0].as_dict())[-1] == "sequence"
     assert list(velunor.make(kind="permit-hk", seed=1, as_of=AS_OF, details=True)[0].as_dict())[-2:] == [
         "nationality_en", "fault"]
+
+
+@pytest.mark.parametrize("words", [
+    {},
+    {"region": "4403", "sex": "female"},
+    {"kind": "foreign-2023", "nationality": "Japan", "age": (18, 30)},
+    {"invalid": "check,date,future,region,period,length"},
+    {"kind": "permit-tw", "invalid": ["date", "early"]},
+])
+@pytest.mark.parametrize("seed", [0, 77, (1 << 64) - 1])
+def test_make_iter_gives_makes_numbers_in_makes_order(words, seed):
+    numbers = velunor.make_iter(2000, seed=seed, as_of=AS_OF, **words)
+    assert list(numbers) == velunor.make(2000, seed=seed, as_of=AS_OF, **words)
+    assert list(numbers) == []  # an iterator, taken once
+    rows = velunor.make(300, seed=seed, as_of=AS_OF, details=True, **words)
+    assert list(velunor.make_iter(300, seed=seed, as_of=AS_OF, details=True, **words)) == rows
+    # A count's first numbers are a smaller count's.
+    assert list(velunor.make_iter(10, seed=seed, as_of=AS_OF, **words)) == [r.number for r in rows[:10]]
+
+
+def resident_memory():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_make_iter_makes_a_huge_count_in_memory_that_does_not_grow():
+    numbers = velunor.make_iter(10**11, seed=3, as_of=AS_OF)
+    assert [next(numbers) for _ in range(1000)] == velunor.make(1000, seed=3, as_of=AS_OF)
+    before = resident_memory()
+    seen = 0
+    for number in itertools.islice(numbers, 1_000_000):
+        seen += len(number) == 18
+    grown = resident_memory() - before
+    assert seen == 1_000_000 and grown < 20 << 20, f"resident memory grew by {grown >> 20} MB"  # a list: ~90 MB
+    with pytest.raises(ValueError, match=r"^count 1000000000000000 is more than the \d+ numbers that fit$"):
+        velunor.make_iter(10**15, as_of=AS_OF)
+
+
+def test_a_list_too_large_for_memory_is_refused_before_any_number_is_made(monkeypatch):
+    with pytest.raises(MemoryError, match=r"^count 100000000000: a list of them needs about 9\.0 TB, .*; "
+                                          r"make_iter\(100000000000, \.\.\.\) makes the same numbers one at a time$"):
+        velunor.make(10**11, as_of=AS_OF)
+    # Against a machine of 10 MB: 100,000 numbers fit (some 9 MB), 200,000 do not, nor 10,000 rows of details.
+    monkeypatch.setattr(velunor, "_memory_available", lambda: 10_000_000)
+    assert len(velunor.make(100_000, seed=1, as_of=AS_OF)) == 100_000
+    for count, details in ((200_000, False), (10_000, True)):
+        with pytest.raises(MemoryError, match=rf"^count {count}: .* than the 10\.0 MB of memory available; make_iter"):
+            velunor.make(count, seed=1, as_of=AS_OF, details=details)
+    assert sum(1 for _ in velunor.make_iter(200_000, seed=1, as_of=AS_OF)) == 200_000
+    # A count past the numbers that fit says so first.
+    with pytest.raises(ValueError, match="^count 600 is more than the 500 numbers that fit$"):
+        velunor.make(600, region="110105", born="2020-01-01", sex="male", as_of=AS_OF)

@@ -11,3 +11,5 @@ velunor.make(1, kind="foreign-2017")
 velunor.make(1, invalid=["checksum"])
 miss: list[velunor.Made] = velunor.make(1, invalid="check", details=True)
 velunor.Reason.CHECKSUM
+rows: list[velunor.Made] = list(velunor.make_iter(3))
+velunor.make_iter(3, details="yes")

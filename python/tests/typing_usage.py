@@ -1,6 +1,7 @@
 # A user's code, typed against velunor's stubs: mypy --strict must pass it.
 import datetime
-from typing import List
+import itertools
+from typing import Iterator, List
 
 import velunor
 from velunor.pytest_plugin import Maker
@@ -50,3 +51,20 @@ def kinds(number: str) -> tuple[str | None, str | None, bool]:
 
 def permits(maker: Maker) -> List[str]:
     return maker.make(2, kind="permit-hk", invalid="check,date") + [maker.one(kind="permit-tw")]
+
+
+def streamed() -> Iterator[str]:
+    return velunor.make_iter(10**9, region="4403", seed=1, as_of=datetime.datetime.now(datetime.timezone.utc))
+
+
+def streamed_rows() -> List[velunor.Made]:
+    return list(itertools.islice(velunor.make_iter(10**9, seed=1, details=True), 5))
+
+
+def streamed_near_misses() -> Iterator[velunor.NearMiss]:
+    return velunor.make_iter(100, invalid="check", details=True, as_of=datetime.date(2024, 6, 1))
+
+
+def on_a_datetime(number: str) -> bool:
+    return velunor.check(number, as_of=datetime.datetime(2024, 6, 1, 23, 30)).valid and velunor.is_valid(
+        number, as_of=datetime.datetime(2024, 6, 1, tzinfo=datetime.timezone.utc))

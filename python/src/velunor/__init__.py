@@ -6,8 +6,11 @@ The answers are velunor-cli's: the same library, the same rows, the same numbers
 from __future__ import annotations
 
 import datetime
+import itertools
+import os
+from collections.abc import Iterable as _Iterable
 from dataclasses import dataclass
-from typing import Any, Iterable, List, Literal, Mapping, Optional, Sequence, Tuple, Union, cast, overload
+from typing import Any, Iterable, Iterator, List, Literal, Mapping, Optional, Sequence, Tuple, Union, cast, overload
 
 from . import _core
 
@@ -22,13 +25,15 @@ __all__ = [
     "check_many",
     "is_valid",
     "make",
+    "make_iter",
     "reason_codes",
     "regions",
 ]
 
 __version__ = "0.1.0"
 
-DateLike = Union[datetime.date, str]
+# A datetime.date, "YYYY-MM-DD", or a datetime.datetime: an aware one is taken in UTC+8, a naive one as written.
+DateLike = Union[datetime.date, datetime.datetime, str]
 RegionRule = Literal["strict", "known", "off"]
 CodeSet = Literal["current", "2009", "period"]
 Sex = Literal["male", "female"]
@@ -190,7 +195,46 @@ _CHINA_STANDARD_TIME = datetime.timezone(datetime.timedelta(hours=8))
 
 
 def _china_today() -> datetime.date:
+    # The package's one clock: Python's, looked up at each call, so that what moves it (freezegun) moves
+    # every function alike; the extension reads none.
     return datetime.datetime.now(_CHINA_STANDARD_TIME).date()
+
+
+def _day(as_of: Optional[DateLike]) -> Union[datetime.date, str]:
+    """The as-of date as the extension takes it: today in UTC+8 for None, an aware datetime's date in UTC+8, a
+    naive one's date as written; a date or a str (the extension reads "YYYY-MM-DD") as given."""
+    if as_of is None:
+        return _china_today()
+    if isinstance(as_of, datetime.datetime):
+        if as_of.utcoffset() is not None:
+            as_of = as_of.astimezone(_CHINA_STANDARD_TIME)
+        return as_of.date()
+    if isinstance(as_of, (datetime.date, str)):
+        return as_of
+    raise TypeError(f"as_of must be a datetime.date, a datetime.datetime or a str, not {type(as_of).__name__}")
+
+
+def _day_text(as_of: Optional[DateLike]) -> str:
+    day = _day(as_of)
+    return day if isinstance(day, str) else day.isoformat()
+
+
+def _cut(text: str) -> str:
+    # A caller's value in a message: its first 40 characters and "…", as the library's own messages quote.
+    return text if len(text) <= 40 else text[:40] + "…"
+
+
+def _int_text(n: int) -> str:
+    try:
+        return _cut(str(n))
+    except ValueError:  # more digits than the interpreter writes (sys.get_int_max_str_digits)
+        return f"{'-' if n < 0 else ''}2**{abs(n).bit_length() - 1} or more"
+
+
+def _flag(value: object, name: str) -> bool:
+    if not isinstance(value, bool):
+        raise TypeError(f"{name} must be a bool, not {type(value).__name__}")
+    return value
 
 
 def _date(text: Optional[str]) -> Optional[datetime.date]:
@@ -199,15 +243,29 @@ def _date(text: Optional[str]) -> Optional[datetime.date]:
 
 
 def check(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> Check:
-    """Checks one number on `as_of` (default: today in UTC+8) and decodes what it carries."""
-    fields = list(_core.check(number, as_of=as_of, regions=regions))
+    """Checks one number on `as_of` and decodes what it carries.
+
+    as_of: a datetime.date, "YYYY-MM-DD", or a datetime.datetime (an aware one's date in UTC+8, a naive one's
+    date as written); default today in UTC+8, by Python's clock. A str holding surrogates is read with each
+    of them as U+FFFD (a `character` fault); `input` is the str as given.
+    """
+    fields = list(_core.check(number, _day(as_of), regions))
     text = fields[12]
     fields[12] = _date(text)
     fields.append(text)
     return Check(*fields)
 
 
-is_valid = _core.is_valid
+def is_valid(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> bool:
+    """Whether the number passes check on `as_of` (as check takes it; default today in UTC+8)."""
+    # Called a million times a second: today read here, not through _day (a call more), and handed over as
+    # the datetime in UTC+8 it is, whose date the extension takes as written.
+    return _core.is_valid(number, datetime.datetime.now(_CHINA_STANDARD_TIME) if as_of is None else _day(as_of),
+                          regions)
+
+
+# The most threads check_many starts, whatever it is asked for (the extension's own bound).
+_MOST_THREADS = 256
 
 
 @overload
@@ -238,17 +296,25 @@ def check_many(
 ) -> Union[List[bool], List[int]]:
     """One verdict per number: whether it is valid, or with `reasons` its Reason bits (0 when valid).
 
-    The numbers are checked across `threads` threads (default: the machine's, at most 8) without the
-    interpreter's lock, and no object is made per number but its verdict.
+    The numbers are checked across `threads` threads (default: the machine's, at most 8; any count asked for
+    is capped at 256, and where fewer can start, those that did, or the calling thread alone, do the work)
+    without the interpreter's lock, and no object is made per number but its verdict. `as_of` as check
+    takes it.
     """
-    if threads is not None and (isinstance(threads, bool) or not isinstance(threads, int) or threads < 1):
-        raise ValueError(f"threads: {threads!r} is not a whole number of at least 1")
-    return _core.check_many(numbers, as_of=as_of, regions=regions, reasons=reasons, threads=threads or 0)
+    if threads is not None:
+        if isinstance(threads, bool) or not isinstance(threads, int):
+            raise TypeError(f"threads must be an int, not {type(threads).__name__}")
+        if threads < 1:
+            raise ValueError(f"threads: {_int_text(threads)} is not a whole number of at least 1")
+    day = _day(as_of)
+    return _core.check_many(numbers, day, regions, _flag(reasons, "reasons"), min(threads or 0, _MOST_THREADS))
 
 
 def _faults_text(invalid: Optional[FaultsLike]) -> Optional[str]:
     if invalid is None or isinstance(invalid, str):
         return invalid
+    if not isinstance(invalid, _Iterable):
+        raise TypeError(f"invalid must be a str or a sequence of str, not {type(invalid).__name__}")
     names = list(invalid)
     for name in names:
         if not isinstance(name, str):
@@ -256,42 +322,133 @@ def _faults_text(invalid: Optional[FaultsLike]) -> Optional[str]:
     return ",".join(names)
 
 
-def _born_text(born: Optional[BornLike]) -> Optional[str]:
-    if born is None:
-        return None
-    if isinstance(born, tuple):
-        first, last = born
-        return f"{_born_text(first)}..{_born_text(last)}"
+def _pair(value: Tuple[Any, ...], name: str) -> Tuple[Any, Any]:
+    if len(value) != 2:
+        raise ValueError(f"{name}: a range is a pair (first, last), not {len(value)} value{'s' * (len(value) != 1)}")
+    return value[0], value[1]
+
+
+def _born_one(born: object) -> str:
     if isinstance(born, datetime.datetime):
         raise TypeError("born must be a date, a year or a str, not a datetime.datetime")
     if isinstance(born, datetime.date):
         return born.isoformat()
     if isinstance(born, int) and not isinstance(born, bool):
-        return str(born)
+        return _int_text(born)
     if isinstance(born, str):
         return born
     raise TypeError(f"born must be a str, an int year, a datetime.date or a pair of them, not {type(born).__name__}")
+
+
+def _born_text(born: Optional[BornLike]) -> Optional[str]:
+    if born is None:
+        return None
+    if isinstance(born, tuple):
+        first, last = _pair(born, "born")
+        return f"{_born_one(first)}..{_born_one(last)}"
+    return _born_one(born)
+
+
+def _age_one(age: object) -> str:
+    if isinstance(age, int) and not isinstance(age, bool):
+        return _int_text(age)
+    if isinstance(age, str):
+        return age
+    raise TypeError(f"age must be an int, a str or a pair of ints, not {type(age).__name__}")
 
 
 def _age_text(age: Optional[AgeLike]) -> Optional[str]:
     if age is None:
         return None
     if isinstance(age, tuple):
-        low, high = age
-        return f"{_age_text(low)}..{_age_text(high)}"
-    if isinstance(age, int) and not isinstance(age, bool):
-        return str(age)
-    if isinstance(age, str):
-        return age
-    raise TypeError(f"age must be an int, a str or a pair of ints, not {type(age).__name__}")
+        low, high = _pair(age, "age")
+        return f"{_age_one(low)}..{_age_one(high)}"
+    return _age_one(age)
 
 
-def _count(count: int) -> int:
+_MOST = (1 << 64) - 1  # the most a count or a seed can be
+
+
+def _count(count: int) -> Tuple[int, Optional[str]]:
+    # The count as the extension takes it, and its text when 64 bits do not hold it (so that the message of
+    # a count that does not fit names it).
     if isinstance(count, bool) or not isinstance(count, int):
         raise TypeError(f"count must be an int, not {type(count).__name__}")
     if count < 1:
-        raise ValueError(f"count: {count} is not a whole number of at least 1")
-    return count
+        raise ValueError(f"count: {_int_text(count)} is not a whole number of at least 1")
+    return (count, None) if count <= _MOST else (_MOST, _int_text(count))
+
+
+def _seed(seed: Optional[int]) -> Optional[int]:
+    if seed is None:
+        return None
+    if isinstance(seed, bool) or not isinstance(seed, int):
+        raise TypeError(f"seed must be an int, not {type(seed).__name__}")
+    if seed < 0:
+        raise ValueError(f"seed: '{_int_text(seed)}' is not a whole number in decimal digits "
+                         f"(0 to 18446744073709551615)")
+    if seed > _MOST:
+        raise ValueError(f"seed: {_int_text(seed)} is more than 18446744073709551615")
+    return seed
+
+
+def _numbers(
+    count: int,
+    region: Optional[str],
+    born: Optional[BornLike],
+    age: Optional[AgeLike],
+    sex: Optional[Sex],
+    codes: CodeSet,
+    seed: Optional[int],
+    kind: MakeKind,
+    nationality: Optional[str],
+    invalid: Optional[FaultsLike],
+    as_of: Optional[DateLike],
+    details: bool,
+) -> _core.Numbers:
+    # One make call planned: its words read and checked (ValueError, TypeError) before any number is made.
+    whole, text = _count(count)
+    return _core.Numbers(whole, text, _seed(seed), _day(as_of), _flag(details, "details"), kind=kind, region=region,
+                         born=_born_text(born), age=_age_text(age), sex=sex, codes=codes, nationality=nationality,
+                         invalid=_faults_text(invalid))
+
+
+# What one number of make's list takes, generously: a str and its place in the list; a row of details (the
+# extension's tuple and the Made or NearMiss made from it, both alive at once).
+_NUMBER_BYTES = 90
+_ROW_BYTES = 1300
+
+
+def _memory_available() -> int:
+    """The bytes of memory a list may take: Linux's MemAvailable, else the machine's physical memory."""
+    try:
+        with open("/proc/meminfo") as meminfo:
+            for line in meminfo:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    try:
+        return os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+    except (AttributeError, OSError, ValueError):
+        return 1 << 62  # no way to tell: the list is tried
+
+
+def _size_text(n: float) -> str:
+    for unit in ("bytes", "KB", "MB", "GB", "TB"):
+        if n < 1000 or unit == "TB":
+            return f"{n:.0f} {unit}" if unit == "bytes" else f"{n:.1f} {unit}"
+        n /= 1000
+    raise AssertionError  # the loop ends at TB
+
+
+def _refuse_unfit_list(count: int, details: bool) -> None:
+    needed = count * (_ROW_BYTES if details else _NUMBER_BYTES)
+    available = _memory_available()
+    if needed > available:
+        raise MemoryError(f"count {count}: a list of them needs about {_size_text(needed)}, more than the "
+                          f"{_size_text(available)} of memory available; make_iter({count}, ...) makes the same "
+                          f"numbers one at a time")
 
 
 @overload
@@ -363,28 +520,98 @@ def make(
     call draws from a fresh one. `nationality` (a foreign-2023 number's) is a numeric or alpha-3 code or a
     name in Chinese or English; `region` for a foreign-2023 number a province. With `invalid` ("check,date" or
     a sequence of faults, see FAULTS) near misses instead, each carrying one fault drawn among those. With
-    `details`, Made (or NearMiss) rows instead of strings.
+    `details`, Made (or NearMiss) rows instead of strings. `as_of` as check takes it (default today in UTC+8).
+
+    A count past the numbers that fit is a ValueError; a list too large for the memory available (about 90
+    bytes a number, 1.3 KB a row of details) a MemoryError, before any number is made: make_iter makes any
+    count one at a time.
     """
-    made = _core.make(
-        _count(count),
-        kind=kind,
-        region=region,
-        born=_born_text(born),
-        age=_age_text(age),
-        sex=sex,
-        codes=codes,
-        nationality=nationality,
-        invalid=_faults_text(invalid),
-        seed=seed,
-        as_of=as_of,
-        details=details,
-    )
+    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+    _refuse_unfit_list(numbers.count, details)
+    made = numbers.rest()
     if not details:
         return cast(List[str], made)
     rows = cast(List[Tuple[Any, ...]], made)
     if invalid is not None:
         return [NearMiss(*row) for row in rows]
     return [_made(row) for row in rows]
+
+
+@overload
+def make_iter(
+    count: int = ...,
+    *,
+    region: Optional[str] = ...,
+    born: Optional[BornLike] = ...,
+    age: Optional[AgeLike] = ...,
+    sex: Optional[Sex] = ...,
+    codes: CodeSet = ...,
+    seed: Optional[int] = ...,
+    kind: MakeKind = ...,
+    nationality: Optional[str] = ...,
+    invalid: Optional[FaultsLike] = ...,
+    as_of: Optional[DateLike] = ...,
+    details: Literal[False] = ...,
+) -> Iterator[str]: ...
+@overload
+def make_iter(
+    count: int = ...,
+    *,
+    region: Optional[str] = ...,
+    born: Optional[BornLike] = ...,
+    age: Optional[AgeLike] = ...,
+    sex: Optional[Sex] = ...,
+    codes: CodeSet = ...,
+    seed: Optional[int] = ...,
+    kind: MakeKind = ...,
+    nationality: Optional[str] = ...,
+    invalid: None = ...,
+    as_of: Optional[DateLike] = ...,
+    details: Literal[True],
+) -> Iterator[Made]: ...
+@overload
+def make_iter(
+    count: int = ...,
+    *,
+    region: Optional[str] = ...,
+    born: Optional[BornLike] = ...,
+    age: Optional[AgeLike] = ...,
+    sex: Optional[Sex] = ...,
+    codes: CodeSet = ...,
+    seed: Optional[int] = ...,
+    kind: MakeKind = ...,
+    nationality: Optional[str] = ...,
+    invalid: FaultsLike,
+    as_of: Optional[DateLike] = ...,
+    details: Literal[True],
+) -> Iterator[NearMiss]: ...
+def make_iter(
+    count: int = 1,
+    *,
+    region: Optional[str] = None,
+    born: Optional[BornLike] = None,
+    age: Optional[AgeLike] = None,
+    sex: Optional[Sex] = None,
+    codes: CodeSet = "current",
+    seed: Optional[int] = None,
+    kind: MakeKind = "resident",
+    nationality: Optional[str] = None,
+    invalid: Optional[FaultsLike] = None,
+    as_of: Optional[DateLike] = None,
+    details: bool = False,
+) -> Union[Iterator[str], Iterator[Made], Iterator[NearMiss]]:
+    """make's numbers, in its order, one at a time: any count (up to the numbers that fit) in memory that does
+    not grow with it, as `velunor-cli make --count N` writes them.
+
+    The words are make's and are read at the call (a bad one raises there, and `as_of`'s default is today at
+    the call); the numbers are made as they are taken.
+    """
+    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+    if not details:
+        return cast(Iterator[str], numbers)
+    if invalid is not None:
+        return itertools.starmap(NearMiss, cast(Iterator[Tuple[Any, ...]], numbers))
+    return map(_made, cast(Iterator[Tuple[Any, ...]], numbers))
 
 
 def _made(row: Tuple[Any, ...]) -> Made:
@@ -399,4 +626,4 @@ def regions(
     """The divisions of the history in code order (with `as_of`, those in use in its year), or of the 2009
     list with codes="2009"; with a query, those whose code starts with its digits or that its name or
     '/'-separated path names ("广东省/广州市")."""
-    return [Division(*row) for row in _core.regions(query, as_of=as_of, codes=codes)]
+    return [Division(*row) for row in _core.regions(query, None if as_of is None else _day(as_of), codes)]

@@ -1,9 +1,11 @@
 # The extension module's types: what velunor's own functions pass to it and get back.
+from __future__ import annotations
+
 import datetime
 import enum
 from typing import Any, Dict, Iterable, List, Optional, Tuple, Union, overload, Literal
 
-_DateLike = Union[datetime.date, str]
+_DateLike = Union[datetime.date, str]  # a datetime.datetime is a date
 _RegionRule = Literal["strict", "known", "off"]
 
 REASON_BITS: Dict[str, int]  # the library's reason codes and bits, in its order
@@ -23,52 +25,55 @@ class Reason(enum.IntFlag):
     UNISSUED_REGION = 128
     NATIONALITY = 256
     CHINA_NATIONALITY = 512
+    UNVERIFIABLE = 1024
 
-def check(number: str, *, as_of: Optional[_DateLike] = None, regions: _RegionRule = "strict") -> Tuple[Any, ...]: ...
-def is_valid(number: str, *, as_of: Optional[_DateLike] = None, regions: _RegionRule = "strict") -> bool:
-    """Whether the number passes check on `as_of` (default: today in UTC+8)."""
+# velunor's Python layer calls these with every argument given: as_of a date (or datetime, its date taken
+# as written) or "YYYY-MM-DD", read by the layer from Python's clock when the caller gives none.
+def check(number: str, as_of: _DateLike, regions: str) -> Tuple[Any, ...]: ...
+def is_valid(number: str, as_of: _DateLike, regions: str) -> bool:
+    """Whether the number passes check on `as_of`."""
 @overload
 def check_many(
-    numbers: Iterable[str],
-    *,
-    as_of: Optional[_DateLike] = None,
-    regions: _RegionRule = "strict",
-    reasons: Literal[False] = False,
-    threads: int = 0,
+    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: Literal[False], threads: int
 ) -> List[bool]: ...
 @overload
 def check_many(
-    numbers: Iterable[str],
-    *,
-    as_of: Optional[_DateLike] = None,
-    regions: _RegionRule = "strict",
-    reasons: bool,
-    threads: int = 0,
+    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: bool, threads: int
 ) -> Union[List[bool], List[int]]: ...
-def make(
-    count: int,
-    *,
-    seed: Optional[int],
-    as_of: Optional[_DateLike],
-    details: bool,
-    kind: Optional[str] = None,
-    region: Optional[str] = None,
-    born: Optional[str] = None,
-    age: Optional[str] = None,
-    sex: Optional[str] = None,
-    codes: Optional[str] = None,
-    nationality: Optional[str] = None,
-    invalid: Optional[str] = None,
-) -> Union[List[str], List[Tuple[Any, ...]]]: ...
-def regions(
-    query: Optional[str], *, as_of: Optional[_DateLike], codes: Optional[str]
-) -> List[Tuple[Any, ...]]: ...
+def regions(query: Optional[str], as_of: Optional[_DateLike], codes: Optional[str]) -> List[Tuple[Any, ...]]: ...
+
+class Numbers:
+    """One make call's numbers (str, or rows with details) in make's order, each made when it is taken."""
+
+    def __init__(
+        self,
+        count: int,
+        count_text: Optional[str],
+        seed: Optional[int],
+        as_of: _DateLike,
+        details: bool,
+        *,
+        kind: Optional[str] = None,
+        region: Optional[str] = None,
+        born: Optional[str] = None,
+        age: Optional[str] = None,
+        sex: Optional[str] = None,
+        codes: Optional[str] = None,
+        nationality: Optional[str] = None,
+        invalid: Optional[str] = None,
+    ) -> None: ...
+    @property
+    def count(self) -> int: ...
+    def __iter__(self) -> Numbers: ...
+    def __next__(self) -> Union[str, Tuple[Any, ...]]: ...
+    def __length_hint__(self) -> int: ...
+    def rest(self) -> Union[List[str], List[Tuple[Any, ...]]]: ...
 
 class Space:
     def __init__(
         self,
         *,
-        as_of: Optional[_DateLike],
+        as_of: _DateLike,
         kind: Optional[str] = None,
         region: Optional[str] = None,
         born: Optional[str] = None,

@@ -6,13 +6,13 @@ module needs Faker; the rest of velunor does not.
 
 from __future__ import annotations
 
-import datetime
+from collections import OrderedDict
 from typing import Dict, Literal, Optional, Tuple, Union
 
 from faker.providers import BaseProvider  # type: ignore[import]
 
-from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _born_text, _china_today,
-               _core, _faults_text, _made)
+from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _born_text, _core, _cut,
+               _day_text, _faults_text, _made)
 
 __all__ = ["Provider"]
 
@@ -21,6 +21,9 @@ _SpaceKey = Tuple[str, Optional[str], Optional[str], Optional[str], Optional[str
 _GENDERS: Dict[str, Sex] = {"M": "male", "F": "female", "male": "male", "female": "female"}
 _PLACES: Tuple[Literal["hk", "mo", "tw"], ...] = ("hk", "mo", "tw")
 SexLike = Union[Sex, Literal["M", "F"]]
+# The spaces kept, the most recently used: one per set of words, and a new one for each new date (a space is
+# some 90 KB), so a caller drawing with a new birth date or as-of date each time must not keep them all.
+_SPACES_KEPT = 32
 
 
 class Provider(BaseProvider):  # type: ignore[misc]
@@ -28,7 +31,7 @@ class Provider(BaseProvider):  # type: ignore[misc]
 
     def __init__(self, generator: object) -> None:
         super().__init__(generator)
-        self._spaces: Dict[_SpaceKey, _core.Space] = {}
+        self._spaces: OrderedDict[_SpaceKey, _core.Space] = OrderedDict()
 
     def _space(
         self,
@@ -43,12 +46,14 @@ class Provider(BaseProvider):  # type: ignore[misc]
         codes: CodeSet,
         as_of: Optional[DateLike],
     ) -> _core.Space:
+        if sex is not None and not isinstance(sex, str):
+            raise TypeError(f"sex must be a str, not {type(sex).__name__}")
         if sex is not None and sex not in _GENDERS:
-            raise ValueError(f"sex: {sex} not in {{female,male}}")
+            raise ValueError(f"sex: {_cut(sex)} not in {{female,male}}")
         age = None
         if min_age is not None or max_age is not None:
             age = f"{0 if min_age is None else min_age}..{150 if max_age is None else max_age}"
-        day = as_of.isoformat() if isinstance(as_of, datetime.date) else as_of or _china_today().isoformat()
+        day = _day_text(as_of)
         key = (kind, region, nationality, _faults_text(invalid), _born_text(born), age,
                None if sex is None else _GENDERS[sex], codes, day)
         space = self._spaces.get(key)
@@ -56,6 +61,10 @@ class Provider(BaseProvider):  # type: ignore[misc]
             space = _core.Space(kind=kind, region=key[1], nationality=key[2], invalid=key[3], born=key[4], age=key[5],
                                 sex=key[6], codes=codes, as_of=day)
             self._spaces[key] = space
+            if len(self._spaces) > _SPACES_KEPT:
+                self._spaces.popitem(last=False)
+        else:
+            self._spaces.move_to_end(key)
         return space
 
     def _draw(self, space: _core.Space) -> int:
@@ -64,8 +73,10 @@ class Provider(BaseProvider):  # type: ignore[misc]
     def _kind(self, place: Optional[Literal["hk", "mo", "tw"]]) -> MakeKind:
         if place is None:
             place = self.generator.random.choice(_PLACES)
+        if not isinstance(place, str):
+            raise TypeError(f"place must be a str, not {type(place).__name__}")
         if place not in _PLACES:
-            raise ValueError(f"place: {place} not in {{hk,mo,tw}}")
+            raise ValueError(f"place: {_cut(place)} not in {{hk,mo,tw}}")
         kind: MakeKind = "permit-hk" if place == "hk" else "permit-mo" if place == "mo" else "permit-tw"
         return kind
 

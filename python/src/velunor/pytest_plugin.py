@@ -16,7 +16,7 @@ from typing import Any, Generator, List, Literal, Optional, Union, overload
 import pytest
 
 from . import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _age_text, _born_text,
-               _china_today, _faults_text, make)
+               _day_text, _faults_text, make)
 
 _MASK = (1 << 64) - 1
 
@@ -32,7 +32,7 @@ class Maker:
     def __init__(self, seed: int, *, as_of: Optional[DateLike] = None) -> None:
         self.seed = seed & _MASK
         # Pinned, so that the commands in the report make the same numbers on another day.
-        self.as_of = as_of if isinstance(as_of, str) else (as_of or _china_today()).isoformat()
+        self.as_of = _day_text(as_of)
         self.commands: List[str] = []
 
     @overload
