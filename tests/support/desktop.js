@@ -425,6 +425,46 @@ function execute_async(base, session, body, args, timeout_ms) {
   }, timeout_ms);
 }
 
+// What a suite says to the driver at `started.base` (what start_automation or start_inspected gave), each
+// request bounded by `timeout_ms` (webdriver_request's default when none). `session` is the current session,
+// which new_session replaces (WebDriver drops a session whose page crashed).
+function webdriver_client(started, timeout_ms) {
+  var client = {
+    base: started.base,
+    session: started.session,
+    // One request: its value, or an error naming the route.
+    wd: function (method, route, body) {
+      return webdriver_request(client.base, method, route, body, timeout_ms);
+    },
+    // Runs `body` in the page with `done` in scope; resolves with what it passes to done.
+    in_page: function (body, args) {
+      return execute_async(client.base, client.session, body, args, timeout_ms);
+    },
+    // The outcome of velunor.invoke(command, args) as {resolved: value} or {rejected: value}.
+    invoke: function (command, args) {
+      var call = args === undefined ? 'velunor.invoke(arguments[0])' : 'velunor.invoke(arguments[0], arguments[1])';
+      return client.in_page(call + '.then(function (v) { done({ resolved: v }); }, ' +
+        'function (e) { done({ rejected: e }); });', args === undefined ? [command] : [command, args]);
+    },
+    url: function () {
+      return client.wd('GET', '/session/' + client.session + '/url');
+    },
+    page_loaded: function () {
+      return wait_for('the page to load', async function () {
+        return (await client.in_page('done(document.readyState)')) === 'complete';
+      });
+    },
+    new_session: async function () {
+      client.session = (await client.wd('POST', '/session', { capabilities: {} })).sessionId;
+    },
+    // Ends the session if there is one; an `after` hook's step, so it never fails.
+    end_session: function () {
+      if (client.session) return client.wd('DELETE', '/session/' + client.session).catch(function () {});
+    }
+  };
+  return client;
+}
+
 // velunor-automation, the host as WebDriver drives it, in a session on the display of `env`: {driver, base,
 // session}.
 function start_automation(env) {
@@ -451,6 +491,7 @@ module.exports = {
   webdriver_request: webdriver_request,
   start_webdriver: start_webdriver,
   execute_async: execute_async,
+  webdriver_client: webdriver_client,
   start_automation: start_automation,
   start_inspected: start_inspected,
   children_of: children_of,

@@ -22,28 +22,16 @@ function install_link_catcher(home) {
 
 // Bounded below CTest's limit, so that a step that never ends fails under its own name.
 describe('the host driven through WebDriver', { timeout: 110000 }, function () {
-  var home, display, driver, base, session, marker;
-
-  function wd(method, route, body) {
-    return h.webdriver_request(base, method, route, body);
-  }
-
-  // Runs `body` in the page with `done` in scope; resolves with what it passes to done.
-  function in_page(body, args) {
-    return h.execute_async(base, session, body, args);
-  }
-
-  // The outcome of velunor.invoke(command, args) as {resolved: value} or {rejected: value}.
-  function invoke(command, args) {
-    var call = args === undefined ? 'velunor.invoke(arguments[0])' : 'velunor.invoke(arguments[0], arguments[1])';
-    return in_page(call + '.then(function (v) { done({ resolved: v }); }, function (e) { done({ rejected: e }); });',
-      args === undefined ? [command] : [command, args]);
-  }
+  var home, display, driver, client, marker;
 
   async function element(css, from) {
-    var found = await wd('POST', '/session/' + session + (from ? '/element/' + from : '') + '/element',
+    var found = await client.wd('POST', '/session/' + client.session + (from ? '/element/' + from : '') + '/element',
       { using: 'css selector', value: css });
     return found['element-6066-11e4-a52e-4f735466cecf'];
+  }
+
+  function click(id) {
+    return client.wd('POST', '/session/' + client.session + '/element/' + id + '/click', {});
   }
 
   // Every window titled exactly `title`, mapped or not.
@@ -58,16 +46,13 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     display = await h.start_display(home);
     var started = await h.start_automation(display.env);
     driver = started.driver;
-    base = started.base;
-    session = started.session;
-    await h.wait_for('the page to load', async function () {
-      return (await in_page('done(document.readyState)')) === 'complete';
-    });
+    client = h.webdriver_client(started);
+    await client.page_loaded();
   });
 
   after(function () {
     return h.clean_up([
-      function () { if (session) return wd('DELETE', '/session/' + session).catch(function () {}); },
+      function () { if (client) return client.end_session(); },
       function () { return h.stop(driver); },
       function () { if (display) return display.stop(); },
       function () { home.remove(); }
@@ -75,27 +60,27 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
   }, { timeout: 60000 });
 
   test('the page is served at the origin root and generates after a province is chosen', async function () {
-    assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    assert.equal(await client.url(), 'velunor://localhost/');
     // The origin's scheme is registered as secure.
-    assert.equal(await in_page('done(window.isSecureContext)'), true);
+    assert.equal(await client.in_page('done(window.isSecureContext)'), true);
     var province = await element('#province');
-    await wd('POST', '/session/' + session + '/element/' + (await element('option:nth-child(2)', province)) + '/click', {});
-    await wd('POST', '/session/' + session + '/element/' + (await element('input[name=Submit]')) + '/click', {});
-    var boxes = await in_page('done(Array.prototype.map.call(document.querySelectorAll("#showID .box"), ' +
+    await click(await element('option:nth-child(2)', province));
+    await click(await element('input[name=Submit]'));
+    var boxes = await client.in_page('done(Array.prototype.map.call(document.querySelectorAll("#showID .box"), ' +
       'function (b) { return b.textContent; }))');
     assert.equal(boxes.length, 1);
     assert.match(boxes[0], /身 份 证： \d{17}[\dX]/);
   });
 
   test('fetch sees each file\'s content type, and other hosts of the scheme are not served', async function () {
-    var answers = await in_page(
+    var answers = await client.in_page(
       'function probe(url) { return fetch(url).then(function (r) { return [r.status, r.headers.get("content-type")]; },' +
       ' function (e) { return "refused"; }); }' +
       'Promise.all(["/", "/assets/citys.js?v=1"].map(probe)).then(done);');
     assert.deepEqual(answers, [[200, 'text/html'], [200, 'text/javascript']]);
     // A cross-origin fetch fails without CORS headers whatever the host does; in no-cors mode it settles with
     // an opaque response when anything is served, and fails only when the host refuses to serve.
-    var opaque = await in_page(
+    var opaque = await client.in_page(
       'function probe(url) { return fetch(url, { mode: "no-cors" }).then(function (r) { return r.type; },' +
       ' function (e) { return "refused"; }); }' +
       'Promise.all(["/", "velunor://elsewhere/index.html", "velunor://localhost:8080/", "velunor://user@localhost/"]' +
@@ -112,14 +97,15 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       ['foo', {}, { rejected: 'command foo not found' }]
     ];
     for (var [command, args, expected] of cases) {
-      assert.deepEqual(await invoke(command, args), expected, command + ' ' + JSON.stringify(args));
+      assert.deepEqual(await client.invoke(command, args), expected, command + ' ' + JSON.stringify(args));
     }
   });
 
   test('calls holding a lone surrogate settle, rejected with the reader\'s fault', async function () {
     // Written in the page's own source, so the lone surrogates never cross WebDriver's JSON.
     var outcome = function (call) {
-      return in_page(call + '.then(function (v) { done({ resolved: v }); }, function (e) { done({ rejected: e }); });');
+      return client.in_page(call +
+        '.then(function (v) { done({ resolved: v }); }, function (e) { done({ rejected: e }); });');
     };
     var high = /^malformed request: .*invalid string: surrogate U\+D800\.\.U\+DBFF must be followed by U\+DC00\.\.U\+DFFF/;
     var low = /^malformed request: .*invalid string: surrogate U\+DC00\.\.U\+DFFF must follow U\+D800\.\.U\+DBFF/;
@@ -137,19 +123,20 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       else assert.deepEqual(settled, { resolved: 'Hello, \u{1F600}! You\'ve been greeted from C++!' }, call);
     }
     // Each call settled once, under its own id, while others are in flight.
-    var together = await in_page('Promise.allSettled([velunor.invoke("greet", { name: "\\ud800" }), ' +
+    var together = await client.in_page('Promise.allSettled([velunor.invoke("greet", { name: "\\ud800" }), ' +
       'velunor.invoke("greet", { name: "Ana" }), velunor.invoke("gr\\udc00")]).then(function (all) { ' +
       'done(all.map(function (r) { return r.status; })); });');
     assert.deepEqual(together, ['rejected', 'fulfilled', 'rejected']);
   });
 
   test('the shell answers its queries and refuses every other built-in', async function () {
-    assert.deepEqual(await invoke('shell:app_name'), { resolved: 'Velunor' });
-    assert.deepEqual(await invoke('shell:app_version'), { resolved: '0.1.0' });
-    var state = (await invoke('shell:window_state')).resolved;
+    assert.deepEqual(await client.invoke('shell:app_name'), { resolved: 'Velunor' });
+    assert.deepEqual(await client.invoke('shell:app_version'), { resolved: '0.1.0' });
+    var state = (await client.invoke('shell:window_state')).resolved;
     assert.deepEqual([state.width, state.height, state.resizable, state.maximized], [480, 260, false, false]);
     for (var refused of ['shell:set_title', 'shell:close', 'shell:run', 'shell:']) {
-      assert.deepEqual(await invoke(refused, {}), { rejected: 'built-in command ' + refused + ' is not allowed' });
+      assert.deepEqual(await client.invoke(refused, {}),
+        { rejected: 'built-in command ' + refused + ' is not allowed' });
     }
   });
 
@@ -157,12 +144,14 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     // A NUL would end the link the launcher sees: "https://a" must not be opened.
     for (var link of ['https://x', 'http://', 'ftp://example.com/file', 'file:///etc/passwd', 'javascript:alert(1)',
                       ' https://example.com/', 'https://a\u0000.example.com/', 'https://example.com/\u0085']) {
-      assert.deepEqual(await invoke('shell:open_link', { url: link }), { rejected: 'link not allowed: ' + link });
+      assert.deepEqual(await client.invoke('shell:open_link', { url: link }),
+        { rejected: 'link not allowed: ' + link });
     }
-    assert.deepEqual(await invoke('shell:open_link', {}),
+    assert.deepEqual(await client.invoke('shell:open_link', {}),
       { rejected: 'invalid args for command shell:open_link: expected a string url' });
     var windows = await windows_titled('Velunor');
-    assert.deepEqual(await invoke('shell:open_link', { url: 'https://example.com/velunor?a=1' }), { resolved: null });
+    assert.deepEqual(await client.invoke('shell:open_link', { url: 'https://example.com/velunor?a=1' }),
+      { resolved: null });
     var opened = await h.wait_for('the default handler to run', function () {
       return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
     });
@@ -174,7 +163,7 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
 
   test('open_link hands the handler an allowed link in its safe form: what a URI never holds literally, encoded', async function () {
     var link = 'mailto:a@example.com" /a "C:\\secret.txt';
-    assert.deepEqual(await invoke('shell:open_link', { url: link }), { resolved: null });
+    assert.deepEqual(await client.invoke('shell:open_link', { url: link }), { resolved: null });
     var opened = await h.wait_for('the mailto handler to run', function () {
       var lines = fs.existsSync(marker) ? fs.readFileSync(marker, 'utf8').split('\n') : [];
       return lines.find(function (line) { return /^(mailto:|started with)/.test(line); });
@@ -183,16 +172,16 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
   });
 
   test('page scripts reach the host only through the bridge, and every request gets one reply', async function () {
-    assert.equal(await in_page('done(typeof window.webkit)'), 'undefined');
+    assert.equal(await client.in_page('done(typeof window.webkit)'), 'undefined');
     // A request that the bridge would never send, answered all the same.
-    var reply = await in_page(
+    var reply = await client.in_page(
       'window.addEventListener("velunor:reply", function (e) { done(JSON.parse(e.detail)); }, { once: true });' +
       'window.dispatchEvent(new CustomEvent("velunor:request", { detail: "{not json" }));');
     assert.equal(reply.id, null);
     assert.equal(reply.ok, false);
     assert.match(reply.value, /^malformed message: parse error/);
     // A message under an id but with a request text the host cannot read is answered under that id.
-    reply = await in_page(
+    reply = await client.in_page(
       'window.addEventListener("velunor:reply", function (e) { done(JSON.parse(e.detail)); }, { once: true });' +
       'window.dispatchEvent(new CustomEvent("velunor:request", { detail: JSON.stringify({ id: -4, request: "{not json" }) }));');
     assert.equal(reply.id, -4);
@@ -228,7 +217,7 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     }
     // A number drawn, and a text field, as the page may have one; each gets its text selected as a user does,
     // by a triple click.
-    var spots = await in_page(
+    var spots = await client.in_page(
       'var p = document.getElementById("province"); p.selectedIndex = 1; showselect(); showID();' +
       'var number = document.querySelector("#showID .box").lastChild;' +
       'var field = document.createElement("input"); field.value = "110101";' +
@@ -241,7 +230,7 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       await h.run('xdotool', ['mousemove', '--window', String(window_id), String(Math.round(spot[0])),
                               String(Math.round(spot[1])), 'click', '--repeat', '3', '--delay', '80', '1'], env);
       await h.wait_for('the text to be selected', async function () {
-        return in_page('var f = document.activeElement; done(f && f.tagName === "INPUT" ? ' +
+        return client.in_page('var f = document.activeElement; done(f && f.tagName === "INPUT" ? ' +
           'f.selectionEnd > f.selectionStart : window.getSelection().toString().length > 0);');
       }, 10000);
     }
@@ -251,12 +240,12 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
       // With nothing selected there is nothing to copy, and no menu at all (no Back, Reload, Save as, Print or
       // Inspect): with no popup open any more, this click reaches the page, and the first menu that shows is
       // the next one's.
-      await in_page('window.getSelection().removeAllRanges(); done(true);');
+      await client.in_page('window.getSelection().removeAllRanges(); done(true);');
       await right_click(spots.number[0], spots.number[1]);
       await select_at(spots.field);
       assert.equal(await menu_on(spots.field[0], spots.field[1]), 'Cu_t _Copy _Paste - Select _All');
     } finally {
-      await in_page('var f = document.querySelector("input:not([type])"); if (f) f.remove();' +
+      await client.in_page('var f = document.querySelector("input:not([type])"); if (f) f.remove();' +
         'window.getSelection().removeAllRanges(); done(true);');
     }
   });
@@ -281,16 +270,16 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     try {
       var from = await h.find_window(env, 'velunor-drag-source');
       var to = await h.find_window(env, 'Velunor');
-      await in_page('window.drops = []; window.addEventListener("velunor:file-drop", function (e) { ' +
+      await client.in_page('window.drops = []; window.addEventListener("velunor:file-drop", function (e) { ' +
         'drops.push(e.detail); }); done(true);');
       var drops = await h.wait_for('the drop to reach the page', async function () {
         await drag(env, from, to);
         return h.wait_for('the drop event', async function () {
-          return in_page('done(drops.length ? drops : null)');
+          return client.in_page('done(drops.length ? drops : null)');
         }, 2000);
       }, 30000);
       assert.deepEqual(drops[0], { paths: ['/tmp/drop me.txt', '/tmp/你".txt'] });
-      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+      assert.equal(await client.url(), 'velunor://localhost/');
     } finally {
       await h.stop(source);
     }
@@ -298,10 +287,10 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
 
   // Navigates the main frame from the page and waits until it shows `expected`, loaded.
   async function go(address, expected) {
-    await in_page('location.href = arguments[0]; done(true);', [address]);
+    await client.in_page('location.href = arguments[0]; done(true);', [address]);
     await h.wait_for('the view to show ' + expected, async function () {
-      return (await wd('GET', '/session/' + session + '/url')) === expected &&
-        (await in_page('done(document.readyState)')) === 'complete';
+      return (await client.url()) === expected &&
+        (await client.in_page('done(document.readyState)')) === 'complete';
     }, 10000);
   }
 
@@ -319,16 +308,16 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
           encodeURIComponent(address));
         await go(address, expected);
         // The page's own scripts loaded (the province list is full) and the bridge is there.
-        assert.ok(await in_page('done(document.querySelectorAll("#province option").length)') > 30, address);
-        assert.deepEqual(await invoke('greet', { name: 'Ana' }), { resolved: "Hello, Ana! You've been greeted from C++!" },
-          address);
+        assert.ok(await client.in_page('done(document.querySelectorAll("#province option").length)') > 30, address);
+        assert.deepEqual(await client.invoke('greet', { name: 'Ana' }),
+          { resolved: "Hello, Ana! You've been greeted from C++!" }, address);
       }
       // A subframe is not held to that rule: it gets the entry document in place, and the main frame stays.
       await go('velunor://localhost/', 'velunor://localhost/');
-      var framed = await in_page('var f = document.createElement("iframe"); f.src = "/sub/page.html";' +
+      var framed = await client.in_page('var f = document.createElement("iframe"); f.src = "/sub/page.html";' +
         'f.onload = function () { done(f.contentWindow.location.href); }; document.body.appendChild(f);');
       assert.equal(framed, 'velunor://localhost/sub/page.html');
-      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+      assert.equal(await client.url(), 'velunor://localhost/');
     } finally {
       await go('velunor://localhost/', 'velunor://localhost/');
     }
@@ -340,13 +329,14 @@ describe('the host driven through WebDriver', { timeout: 110000 }, function () {
     await new Promise(function (resolve) { server.listen(0, '127.0.0.1', resolve); });
     var remote = 'http://127.0.0.1:' + server.address().port + '/';
     try {
-      await in_page('var f = document.createElement("iframe"); f.src = arguments[0]; document.body.appendChild(f);' +
+      await client.in_page('var f = document.createElement("iframe"); f.src = arguments[0]; document.body.appendChild(f);' +
         'location.href = arguments[0]; done(true);', [remote]);
       // Nothing to wait for when the fence holds; a navigation let through would reach the server at once.
       await assert.rejects(h.wait_for('a request to reach the remote server', function () { return requests > 0; },
         1500), /timed out/);
-      assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
-      assert.deepEqual(await invoke('greet', { name: 'Ana' }), { resolved: "Hello, Ana! You've been greeted from C++!" });
+      assert.equal(await client.url(), 'velunor://localhost/');
+      assert.deepEqual(await client.invoke('greet', { name: 'Ana' }),
+        { resolved: "Hello, Ana! You've been greeted from C++!" });
     } finally {
       server.close();
     }

@@ -121,7 +121,7 @@ function install_environment_catcher(home) {
 }
 
 describe('a program opened for a link', { timeout: 90000 }, function () {
-  var home, display, driver, base, session, marker;
+  var home, display, driver, client, marker;
 
   before(async function () {
     home = h.temp_home();
@@ -131,15 +131,12 @@ describe('a program opened for a link', { timeout: 90000 }, function () {
     var env = Object.assign({}, display.env, { GDK_GL: '' });
     var started = await h.start_automation(env);
     driver = started.driver;
-    base = started.base;
-    session = started.session;
+    client = h.webdriver_client(started);
   });
 
   after(function () {
     return h.clean_up([
-      function () {
-        if (session) return h.webdriver_request(base, 'DELETE', '/session/' + session).catch(function () {});
-      },
+      function () { if (client) return client.end_session(); },
       function () { return h.stop(driver); },
       function () { if (display) return display.stop(); },
       function () { home.remove(); }
@@ -147,13 +144,7 @@ describe('a program opened for a link', { timeout: 90000 }, function () {
   }, { timeout: 60000 });
 
   test('gets the user\'s environment without the engine settings the host set', async function () {
-    var outcome = await h.webdriver_request(base, 'POST', '/session/' + session + '/execute/async', {
-      script: 'var done = arguments[arguments.length - 1];\n' +
-        'velunor.invoke("shell:open_link", {url: "https://example.com/velunor"})' +
-        '.then(function (v) { done({resolved: v}); }, function (e) { done({rejected: e}); });',
-      args: []
-    });
-    assert.deepEqual(outcome, { resolved: null });
+    assert.deepEqual(await client.invoke('shell:open_link', { url: 'https://example.com/velunor' }), { resolved: null });
     var text = await h.wait_for('the default handler to run', function () {
       return fs.existsSync(marker) && fs.readFileSync(marker, 'utf8');
     });

@@ -54,15 +54,7 @@ var seven_kinds = [
 ].join('\n');
 
 describe('the page reaches no other origin', { timeout: 110000 }, function () {
-  var home, display, driver, base, session, recorder, marker;
-
-  function wd(method, route, body) {
-    return h.webdriver_request(base, method, route, body);
-  }
-
-  function in_page(body, args) {
-    return h.execute_async(base, session, body, args);
-  }
+  var home, display, driver, client, recorder, marker;
 
   before(async function () {
     home = h.temp_home();
@@ -73,16 +65,13 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     display = await h.start_display(home);
     var started = await h.start_automation(display.env);
     driver = started.driver;
-    base = started.base;
-    session = started.session;
-    await h.wait_for('the page to load', async function () {
-      return (await in_page('done(document.readyState)')) === 'complete';
-    });
+    client = h.webdriver_client(started);
+    await client.page_loaded();
   });
 
   after(function () {
     return h.clean_up([
-      function () { if (session) return wd('DELETE', '/session/' + session).catch(function () {}); },
+      function () { if (client) return client.end_session(); },
       function () { return h.stop(driver); },
       function () { if (display) return display.stop(); },
       function () { if (recorder) return recorder.close(); },
@@ -94,7 +83,7 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     // The recorder answers a request from here, so a silent server is the fence and not a dead one.
     assert.equal(await (await fetch(recorder.base + '/probe')).text(), 'reached');
     recorder.seen.length = 0;
-    var seen = await in_page(seven_kinds, [recorder.base]);
+    var seen = await client.in_page(seven_kinds, [recorder.base]);
     // Anything let through would have reached the server by now; give a straggler time all the same.
     await h.delay(1000);
     assert.deepEqual(recorder.seen, []);
@@ -106,7 +95,8 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
 
   test('the origin\'s own answers carry the policy the build wrote', async function () {
     var policy = fs.readFileSync(process.env.VELUNOR_POLICY_FILE, 'utf8').trim();
-    var headers = await in_page('Promise.all(["/", "/assets/function.js", "/no/such/file"].map(function (url) {' +
+    var headers = await client.in_page(
+      'Promise.all(["/", "/assets/function.js", "/no/such/file"].map(function (url) {' +
       ' return fetch(url).then(function (r) { return r.headers.get("content-security-policy"); }); })).then(done);');
     assert.deepEqual(headers, [policy, policy, policy]);
   });
@@ -114,7 +104,8 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
   test('the page works as before: the form generates, the alert shows, greet answers', async function () {
     // The alert: generating with no province chosen; the page waits on the message box until it is closed.
     var window_id = await h.find_window(display.env, 'Velunor');
-    await in_page('setTimeout(function () { document.querySelector("input[name=Submit]").click(); }, 0); done(true);');
+    await client.in_page(
+      'setTimeout(function () { document.querySelector("input[name=Submit]").click(); }, 0); done(true);');
     var boxes = await h.wait_for('the alert box', async function () {
       var found = await h.transients_of(display.env, window_id);
       return found.length > 0 ? found : null;
@@ -126,7 +117,7 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     });
     // The form: a province through its change handler, then the generate button's handler; the gear's
     // handler shows the contact line.
-    var generated = await in_page(
+    var generated = await client.in_page(
       'var list = document.getElementById("province"); list.selectedIndex = 1;' +
       'list.dispatchEvent(new Event("change"));' +
       'document.querySelector("input[name=Submit]").click(); document.querySelector("span.cosn").click();' +
@@ -139,12 +130,12 @@ describe('the page reaches no other origin', { timeout: 110000 }, function () {
     assert.match(generated.boxes[0], /身 份 证： \d{17}[\dX]/);
     assert.equal(generated.contact, '1');
     assert.equal(generated.button, '30px');
-    var greeted = await in_page('velunor.invoke("greet", { name: "Ana" }).then(done, done);');
+    var greeted = await client.in_page('velunor.invoke("greet", { name: "Ana" }).then(done, done);');
     assert.equal(greeted, "Hello, Ana! You've been greeted from C++!");
   });
 
   test('a storm of 50 open_link calls gets 50 answers and launches only a burst and a few a second', async function () {
-    var storm = await in_page(
+    var storm = await client.in_page(
       'var started = performance.now(); var calls = [];' +
       'for (var i = 0; i < 50; i++) calls.push(velunor.invoke("shell:open_link", { url: "https://example.com/" + i })' +
       '  .then(function (v) { return { ok: true, value: v }; }, function (e) { return { ok: false, value: e }; }));' +

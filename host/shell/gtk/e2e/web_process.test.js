@@ -20,32 +20,10 @@ async function web_processes_on_display(env) {
 }
 
 describe('a web process killed under the window', { timeout: 90000 }, function () {
-  var home, display, app, driver, base, session;
-
-  function wd(method, route, body) {
-    return h.webdriver_request(base, method, route, body, 15000);
-  }
-
-  function in_page(body, args) {
-    return h.execute_async(base, session, body, args, 15000);
-  }
+  var home, display, app, driver, client;
 
   function greet() {
-    return in_page('velunor.invoke("greet", { name: "Ana" }).then(function (v) { done({ resolved: v }); }, ' +
-      'function (e) { done({ rejected: e }); });');
-  }
-
-  function page_loaded() {
-    return h.wait_for('the page to load', async function () {
-      return (await in_page('done(document.readyState)')) === 'complete';
-    });
-  }
-
-  // A session on the running program; WebDriver drops a session whose page crashed, so each life of the
-  // page gets one of its own.
-  async function new_session() {
-    session = (await wd('POST', '/session', { capabilities: {} })).sessionId;
-    await page_loaded();
+    return client.invoke('greet', { name: 'Ana' });
   }
 
   before(async function () {
@@ -55,9 +33,8 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
     var started = await h.start_inspected(path.join(h.bin_dir, 'velunor-automation'), display.env, home.empty);
     app = started.app;
     driver = started.driver;
-    base = started.base;
-    session = started.session;
-    await page_loaded();
+    client = h.webdriver_client(started, 15000);
+    await client.page_loaded();
   });
 
   after(function () {
@@ -75,21 +52,24 @@ describe('a web process killed under the window', { timeout: 90000 }, function (
     assert.ok(killed.length > 0, 'the page has its web process');
     for (var pid of killed) process.kill(pid, 'SIGKILL');
     await h.wait_for('WebDriver to drop the crashed page\'s session', async function () {
-      return in_page('done(true)').then(function () { return false; },
+      return client.in_page('done(true)').then(function () { return false; },
         function (e) { return /invalid session id/.test(e.message); });
     }, 10000);
     await h.wait_for('a session on the page loaded again', async function () {
       if (app.exitCode !== null || app.signalCode !== null) {
         throw h.fatal('the program ended: ' + app.stderr_text.trim());
       }
-      await new_session();
+      // WebDriver drops a session whose page crashed: the page's new life gets one of its own.
+      await client.new_session();
+      await client.page_loaded();
       return true;
     }, 10000);
-    assert.equal(await wd('GET', '/session/' + session + '/url'), 'velunor://localhost/');
+    assert.equal(await client.url(), 'velunor://localhost/');
     assert.deepEqual(await greet(), { resolved: "Hello, Ana! You've been greeted from C++!" });
     // The page works as after a start: a province chosen and a number drawn.
-    var drawn = await in_page('var p = document.getElementById("province"); p.selectedIndex = 1; showselect();' +
-      'showID(); done(document.querySelectorAll("#showID .box").length);');
+    var drawn = await client.in_page(
+      'var p = document.getElementById("province"); p.selectedIndex = 1; showselect(); showID();' +
+      ' done(document.querySelectorAll("#showID .box").length);');
     assert.equal(drawn, 1);
     // In a process of its own.
     var now = h.children_of(app.pid, web_process);
