@@ -190,10 +190,11 @@ int velunor_reasons(const char* input, std::size_t size, int year, int month, in
     return check_number({input, size}, options_of(year, month, day, rule), registry::instance()).reasons;
 }
 
-// The reason bits of each line of `input` (split at '\n', a '\r' before it dropped, every line counted,
-// the last one too), written to `out` up to `capacity` of them; returns the number of lines.
+// The reason bits of each line of `input` (split at '\n', every line counted, the last one too; with `crlf`, a
+// '\r' at a line's end dropped), written to `out` up to `capacity` of them; returns the number of lines. An
+// array's numbers come joined by '\n' without `crlf`, as a '\r' is part of such a number.
 std::size_t velunor_reasons_of_lines(const char* input, std::size_t size, std::uint16_t* out, std::size_t capacity,
-                                     int year, int month, int day, int rule)
+                                     int crlf, int year, int month, int day, int rule)
 {
     const check_options options = options_of(year, month, day, rule);
     const registry& regions = registry::instance();
@@ -202,7 +203,7 @@ std::size_t velunor_reasons_of_lines(const char* input, std::size_t size, std::u
     for (;;) {
         const std::size_t newline = rest.find('\n');
         std::string_view line = rest.substr(0, newline);
-        if (line.ends_with('\r'))
+        if (crlf && line.ends_with('\r'))
             line.remove_suffix(1);
         if (lines < capacity)
             out[lines] = check_number(line, options, regions).reasons;
@@ -223,7 +224,8 @@ void velunor_reason_list()
         list.integer_or_null(reason_code(r), true, r);
 }
 
-// One number's row, as velunor-cli's JSON row, with the messages of its reasons; into velunor_text.
+// One number's row, as velunor-cli's JSON row, with the messages of its reasons; into velunor_text. Its `input`
+// is null, for JavaScript to put the caller's string there: the text stays bounded however long the input.
 void velunor_check(const char* input_data, std::size_t size, int year, int month, int day, int rule)
 {
     const std::string_view input(input_data, size);
@@ -245,7 +247,7 @@ void velunor_check(const char* input_data, std::size_t size, int year, int month
     format_iso_date(r.birth, date);
     text.clear();
     json_object row;
-    row.string("input", input);
+    row.null("input");
     row.string_or_null("number", r.has_number, std::string_view(r.number.data(), 18));
     row.boolean("valid", r.valid());
     row.name_or_null("kind", kind_code(r.number_kind));

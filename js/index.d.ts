@@ -7,7 +7,7 @@ export type AsOf = string | Date;
 export type RegionRule = 'strict' | 'known' | 'off';
 
 export type ReasonCode = 'length' | 'character' | 'date' | 'future' | 'region' | 'check_character' | 'early' |
-  'unissued_region' | 'nationality' | 'china_nationality';
+  'unissued_region' | 'nationality' | 'china_nationality' | 'unverifiable';
 /** The kinds of number check tells apart. */
 export type KindCode = 'resident' | 'resident-15' | 'permit-hk' | 'permit-mo' | 'permit-tw' | 'foreign-2023' |
   'foreign-2017';
@@ -57,13 +57,13 @@ export interface CheckRow {
 }
 
 export interface MakeOptions {
-  /** How many distinct numbers (default 1); excludes `all`. */
+  /** How many distinct numbers (default 1); excludes `all`. make returns at most 2^24 (16,777,216) numbers or 2^20 (1,048,576) rows, and throws a RangeError for more; makeIter makes any count. */
   count?: number;
   /** Every number that fits, in index order unless a seed is given. */
   all?: boolean;
   /** The kind of number (default resident). */
   kind?: MakeKind;
-  /** A code, a code prefix or a name or path of names ('广东省/广州市/越秀区'); for foreign-2023 a province. */
+  /** A code, a code prefix or a name or path of names ('广东省/广州市/越秀区'); for foreign-2023 a province. Each word (kind, region, nationality, born, age, invalid) has at most 4096 characters; a longer one throws a RangeError. */
   region?: string | number;
   /** foreign-2023's nationality: an ISO 3166-1 numeric or alpha-3 code, or a name in Chinese or English. */
   nationality?: string | number;
@@ -122,17 +122,23 @@ export interface Division {
 
 /** Loads the WebAssembly module; every other function needs it done once. */
 export function init(): Promise<void>;
+/** One number's row; a number too large for the module's memory throws a RangeError, as in isValid and checkMany. */
 export function check(number: string, options?: CheckOptions): CheckRow;
 export function isValid(number: string, options?: CheckOptions): boolean;
-/** Reason bits per number (0 when valid): an array of numbers, or one string of them a line. */
+/** Reason bits per number (0 when valid): an array of numbers (each as check reads it), or one string of them a line (LF or CR LF). A number too large for the module's memory throws a RangeError. */
 export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint16Array;
 /** The codes of the bits of one verdict of checkMany. */
 export function reasonCodes(bits: number): ReasonCode[];
 /** Each reason's bit in a verdict of checkMany, in the library's order. */
 export const reasons: Readonly<Record<ReasonCode, number>>;
+/** Distinct numbers in an array: at most 2^24 numbers or 2^20 rows (a RangeError says so before any is made). */
 export function make(options: MakeOptions & { rows: true }): MadeRow[];
 export function make(options?: MakeOptions & { rows?: false }): string[];
 export function make(options?: MakeOptions): string[] | MadeRow[];
+/** make's numbers in make's order, one at a time: any count, in bounded memory. The options are read when it is called. */
+export function makeIter(options: MakeOptions & { rows: true }): Generator<MadeRow, undefined, unknown>;
+export function makeIter(options?: MakeOptions & { rows?: false }): Generator<string, undefined, unknown>;
+export function makeIter(options?: MakeOptions): Generator<string | MadeRow, undefined, unknown>;
 /** The divisions whose code starts with the query's digits or that the query names; all without one. */
 export function regions(query?: string | number | null, options?: RegionsOptions): Division[];
 export const version: string;
@@ -145,6 +151,7 @@ declare const velunor: {
   reasonCodes: typeof reasonCodes;
   reasons: typeof reasons;
   make: typeof make;
+  makeIter: typeof makeIter;
   regions: typeof regions;
   version: typeof version;
 };

@@ -90,12 +90,39 @@ test('checkMany: arrays, lines of text, and one verdict per number', async () =>
                    [...numbers, ...numbers, ...numbers].map(() => 0).concat([v.reasons.character, 0]));
   // Reasons beyond the eighth bit keep their bits.
   assert.deepEqual([...v.checkMany(['914156199408234588', 'CHN123456789012', '914495199408234589'], { asOf: as_of })],
-                   [v.reasons.china_nationality, v.reasons.china_nationality, v.reasons.nationality]);
+                   [v.reasons.china_nationality, v.reasons.china_nationality | v.reasons.unverifiable,
+                    v.reasons.nationality]);
   assert.deepEqual([...v.checkMany('914156199408234588\n', { asOf: as_of })], [512]);
   assert.equal(v.checkMany([]).length, 0);
   assert.equal(v.checkMany('').length, 0);
-  assert.throws(() => v.checkMany(['11010519491231002X\n11010519491231002X']),
-                { message: 'checkMany: a number holds a line break' });
+});
+
+test('checkMany: an array\'s elements are not lines but each gets check\'s verdict; a string\'s lines are lines',
+     async () => {
+  const v = await loaded();
+  const bits = number => v.check(number, { asOf: as_of }).reasons.reduce((b, code) => b | v.reasons[code], 0);
+  // Line breaks, and lone surrogates (check's U+FFFD: a character, or one too few or many).
+  const elements = ['11010519491231002X\r', '11010519491231002X\n', '11010519491231002X\r\n', '\r11010519491231002X',
+                    '11010519491231002X\n11010519491231002X', '\n', '\r', '\ud83d11010519491231002',
+                    '11010519491231002\udc00', '11010519491231002X\ud800', '\udc0011010519491231002X',
+                    '１１０１０５１９４９１２３１００２X', '11010519491231002X'];
+  const expected = elements.map(bits);
+  assert.deepEqual(expected.slice(0, 3), [v.reasons.length, v.reasons.length, v.reasons.length]);
+  assert.deepEqual(expected.slice(7, 11), [v.reasons.character, v.reasons.character, v.reasons.length,
+                                           v.reasons.length]);
+  for (const e of elements) assert.equal(v.isValid(e, { asOf: as_of }), bits(e) === 0, JSON.stringify(e));
+  assert.deepEqual([...v.checkMany(elements, { asOf: as_of })], expected);
+  assert.deepEqual([...v.checkMany(['11010519491231002X\r', '\r', '11010519491231002X'], { asOf: as_of })],
+                   [v.reasons.length, v.reasons.length, 0]);
+  // Among thousands of ordinary numbers, before and after a piece's end.
+  const many = v.make({ count: 9000, seed: 3, asOf: as_of });
+  const mixed = many.flatMap((n, i) => (i % 1000 === 999 ? [n, elements[(i / 1000) | 0]] : [n]));
+  assert.deepEqual([...v.checkMany(mixed, { asOf: as_of })], mixed.map(bits));
+  // A string of lines: LF or CR LF, a lone CR at a line's end dropped as velunor-cli drops it.
+  assert.deepEqual([...v.checkMany('11010519491231002X\r\n\r\n110105194912310021\r', { asOf: as_of })],
+                   [0, v.reasons.length, v.reasons.check_character]);
+  assert.deepEqual([...v.checkMany('\n', { asOf: as_of })], [v.reasons.length]);
+  assert.deepEqual([...v.checkMany('\ud800\n11010519491231002X', { asOf: as_of })], [v.reasons.length, 0]);
 });
 
 test('make keeps to its region, birth dates, ages and sex, and every number is distinct and valid', async () => {
@@ -182,9 +209,9 @@ const kinds = [
   ['foreign-2023', '948184199408234582', ['region']],
   ['foreign-2023', '914495199408234589', ['nationality']],
   ['foreign-2023', '914156199408234588', ['china_nationality']],
-  ['foreign-2017', 'USA123456789012', []],
-  ['foreign-2017', 'XXX123456789012', ['nationality']],
-  ['foreign-2017', 'CHN123456789012', ['china_nationality']],
+  ['foreign-2017', 'USA123456789012', ['unverifiable']],
+  ['foreign-2017', 'XXX123456789012', ['nationality', 'unverifiable']],
+  ['foreign-2017', 'CHN123456789012', ['china_nationality', 'unverifiable']],
   [null, '81000019940823934', ['length']],
 ];
 
@@ -284,22 +311,145 @@ const errors = [
   [v => v.make({ invalid: ['check', 'nationality'] }), 'invalid: no resident number carries the fault nationality'],
   [v => v.make({ kind: 'permit-hk', region: '44' }), "region: a permit-hk number's address code is always 810000"],
   [v => v.regions('11', { codes: 'current' }), 'codes: current not in {2009}'],
+  // A number for a word is its decimal text, which the library judges; beyond 2^53 - 1 it is not exact.
+  [v => v.make({ age: -1 }), "age: not an age or a range of ages (30, 18..65): '-1'"],
+  [v => v.make({ age: 1.5 }), "age: not an age or a range of ages (30, 18..65): '1.5'"],
+  [v => v.make({ region: 2 ** 60 }), 'region: a number beyond 2^53 - 1 is not exact; give it as a string'],
+  [v => v.make({ seed: 2 ** 53 }), 'seed: a number above 2^53 - 1 is not exact; give it as a string or a BigInt'],
+  [v => v.make({ seed: 1.5 }), "seed: '1.5' is not a whole number in decimal digits (0 to 18446744073709551615)"],
+  [v => v.make({ count: 1.5 }), 'count: a whole number from 1, not 1.5'],
+  // A huge word is shown by its first 40 characters, as the library quotes one, cut between code points.
+  [v => v.make({ seed: 'x'.repeat(1e6) }),
+   `seed: '${'x'.repeat(40)}…' is not a whole number in decimal digits (0 to 18446744073709551615)`],
+  [v => v.make({ seed: `0${'9'.repeat(1e6)}` }), `seed: 0${'9'.repeat(39)}… is more than 18446744073709551615`],
+  [v => v.make({ seed: 10n ** 100n }), `seed: 1${'0'.repeat(39)}… is more than 18446744073709551615`],
+  [v => v.make({ asOf: '2'.repeat(1e6) }), `asOf: not a calendar date (YYYY-MM-DD): '${'2'.repeat(40)}…'`],
+  [v => v.make({ sex: '😀'.repeat(50) }), `sex: ${'😀'.repeat(40)}… not in {female,male}`],
+  [v => v.make({ codes: `a${'😀'.repeat(50)}` }), `codes: a${'😀'.repeat(39)}… not in {2009,current,period}`],
+  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00` }), `regions: ${'r'.repeat(39)}\ud800\udc00 not in {known,off,strict}`],
+  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00r` }), `regions: ${'r'.repeat(39)}\ud800\udc00… not in {known,off,strict}`],
+  [v => v.regions('1', { codes: 'c'.repeat(1e6) }), `codes: ${'c'.repeat(40)}… not in {2009}`],
+  [v => v.make({ region: '广'.repeat(4096) }), `region: no division is named '${'广'.repeat(40)}…'`],
 ];
 
 test('errors are Error objects with their messages', async () => {
   const v = await loaded();
   for (const [call, message] of errors) assert.throws(() => call(v), e => e instanceof Error && e.message === message,
                                                        message);
-  assert.throws(() => v.make({ all: true, asOf: as_of }),
-                { name: 'RangeError', message: /^all: \d{12} numbers fit, more than an array holds; narrow them/ });
   for (const [call, pattern] of [
-    [() => v.check(11010519491231002), /check: the number is a string, not number/],
-    [() => v.make({ cuont: 5 }), /make: unknown option 'cuont'/],
-    [() => v.checkMany([1, 2]), /checkMany: every number is a string, not number/],
-    [() => v.make({ invalid: ['check', 3] }), /invalid: every fault is a string, not number/],
-  ]) {
-    assert.throws(call, TypeError);
-    assert.throws(call, pattern);
+    [() => v.check(11010519491231002), /^check: the number is a string, not number$/],
+    [() => v.make({ cuont: 5 }), /^make: unknown option 'cuont'/],
+    [() => v.make({ ['k'.repeat(1e6)]: 5 }), new RegExp(`^make: unknown option '${'k'.repeat(40)}…' \\(known: `)],
+    [() => v.checkMany([1, 2]), /^checkMany: every number is a string, not number$/],
+    [() => v.make({ invalid: ['check', 3] }), /^invalid: every fault is a string, not number$/],
+    [() => v.make({ rows: 'no' }), /^rows: true or false, not string$/],
+    [() => v.make({ all: 1 }), /^all: true or false, not number$/],
+    [() => v.make({ region: {} }), /^region: a string or a number, not object$/],
+  ])
+    assert.throws(call, { name: 'TypeError', message: pattern });
+  // Only an options object's own properties are options: one it inherits is none.
+  assert.equal(v.make(Object.create({ count: 5 })).length, 1);
+  assert.equal(v.isValid('110105209001018633', Object.create({ asOf: '2095-01-01' })), false);
+  assert.equal(v.isValid('110105209001018633', Object.assign(Object.create({ asOf: '2000-01-01' }), { asOf: '2095-01-01' })),
+               true);
+  assert.deepEqual(v.regions('110105', Object.create({ codes: 'nope' })).map(d => d.name), ['朝阳区']);
+});
+
+test('make returns at most 2^24 numbers or 2^20 rows, and says so before making any', async () => {
+  const v = await loaded();
+  for (const [options, pattern] of [
+    [{ count: 1e8 }, /^count: 100000000 numbers are more than make returns in one array \(at most 16777216\); makeIter/],
+    [{ count: 2 ** 24 + 1 }, /^count: 16777217 numbers are more than make returns in one array \(at most 16777216\)/],
+    [{ count: 2 ** 60 }, /^count: 1152921504606847000 numbers are more/],
+    [{ count: 2 ** 20 + 1, rows: true }, /^count: 1048577 rows are more than make returns in one array \(at most 1048576\)/],
+    [{ all: true }, /^all: \d{12} numbers fit, more than make returns in one array \(at most 16777216\); narrow them .*makeIter/],
+    [{ all: true, rows: true, region: '110105', born: '1990..2000' },
+     /^all: 4018000 rows fit, more than make returns in one array \(at most 1048576\)/],
+  ])
+    assert.throws(() => v.make({ ...options, asOf: as_of }), e => e instanceof RangeError && pattern.test(e.message),
+                  JSON.stringify(options));
+  assert.equal(v.make({ count: 2 ** 20, rows: false, seed: 1, asOf: as_of }).length, 2 ** 20);
+});
+
+test('makeIter makes make\'s numbers in make\'s order, any count, in bounded memory', async () => {
+  const v = await loaded();
+  const tables = [
+    { count: 10000, seed: 1 },
+    { count: 5000, seed: 2, rows: true, region: '广东省', sex: 'female' },
+    { count: 6000, seed: 3, invalid: 'check,length,character' },
+    { count: 300, seed: 4, kind: 'foreign-2023', nationality: 'JPN', rows: true },
+    { all: true, region: '110105', born: '2000-01-01..2000-01-09' },
+    { all: true, seed: 5, region: '110105', born: '2000-01-01..2000-01-09', rows: true },
+  ];
+  for (const options of tables) assert.deepEqual([...v.makeIter({ ...options, asOf: as_of })],
+                                                 v.make({ ...options, asOf: as_of }), JSON.stringify(options));
+  // Iterators taken in turns, with other makes between their steps: each keeps making its own numbers.
+  const iterators = tables.map(options => v.makeIter({ ...options, asOf: as_of }));
+  const taken = tables.map(() => []);
+  const done = tables.map(() => false);
+  for (let step = 0; done.includes(false); ++step)
+    iterators.forEach((it, i) => {
+      const next = it.next();
+      if (next.done) done[i] = true;
+      else taken[i].push(next.value);
+      if (step % 997 === 0) v.make({ count: 3, region: '4401', asOf: as_of, invalid: 'date' });
+    });
+  tables.forEach((options, i) => assert.deepEqual(taken[i], v.make({ ...options, asOf: as_of }), JSON.stringify(options)));
+  // Without a seed: one fresh seed for the whole iteration, not one per batch.
+  const fresh = [...v.makeIter({ count: 9000, asOf: as_of })];
+  assert.equal(new Set(fresh).size, 9000);
+  // A count no array holds: its first numbers are those of a small make with the same seed, and iterating
+  // millions of them keeps no more than a batch.
+  const huge = v.makeIter({ count: 1e9, seed: 6, asOf: as_of });
+  assert.equal(huge[Symbol.iterator](), huge);
+  const first = [];
+  for (const n of huge) if (first.push(n) === 5000) break;
+  assert.deepEqual(first, v.make({ count: 5000, seed: 6, asOf: as_of }));
+  assert.deepEqual(huge.next(), { value: undefined, done: true }); // the loop's break ended it
+  const v8 = require('node:v8');
+  v8.setFlagsFromString('--expose-gc');
+  const gc = require('node:vm').runInNewContext('gc');
+  gc();
+  const before = process.memoryUsage().heapUsed;
+  let made = 0;
+  for (const n of v.makeIter({ count: 1e9, seed: 7, asOf: as_of })) if (++made === 3000000 || n.length !== 18) break;
+  gc();
+  assert.equal(made, 3000000);
+  assert.ok(process.memoryUsage().heapUsed - before < 64 * 2 ** 20, 'makeIter holds its numbers');
+  // Its options' faults throw at the call, not at the first step.
+  assert.throws(() => v.makeIter({ region: 'nowhere' }), { message: "region: no division is named 'nowhere'" });
+  assert.throws(() => v.makeIter({ count: 2 ** 53 }), { message: 'count: a number above 2^53 - 1 is not exact' });
+  assert.throws(() => v.makeIter({ rows: 1 }), TypeError);
+});
+
+test('dates from 2038 on and up to 9999-12-31, given as a string or a Date or read from the clock', async () => {
+  const v = await loaded();
+  const row = v.check('11010519491231002X', { asOf: new Date('2040-06-01') });
+  assert.deepEqual([row.valid, row.age], [true, 90]);
+  const born = v.make({ age: 0, asOf: new Date('2040-06-01'), count: 300, seed: 1, rows: true }).map(r => r.birth_date);
+  assert.ok(born.every(d => d >= '2039-06-02' && d <= '2040-06-01'), born.join(' '));
+  assert.ok(born.some(d => d < '2040') && born.some(d => d >= '2040'));
+  assert.ok(v.regions('11', { asOf: new Date('2040-01-01') }).some(d => d.code === '110105'));
+  assert.deepEqual(v.regions('11', { asOf: new Date('2040-01-01') }), v.regions('11', { asOf: '2040-01-01' }));
+  // The last day there is, as a string and as Dates: 9999-12-31 in UTC+8 from 16:00 UTC the day before.
+  for (const as_of_day of ['9999-12-31', new Date('9999-12-31T00:00:00Z'), new Date('9999-12-30T16:00:00Z')]) {
+    assert.equal(v.check('11010519491231002X', { asOf: as_of_day }).age, 8050, String(as_of_day));
+    const late = v.make({ born: '9999', count: 50, seed: 2, asOf: as_of_day });
+    assert.ok(v.checkMany(late, { asOf: as_of_day }).every(bits => bits === 0), String(as_of_day));
+  }
+  assert.equal(v.check('11010519491231002X', { asOf: new Date('9999-12-30T15:59:59Z') }).age, 8049);
+  // A clock past 2038, as a test that moves it gives.
+  const born_2_march = v.make({ born: '2039-03-02', count: 1, seed: 1, asOf: '2040-01-01' })[0];
+  const now = Date.now;
+  try {
+    Date.now = () => Date.parse('2039-03-01T16:00:00Z'); // 2039-03-02 in UTC+8
+    assert.equal(v.isValid('11010519491231002X'), true);
+    assert.equal(v.check('11010519491231002X').age, 89);
+    assert.equal(v.isValid(born_2_march), true);
+    Date.now = () => Date.parse('2039-03-01T15:59:59Z');
+    assert.deepEqual(v.check(born_2_march).reasons, ['future']);
+  } finally {
+    Date.now = now;
   }
 });
 

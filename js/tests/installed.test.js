@@ -48,12 +48,13 @@ velunor.init().then(() => {
 
 test('imported from an ES module, by name and as the default', () => {
   const out = node('use.mjs', `
-import { init, isValid, make } from 'velunor';
+import { init, isValid, make, makeIter } from 'velunor';
 import velunor from 'velunor';
 await init();
-console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'), make({ count: 1, seed: 1, asOf: '2024-01-01' })[0]);
+console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'), make({ count: 1, seed: 1, asOf: '2024-01-01' })[0],
+            makeIter({ count: 1, seed: 1, asOf: '2024-01-01' }).next().value);
 `);
-  assert.equal(out, 'true false 441602191104088506\n');
+  assert.equal(out, 'true false 441602191104088506 441602191104088506\n');
 });
 
 // Each line marked @ts-expect-error must be an error, and every other line must not be.
@@ -73,6 +74,11 @@ make({ kind: 'permit-hk', invalid: 'check,date' });
 const codes: string[] = reasonCodes(bits[0] ?? 0);
 const divisions: Division[] = regions('44', { codes: '2009' });
 const valid: boolean = isValid(rows[0]?.number ?? '');
+for (const n of makeIter({ count: 1e9, seed: 1 })) { const text: string = n; console.log(text); break; }
+const iterated: MadeRow | undefined = makeIter({ count: 2, rows: true, kind: 'permit-hk' }).next().value ?? undefined;
+const unverifiable: ReasonCode = 'unverifiable';
+// @ts-expect-error: makeIter's numbers are strings unless rows are asked for
+const wrong_row: MadeRow | undefined = makeIter({ count: 2 }).next().value ?? undefined;
 // @ts-expect-error: a count is a number
 make({ count: '3' });
 // @ts-expect-error: no such region rule
@@ -85,16 +91,16 @@ make({ kind: 'permit-xx' });
 make({ invalid: ['check', 'spelling'] });
 // @ts-expect-error: make composes no number of 2017's layout
 make({ kind: 'foreign-2017' });
-console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early);
+console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early, iterated, unverifiable, wrong_row);
 `;
 
 test('the declarations type-check from CommonJS and from an ES module', () => {
   fs.writeFileSync(path.join(project, 'typed.cts'),
-                   "import { init, check, isValid, checkMany, reasonCodes, reasons, make, regions, MadeRow, Division, KindCode, FaultCode } from 'velunor';\n" +
+                   "import { init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\n" +
                    'init().then(() => {' + typed + '});\n');
   fs.writeFileSync(path.join(project, 'typed.mts'),
-                   "import velunor, { init, check, isValid, checkMany, reasonCodes, reasons, make, regions } from 'velunor';\n" +
-                   "import type { MadeRow, Division, KindCode, FaultCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
+                   "import velunor, { init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions } from 'velunor';\n" +
+                   "import type { MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
   const tsc = path.join(js_modules, 'typescript', 'bin', 'tsc');
   const r = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                          '--lib', 'es2022,dom', 'typed.cts', 'typed.mts'], { cwd: project, encoding: 'utf8' });

@@ -12,12 +12,13 @@ const { loaded, package_dir } = require('./support');
 const origin = 'http://velunor.test';
 const pages = {
   '/module.html': `<!doctype html><meta charset="utf-8"><script type="module">
-import { init, check, isValid, checkMany, make, regions } from './velunor/index.mjs';
+import { init, check, isValid, checkMany, make, makeIter, regions } from './velunor/index.mjs';
 await init();
 window.outcome = {
   row: check('11010519491231002X', { asOf: '2024-01-01' }),
   invalid: isValid('110105194912310021', { asOf: '2024-01-01' }),
   made: make({ count: 1000, seed: 12, region: '广东省', asOf: '2024-01-01' }),
+  iterated: [...makeIter({ count: 5000, seed: 13, asOf: '2024-01-01' })],
   rows: make({ count: 3, seed: 12, asOf: '2024-01-01', rows: true }),
   verdicts: Array.from(checkMany(['11010519491231002X', '11010519491231002', '89010519491231002X',
                                   '914156199408234588'], { asOf: '2024-01-01' })),
@@ -70,6 +71,7 @@ test('imported as an ES module, the page checks and makes as Node does', async (
   assert.equal(outcome.invalid, false);
   assert.deepEqual(outcome.made, v.make({ count: 1000, seed: 12, region: '广东省', asOf: '2024-01-01' }));
   assert.ok(outcome.made.every(n => n.startsWith('44')));
+  assert.deepEqual(outcome.iterated, v.make({ count: 5000, seed: 13, asOf: '2024-01-01' }));
   assert.deepEqual(outcome.rows, v.make({ count: 3, seed: 12, asOf: '2024-01-01', rows: true }));
   assert.deepEqual(outcome.verdicts, [0, v.reasons.length, v.reasons.region, v.reasons.china_nationality]);
   assert.deepEqual(outcome.near, v.make({ count: 50, seed: 4, kind: 'foreign-2023', nationality: 'JPN',

@@ -63,6 +63,28 @@ test('make gives velunor-cli\'s numbers and rows for the same seed and options',
   }
 });
 
+test('makeIter gives velunor-cli\'s numbers and rows for the same seed and options, whatever is made between its steps', async () => {
+  const v = await loaded();
+  for (const [args, options] of [
+    [['--count', '300000', '--seed', '8'], { count: 300000, seed: 8 }],
+    [['--count', '30000', '--seed', '9', '--region', '广东省', '--format', 'jsonl'], { count: 30000, seed: 9,
+                                                                                  region: '广东省', rows: true }],
+    [['--count', '30000', '--seed', '10', '--invalid', 'check,length,date'], { count: 30000, seed: 10,
+                                                                             invalid: 'check,length,date' }],
+    [['--all', '--region', '110105', '--born', '2000-01-01..2000-01-20', '--format', 'jsonl'],
+     { all: true, region: '110105', born: '2000-01-01..2000-01-20', rows: true }],
+  ]) {
+    const expected = run_cli(['make', '--as-of', as_of, ...args]);
+    const made = [];
+    let step = 0;
+    for (const n of v.makeIter({ ...options, asOf: as_of })) {
+      made.push(options.rows ? JSON.stringify(n) : n);
+      if (++step % 5000 === 0) v.make({ count: 10, seed: step, kind: 'permit-tw', asOf: as_of });
+    }
+    assert.equal(made.map(n => n + '\n').join(''), expected, args.join(' '));
+  }
+});
+
 test('check gives velunor-cli\'s rows', async () => {
   const v = await loaded();
   const numbers = [

@@ -1,4 +1,5 @@
-// What the package's suites share: the assembled package, the tarball, velunor-cli, and running it.
+// What the package's suites share: the assembled package, the tarball, the small-memory package, velunor-cli,
+// and running it.
 'use strict';
 
 const { spawnSync } = require('child_process');
@@ -12,6 +13,8 @@ function setting(name) {
 
 const package_dir = () => setting('VELUNOR_PACKAGE');
 const tarball = () => setting('VELUNOR_TARBALL');
+// The same package over a module whose memory stops at 32 MiB.
+const small_package_dir = () => setting('VELUNOR_SMALL_PACKAGE');
 const cli = () => setting('VELUNOR_CLI');
 // js/node_modules: typescript and @duckdb/node-api, the suites' own dependencies.
 const js_modules = path.join(__dirname, '..', 'node_modules');
@@ -37,4 +40,14 @@ async function loaded() {
   return velunor;
 }
 
-module.exports = { package_dir, tarball, cli, js_modules, run_cli, cli_failure, loaded };
+// A new instance of a package and its module, so that what one test does to a module's memory stays its own.
+async function fresh(dir) {
+  const file = require.resolve(dir);
+  delete require.cache[file];
+  const velunor = require(file);
+  delete require.cache[file];
+  await velunor.init();
+  return velunor;
+}
+
+module.exports = { package_dir, tarball, small_package_dir, cli, js_modules, run_cli, cli_failure, loaded, fresh };
