@@ -37,7 +37,7 @@ struct velunor_query {
 
     // A check's options, and its current row: the input as given, what checking it found, the place it names.
     check_options checking;
-    std::string input;
+    std::string_view input;
     check_result checked;
     division place;
     std::optional<check_row> check_cells;
@@ -415,7 +415,7 @@ int velunor_check_row(velunor_query* query, const char* number, size_t size)
         if (!number && size != 0)
             return q.fail(VELUNOR_MISUSE, "a null number of some size");
         clear_rows(q);
-        q.input.assign(number ? number : "", size);
+        q.input = std::string_view(number ? number : "", size);
         const registry& regions = registry::instance();
         q.checked = check_number(q.input, q.checking, regions);
         q.place = named_place(q.checked, q.checking, regions);
@@ -469,6 +469,18 @@ size_t velunor_make_number(const velunor_query* query, uint64_t index, char* out
     const made m = query->plan->number(index);
     std::memcpy(out, m.characters.data(), m.length);
     return m.length;
+}
+
+size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out, size_t room)
+{
+    if (!query || query->kind != VELUNOR_MAKE || !query->prepared || !out)
+        return 0;
+    std::size_t written = 0;
+    for (std::uint64_t i = first; i < query->plan->count() && room - written >= 20; ++i) {
+        written += velunor_make_number(query, i, out + written);
+        out[written++] = '\n';
+    }
+    return written;
 }
 
 const char* velunor_cell(const velunor_query* query, size_t field, size_t* size)

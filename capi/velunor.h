@@ -88,7 +88,8 @@ VELUNOR_API unsigned velunor_check_reasons(const velunor_query* query, const cha
    counted even when empty), written to `out` up to `capacity` of them; the number of lines, 0 on misuse. */
 VELUNOR_API size_t velunor_check_lines(const velunor_query* query, const char* text, size_t size, uint16_t* out,
                                        size_t capacity, int crlf);
-/* One number checked, as the current row. */
+/* One number checked, as the current row. The row reads the number where it is: its bytes stay as they are
+   while the row is read. */
 VELUNOR_API int velunor_check_row(velunor_query* query, const char* number, size_t size);
 
 /* A make's or a listing's rows: how many, and the one at `index` as the current row. */
@@ -97,6 +98,9 @@ VELUNOR_API int velunor_query_row(velunor_query* query, uint64_t index);
 /* A make's number at `index` alone, into `out` (room for 19 characters, no NUL): its length (17 to 19, 18
    unless it is a near miss of the wrong length), 0 on misuse or past the last. */
 VELUNOR_API size_t velunor_make_number(const velunor_query* query, uint64_t index, char* out);
+/* A make's numbers from `first` on, each ended by '\n', into `out` while `room` holds the next (20 bytes a
+   number at most): the bytes written. */
+VELUNOR_API size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out, size_t room);
 
 /* A cell of the current row: its text and size (not NUL-terminated), NULL when absent; valid until the next
    row. velunor_cell_number: an integer's value, a boolean's 1 or 0, else 0. */

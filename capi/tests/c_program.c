@@ -73,7 +73,7 @@ static void check(void)
 static void make(void)
 {
     velunor_query* q = NULL;
-    char number[19];
+    char number[19], lines[64];
     const char* expected[] = {"440105200809040863", "440106199709215380", "44010320011123230X"};
     uint64_t i;
     expect(velunor_query_new(&q, VELUNOR_MAKE) == VELUNOR_OK, "a make query");
@@ -87,6 +87,10 @@ static void make(void)
     for (i = 0; i < 3; ++i)
         expect(velunor_make_number(q, i, number) == 18 && memcmp(number, expected[i], 18) == 0,
                "the seed's numbers, as every front end makes them");
+    expect(velunor_make_lines(q, 1, lines, sizeof lines) == 38 && memcmp(lines, expected[1], 18) == 0 &&
+               lines[18] == '\n' && memcmp(lines + 19, expected[2], 18) == 0,
+           "the numbers from the second on, a line each");
+    expect(velunor_make_lines(q, 0, lines, 38) == 19, "as many as the room holds");
     expect(velunor_query_row(q, 1) == VELUNOR_OK && cell_is(q, "number", expected[1]) && cell_is(q, "sex", "female") &&
                velunor_query_table_fields(q) == 8,
            "a made number's row");
