@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "win_text.hpp"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,11 +19,7 @@ void append(const wchar_t* line)
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{_wfopen(log_path.c_str(), L"ab"), &std::fclose};
     if (!file)
         return;
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, line, -1, text.data(), size, nullptr, nullptr);
-    std::fprintf(file.get(), "%s\n", text.c_str());
+    std::fprintf(file.get(), "%s\n", velunor::win::to_utf8(line).c_str());
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

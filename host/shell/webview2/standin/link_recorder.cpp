@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "win_text.hpp"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,10 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
     path = path.substr(0, path.find_last_of(L'\\') + 1) + L"links.txt";
 
-    const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, text.data(), size, nullptr, nullptr);
+    const std::string text = velunor::win::to_utf8(line);
     const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{_wfopen(path.c_str(), L"ab"), &std::fclose};
     if (!file)
         return 1;

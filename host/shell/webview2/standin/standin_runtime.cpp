@@ -31,6 +31,7 @@
 #include <objbase.h>
 
 #include "WebView2.h"
+#include "win_text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,24 +48,13 @@ namespace {
 
 // ---- helpers ----
 
+using velunor::win::to_utf16;
+using velunor::win::to_utf8;
+
+// The shell may hand the runtime a null string where it has none; the log says so.
 std::string utf8(const wchar_t* text)
 {
-    if (text == nullptr)
-        return "(null)";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring utf16(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, L'\0');
-    if (size > 1)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
-    return out;
+    return text == nullptr ? "(null)" : to_utf8(text);
 }
 
 void note(const std::string& line);
@@ -93,7 +83,7 @@ HANDLE log_file()
         const char* path = std::getenv("VELUNOR_STANDIN_LOG");
         if (path == nullptr)
             return GetStdHandle(STD_OUTPUT_HANDLE);
-        return CreateFileW(utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        return CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }();
     return file;
@@ -505,7 +495,7 @@ void request_resource(const std::wstring& uri)
     const bool filtered = std::any_of(view_state.filters.begin(), view_state.filters.end(),
                                       [&](const std::wstring& pattern) { return matches_filter(pattern, uri); });
     if (!filtered) {
-        note("resource " + utf8(uri.c_str()) + " unfiltered");
+        note("resource " + to_utf8(uri) + " unfiltered");
         return;
     }
     static ICoreWebView2WebResourceRequestVtbl request_vtable = [] {
@@ -523,16 +513,16 @@ void request_resource(const std::wstring& uri)
     auto* request = new request_object{{{&request_vtable}, {&IID_ICoreWebView2WebResourceRequest}}, uri};
     auto* args = new resource_args_object{{{&args_vtable}, {&IID_ICoreWebView2WebResourceRequestedEventArgs}}, request};
     if (view_state.on_resource == nullptr) {
-        note("resource " + utf8(uri.c_str()) + " unhandled");
+        note("resource " + to_utf8(uri) + " unhandled");
         return;
     }
     view_state.on_resource->lpVtbl->Invoke(view_state.on_resource, the_view, &args->face);
     if (args->response == nullptr) {
-        note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) + " none");
+        note("resource " + to_utf8(uri) + " responses=" + std::to_string(args->responses) + " none");
         return;
     }
     const response_object& answer = *args->response;
-    note("resource " + utf8(uri.c_str()) + " responses=" + std::to_string(args->responses) +
+    note("resource " + to_utf8(uri) + " responses=" + std::to_string(args->responses) +
          " status=" + std::to_string(answer.status) + " reason=" + answer.reason +
          " headers=" + escaped_line_breaks(answer.headers) + " body=" + hex_of(answer.content));
     // The shell's stream, read as the runtime reads it and let go.
@@ -574,8 +564,7 @@ void start_navigation(const std::wstring& uri, bool frame)
         frame ? view_state.on_frame_navigation : view_state.on_navigation;
     if (handler != nullptr)
         handler->lpVtbl->Invoke(handler, the_view, &args->face);
-    note(std::string(frame ? "frame " : "navigation ") + utf8(uri.c_str()) +
-         (args->cancel ? " cancelled" : " allowed"));
+    note(std::string(frame ? "frame " : "navigation ") + to_utf8(uri) + (args->cancel ? " cancelled" : " allowed"));
     if (args->cancel || frame)
         return;
     view_state.source = uri;
@@ -610,7 +599,7 @@ void request_new_window(const std::wstring& uri)
     auto* args = new new_window_args_object{{{&vtable}, {&IID_ICoreWebView2NewWindowRequestedEventArgs}}, uri};
     if (view_state.on_new_window != nullptr)
         view_state.on_new_window->lpVtbl->Invoke(view_state.on_new_window, the_view, &args->face);
-    note("new-window " + utf8(uri.c_str()) + (args->handled ? " handled" : " opened"));
+    note("new-window " + to_utf8(uri) + (args->handled ? " handled" : " opened"));
 }
 
 // ---- web messages and dropped files ----
@@ -897,14 +886,14 @@ void open_context_menu(const std::string& names)
     for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
         end = names.find(',', start);
         items->items.push_back(new menu_item_object{{{&item_vtable}, {&IID_ICoreWebView2ContextMenuItem}},
-                                                    utf16(names.substr(start, end - start))});
+                                                    to_utf16(names.substr(start, end - start))});
     }
     auto* args = new menu_args_object{{{&args_vtable}, {&IID_ICoreWebView2ContextMenuRequestedEventArgs}}, items};
     if (view_state.on_context_menu != nullptr)
         view_state.on_context_menu->lpVtbl->Invoke(view_state.on_context_menu, the_view, &args->face);
     std::string shown;
     for (const menu_item_object* item : items->items)
-        shown += (shown.empty() ? "" : ",") + utf8(item->name.c_str());
+        shown += (shown.empty() ? "" : ",") + to_utf8(item->name);
     note("context-menu " + (args->handled ? std::string("none") : shown.empty() ? std::string("empty") : shown));
 }
 
@@ -937,24 +926,24 @@ void play(const std::string& line)
     const std::string first_word = rest.substr(0, second);
     const std::string after = second == std::string::npos ? "" : rest.substr(second + 1);
     if (verb == "request")
-        request_resource(utf16(rest));
+        request_resource(to_utf16(rest));
     else if (verb == "pause")
         paused_until = GetTickCount64() + std::stoull(rest);
     else if (verb == "navigate")
-        start_navigation(utf16(rest), false);
+        start_navigation(to_utf16(rest), false);
     else if (verb == "frame")
-        start_navigation(utf16(rest), true);
+        start_navigation(to_utf16(rest), true);
     else if (verb == "new-window")
-        request_new_window(utf16(rest));
+        request_new_window(to_utf16(rest));
     else if (verb == "message")
-        send_message(utf16(first_word), utf16(after), {});
+        send_message(to_utf16(first_word), to_utf16(after), {});
     else if (verb == "drop") {
         std::vector<std::wstring> files;
         std::size_t start = 0;
         for (std::size_t bar; (bar = after.find('|', start)) != std::string::npos; start = bar + 1)
-            files.push_back(utf16(after.substr(start, bar - start)));
-        files.push_back(utf16(after.substr(start)));
-        send_message(utf16(first_word), L"velunor:file-drop", files);
+            files.push_back(to_utf16(after.substr(start, bar - start)));
+        files.push_back(to_utf16(after.substr(start)));
+        send_message(to_utf16(first_word), L"velunor:file-drop", files);
     } else if (verb == "renderer-exited")
         fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, "renderer");
     else if (verb == "browser-exited")
@@ -964,9 +953,9 @@ void play(const std::string& line)
     else if (verb == "dpi-scaled-size")
         ask_scaled_size(static_cast<UINT>(std::stoul(rest)));
     else if (verb == "alert")
-        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, utf16(rest));
+        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT, to_utf16(rest));
     else if (verb == "confirm")
-        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, utf16(rest));
+        open_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM, to_utf16(rest));
     else if (!verb.empty())
         note("unknown " + verb);
 }

@@ -4,18 +4,13 @@
 // when none.
 #include <windows.h>
 
+#include "win_text.hpp"
+
 #include <string>
 
 namespace {
 
-std::string utf8(const std::wstring& text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size > 0 ? static_cast<std::size_t>(size - 1) : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
+using velunor::win::to_utf8;
 
 std::wstring text_of(HWND window)
 {
@@ -54,7 +49,7 @@ struct search {
 BOOL CALLBACK print_control(HWND control, LPARAM)
 {
     if (IsWindowVisible(control))
-        print("control " + utf8(class_of(control)) + " " + utf8(text_of(control)));
+        print("control " + to_utf8(class_of(control)) + " " + to_utf8(text_of(control)));
     return TRUE;
 }
 
