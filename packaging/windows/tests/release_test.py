@@ -2,7 +2,6 @@
 folder's modes), the installer's image, icon, version block and manifest; and velunor-cli.exe, which both ship."""
 import os
 import stat
-import struct
 import sys
 import unittest
 import zipfile
@@ -12,7 +11,8 @@ import pefile
 
 # The PE reading helpers the tests of both executables share.
 sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "tests", "support"))
-from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources  # noqa: E402
+from pe_resources import (assert_fixed_version, assert_imports_only_system_dlls, assert_x64_program,  # noqa: E402
+                          icon_groups, ico_images, read, resources, version_strings)
 
 SETUP = os.environ["VELUNOR_SETUP"]
 ZIP = os.environ["VELUNOR_ZIP"]
@@ -22,9 +22,7 @@ VERSION = os.environ["VELUNOR_VERSION"]
 CLI_DESCRIPTION = os.environ["VELUNOR_CLI_DESCRIPTION"]
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
-RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
 RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
-RT_VERSION = pefile.RESOURCE_TYPE["RT_VERSION"]
 
 # Every file a Windows user gets, and where it comes from.
 SHIPPED = {
@@ -38,6 +36,9 @@ SHIPPED = {
 
 # The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
 # that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
+# The images of the app's icon, which both the installer and velunor-cli.exe carry.
+ICON_IMAGES = [image[-1] for image in ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))]
+
 MODES = {"velunor.exe": 0o755, "velunor-cli.exe": 0o755, "WebView2Loader.dll": 0o644,
          "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644, "DATA-LICENSE": 0o644}
 
@@ -78,38 +79,20 @@ class setup_test(unittest.TestCase):
     def setUpClass(cls):
         cls.pe = pefile.PE(SETUP)
 
-    def resources(self, type_id):
-        """[(name id, language, bytes)] of one resource type."""
-        return [(name, language, data) for name, entries in resources(self.pe, type_id).items()
-                for language, data in entries]
-
     def test_a_64_bit_gui_program_named_after_the_version(self):
         self.assertEqual(os.path.basename(SETUP), f"velunor-{VERSION}-setup.exe")
-        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
-        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+        assert_x64_program(self, self.pe, "IMAGE_SUBSYSTEM_WINDOWS_GUI")
 
     def test_the_icon_is_the_apps_icon(self):
-        groups = self.resources(RT_GROUP_ICON)
+        groups = icon_groups(self.pe)
         self.assertEqual(len(groups), 1, "one icon group")
-        group = groups[0][2]
-        _, kind, count = struct.unpack_from("<HHH", group, 0)
-        icons = {name: data for name, _, data in self.resources(RT_ICON)}
-        members = [icons[struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]] for i in range(count)]
-        icon_file = read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico"))
-        expected = [image[-1] for image in ico_images(icon_file)]
-        self.assertEqual(len(expected), 6, "icon.ico itself")
-        self.assertEqual(sorted(members), sorted(expected))
+        self.assertEqual(len(ICON_IMAGES), 6, "icon.ico itself")
+        self.assertEqual(sorted(groups[0][2]), sorted(ICON_IMAGES))
 
     def test_the_version_block(self):
-        fixed = self.pe.VS_FIXEDFILEINFO[0]
-        major, minor, patch = (int(part) for part in VERSION.split("."))
-        for ms, ls in ((fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS, fixed.ProductVersionLS)):
-            self.assertEqual((ms, ls), (major << 16 | minor, patch << 16))
-        infos = {info.Key: info for info in self.pe.FileInfo[0]}
-        tables = infos[b"StringFileInfo"].StringTable
-        self.assertEqual([table.LangID for table in tables], [b"040904b0"])
+        assert_fixed_version(self, self.pe, VERSION)
         version = VERSION.encode()
-        self.assertEqual(tables[0].entries, {
+        self.assertEqual(version_strings(self.pe), {b"040904b0": {
             b"ProductName": b"Velunor",
             b"ProductVersion": version,
             b"FileVersion": version,
@@ -117,10 +100,10 @@ class setup_test(unittest.TestCase):
             b"CompanyName": b"The Velunor authors",
             b"LegalCopyright": next(line for line in read(SHIPPED["LICENSE"]).splitlines()
                                     if line.startswith(b"Copyright (c) ")),
-        })
+        }})
 
     def test_runs_without_administrator_rights(self):
-        (manifest,) = [data for _, _, data in self.resources(RT_MANIFEST)]
+        (manifest,) = [data for entries in resources(self.pe, RT_MANIFEST).values() for _, data in entries]
         levels = [element.get("level") for element in ElementTree.fromstring(manifest).iter()
                   if element.tag.endswith("}requestedExecutionLevel")]
         self.assertEqual(levels, ["asInvoker"])
@@ -135,49 +118,30 @@ class cli_exe_test(unittest.TestCase):
         cls.pe = pefile.PE(SHIPPED["velunor-cli.exe"])
 
     def test_a_64_bit_console_program(self):
-        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
-        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS)
-        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_CUI"])
-        self.assertFalse(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+        assert_x64_program(self, self.pe, "IMAGE_SUBSYSTEM_WINDOWS_CUI")
 
     def test_imports_only_system_dlls(self):
-        imported = imported_dlls(self.pe)
-        self.assertIn("kernel32.dll", imported)
-        for dll in imported:
-            with self.subTest(dll=dll):
-                self.assertTrue(is_system_dll(dll), f"{dll} is not a system DLL")
+        assert_imports_only_system_dlls(self, self.pe)
 
     def test_the_icon_group_is_icon_ico(self):
-        groups = resources(self.pe, RT_GROUP_ICON)
-        self.assertEqual(list(groups), [1])
-        ((_, group),) = groups[1]
-        _, kind, count = struct.unpack_from("<HHH", group, 0)
-        icons = resources(self.pe, RT_ICON)
-        members = [icons[struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]][0][1] for i in range(count)]
-        expected = [image[-1] for image in ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))]
-        self.assertEqual(len(expected), 6, "icon.ico itself")
-        self.assertEqual(members, expected)
-        self.assertEqual(len(icons), count, "no icon outside the group")
+        groups = icon_groups(self.pe)
+        self.assertEqual([name for name, _, _ in groups], [1])
+        members = groups[0][2]
+        self.assertEqual(len(ICON_IMAGES), 6, "icon.ico itself")
+        self.assertEqual(members, ICON_IMAGES)
+        self.assertEqual(len(resources(self.pe, RT_ICON)), len(members), "no icon outside the group")
 
     def test_the_version_block_with_its_own_description(self):
-        self.assertEqual(len(resources(self.pe, RT_VERSION)), 1)
-        fixed = self.pe.VS_FIXEDFILEINFO[0]
-        major, minor, patch = (int(part) for part in VERSION.split("."))
-        for ms, ls in ((fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS, fixed.ProductVersionLS)):
-            self.assertEqual((ms, ls), (major << 16 | minor, patch << 16))
+        fixed = assert_fixed_version(self, self.pe, VERSION)
         self.assertEqual(fixed.FileType, 0x1, "VFT_APP")
-        infos = {info.Key: info for info in self.pe.FileInfo[0]}
-        tables = infos[b"StringFileInfo"].StringTable
-        self.assertEqual([table.LangID for table in tables], [b"000004b0"])
         version = VERSION.encode()
-        self.assertEqual(tables[0].entries, {
+        self.assertEqual(version_strings(self.pe), {b"000004b0": {
             b"ProductName": b"Velunor",
             b"FileVersion": version,
             b"ProductVersion": version,
             b"FileDescription": CLI_DESCRIPTION.encode(),
-        })
-        velunor = pefile.PE(SHIPPED["velunor.exe"])
-        described = {info.Key: info for info in velunor.FileInfo[0]}[b"StringFileInfo"].StringTable[0].entries
+        }})
+        (described,) = version_strings(pefile.PE(SHIPPED["velunor.exe"])).values()
         self.assertNotEqual(described[b"FileDescription"], CLI_DESCRIPTION.encode(), "a description of its own")
 
 

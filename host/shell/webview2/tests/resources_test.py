@@ -13,7 +13,8 @@ from PIL import Image
 
 # The PE reading helpers the tests of both executables share.
 sys.path.insert(0, os.path.join(os.environ["VELUNOR_SOURCE_DIR"], "tests", "support"))
-from pe_resources import ico_images, imported_dlls, is_system_dll, read, resources  # noqa: E402
+from pe_resources import (assert_fixed_version, assert_imports_only_system_dlls, assert_x64_program,  # noqa: E402
+                          ico_images, read, resources, version_strings)
 
 EXE = os.environ["VELUNOR_EXE"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
@@ -62,19 +63,11 @@ class exe_test(unittest.TestCase):
 
 class image_test(exe_test):
     def test_a_64_bit_gui_executable(self):
-        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
-        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS)
-        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
-        self.assertFalse(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+        assert_x64_program(self, self.pe, "IMAGE_SUBSYSTEM_WINDOWS_GUI")
 
     def test_imports_only_system_dlls(self):
         # WebView2Loader.dll is loaded at run time from the exe's folder, not imported.
-        imported = imported_dlls(self.pe)
-        self.assertIn("kernel32.dll", imported)
-        for dll in imported:
-            with self.subTest(dll=dll):
-                self.assertTrue(is_system_dll(dll), f"{dll} is not a system DLL")
-        self.assertNotIn("webview2loader.dll", imported)
+        self.assertNotIn("webview2loader.dll", assert_imports_only_system_dlls(self, self.pe))
 
 
 class icon_test(exe_test):
@@ -117,26 +110,20 @@ class icon_test(exe_test):
 class version_test(exe_test):
     def test_fixed_part(self):
         self.single(RT_VERSION)
-        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        fixed = assert_fixed_version(self, self.pe, VERSION)
         self.assertEqual(fixed.Signature, 0xFEEF04BD)
-        # MAJOR.MINOR.PATCH.0: major and minor in the high word pair, patch and build in the low one.
-        major, minor, patch = (int(part) for part in VERSION.split("."))
-        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), ((major << 16) | minor, patch << 16))
-        self.assertEqual((fixed.ProductVersionMS, fixed.ProductVersionLS), ((major << 16) | minor, patch << 16))
         self.assertEqual(fixed.FileOS, 0x00040004, "VOS_NT_WINDOWS32")
         self.assertEqual(fixed.FileType, 0x1, "VFT_APP")
         self.assertEqual(fixed.FileFlags & fixed.FileFlagsMask, 0, "no debug, pre-release or patched flag")
 
     def test_language_neutral_unicode_strings(self):
-        infos = {info.Key: info for info in self.pe.FileInfo[0]}
-        tables = infos[b"StringFileInfo"].StringTable
-        self.assertEqual([table.LangID for table in tables], [b"000004b0"])
-        self.assertEqual(tables[0].entries, {
+        self.assertEqual(version_strings(self.pe), {b"000004b0": {
             b"ProductName": b"Velunor",
             b"FileVersion": VERSION.encode(),
             b"ProductVersion": VERSION.encode(),
             b"FileDescription": core_description(),
-        })
+        }})
+        infos = {info.Key: info for info in self.pe.FileInfo[0]}
         self.assertEqual([var.entry for var in infos[b"VarFileInfo"].Var], [{b"Translation": "0x0000 0x04b0"}])
 
     def test_file_description_is_the_cores_own(self):
