@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <random>
 #include <string>
@@ -256,9 +255,17 @@ PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpre
 // The most threads check_many starts, whatever it is asked for.
 constexpr unsigned most_threads = 256;
 
-// Many numbers, one verdict each (True/False, or the reason bits, 0 for valid): the texts are read while
-// holding the interpreter's lock, then checked without it across threads, and no object is made per number
-// beyond the answer (small ints and the two booleans are the interpreter's own).
+// A compact ASCII str's characters, read from the object itself.
+std::string_view ascii_text(PyObject* text)
+{
+    return {static_cast<const char*>(PyUnicode_DATA(text)), static_cast<std::size_t>(PyUnicode_GET_LENGTH(text))};
+}
+
+// Many numbers, one verdict each (True/False, or the reason bits, 0 for valid), and no object made per number
+// beyond the answer (small ints and the two booleans are the interpreter's own). While the interpreter's lock
+// is held, the texts are copied into a buffer of the call's own; then they are checked from it without the
+// lock, across threads. Nothing of the caller's is read without the lock: another thread may change the
+// caller's list meanwhile, and free the strs it held.
 py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads)
 {
     const check_options options = options_of(as_of, regions);
@@ -267,37 +274,60 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
         raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
     if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
         wrong_type("numbers", "an iterable of str", numbers);
-    // A tuple of its own holds every str that is read while the lock is released: another thread may change
-    // the caller's list meanwhile (and free what it held), never this tuple.
-    const auto held = py::reinterpret_steal<py::object>(PySequence_Tuple(given));
-    if (!held)
+    const auto sequence =
+        py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
+    if (!sequence)
         throw py::error_already_set();
-    const std::size_t size = static_cast<std::size_t>(PyTuple_GET_SIZE(held.ptr()));
-    std::vector<std::string_view> texts(size);
-    std::deque<std::string> spares; // the few texts with surrogates, rewritten; a deque never moves them
+    const std::size_t size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
+    PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
+    const registry& table = registry::instance();
+
+    // The texts one after another, by chunks: each chunk's first byte, and each text's length. A number is
+    // ASCII and 15 or 18 characters; any other str (a wider character, a subclass, a long text: never a valid
+    // number) gets its verdict at once, with the lock, so that the buffer stays small.
+    constexpr std::size_t chunk = 4096;
+    constexpr std::uint8_t checked = 255; // a length that says the verdict is given
+    const std::size_t chunks = (size + chunk - 1) / chunk;
+    std::string bytes;
+    bytes.reserve(size * 18);
+    std::vector<std::size_t> chunk_starts(chunks);
+    std::vector<std::uint8_t> lengths(size);
+    std::vector<std::uint16_t> verdicts(size);
     std::string spare;
     for (std::size_t i = 0; i < size; ++i) {
-        texts[i] = utf8(PyTuple_GET_ITEM(held.ptr(), static_cast<Py_ssize_t>(i)), "each number", spare);
-        if (!spare.empty())
-            texts[i] = spares.emplace_back(std::move(spare));
-        spare.clear();
+        if (i % chunk == 0)
+            chunk_starts[i / chunk] = bytes.size();
+        PyObject* item = items[i];
+        if (!PyUnicode_Check(item))
+            wrong_type("each number", "a str", item);
+        if (PyUnicode_IS_COMPACT_ASCII(item) && PyUnicode_GET_LENGTH(item) < checked) {
+            const std::string_view text = ascii_text(item);
+            bytes += text;
+            lengths[i] = static_cast<std::uint8_t>(text.size());
+        } else {
+            verdicts[i] = check_number(utf8(item, "each number", spare), options, table).reasons;
+            lengths[i] = checked;
+        }
     }
-    std::vector<std::uint16_t> verdicts(size);
-    constexpr std::size_t chunk = 4096;
-    const std::size_t chunks = (size + chunk - 1) / chunk;
+
     unsigned wanted =
         threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     wanted = static_cast<unsigned>(std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, chunks));
     {
         const py::gil_scoped_release unlocked;
-        const registry& table = registry::instance();
         // Each thread takes the next chunk until none is left, so the work gets done by however many threads
         // did start.
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
-            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
-                for (std::size_t i = c * chunk, last = std::min(size, i + chunk); i < last; ++i)
-                    verdicts[i] = check_number(texts[i], options, table).reasons;
+            for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+                const char* text = bytes.data() + chunk_starts[c];
+                for (std::size_t i = c * chunk, last = std::min(size, i + chunk); i < last; ++i) {
+                    if (lengths[i] == checked)
+                        continue;
+                    verdicts[i] = check_number({text, lengths[i]}, options, table).reasons;
+                    text += lengths[i];
+                }
+            }
         };
         std::vector<std::thread> workers;
         try {

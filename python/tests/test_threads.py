@@ -60,11 +60,20 @@ def test_threads_that_cannot_start_leave_the_work_to_those_that_did(margin_mb):
                                         for t in (900, 2**31, None)]
 
 
+class Number(str):
+    pass
+
+
 def test_any_count_of_threads_gives_the_same_verdicts():
-    numbers = velunor.make(20_000, seed=2, as_of=AS_OF) + ["11010519491231002Y", "", "1" * 18]
+    # Among the numbers, strs that are no plain ASCII or are long, which check_many reads another way.
+    odd = ["11010519491231002Y", "", "1" * 18, "1" * 254, "1" * 255, "１" * 18, "11010519491231002\u00d7",
+           Number("11010519491231002X"), Number("11010519491231002x")]
+    numbers = [*velunor.make(10_000, seed=2, as_of=AS_OF), *odd, *velunor.make(10_000, seed=3, as_of=AS_OF)]
     one = velunor.check_many(numbers, as_of=AS_OF, threads=1, reasons=True)
     R = velunor.Reason
-    assert one[-3:] == [R.CHARACTER, R.LENGTH, R.REGION | R.CHECK_CHARACTER | R.EARLY] and one.count(0) == 20_000
+    assert one[10_000:10_003] == [R.CHARACTER, R.LENGTH, R.REGION | R.CHECK_CHARACTER | R.EARLY]
+    assert one == [sum(R[c.upper()] for c in velunor.check(n, as_of=AS_OF).reasons) for n in numbers]
+    assert one.count(0) == 20_002
     for threads in (2, 7, 300, 2**31, 2**64, None):
         assert velunor.check_many(numbers, as_of=AS_OF, threads=threads, reasons=True) == one
     assert velunor.check_many([], threads=2**40) == []
