@@ -3,7 +3,7 @@
 # selects by them (scripts/test's sanitizer run, the README's blocks):
 #   kind:  unit (in-process suites), e2e (built programs in real windows, pipes and packages), wine (Windows
 #          executables under Wine), fuzz (short libFuzzer runs), soak (long libFuzzer runs, a job of their own),
-#          build (checks of what the build itself makes)
+#          build (checks of what the build itself makes), format (the sources against .clang-format)
 #   owner: page, core, idnumber, capi, cli, js, python, gtk, windows, packaging
 # The executables a suite runs (TARGETS, and a gtest's own) are collected per owner into a target
 # tests_<owner>, so a build can make what one owner's suites need and nothing else; build checks stay out of it.
@@ -22,7 +22,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND BUILD_TESTING)
   endforeach()
 endif()
 
-set(velunor_test_kinds unit e2e wine fuzz soak build)
+set(velunor_test_kinds unit e2e wine fuzz soak build format)
 set(velunor_test_owners page core idnumber capi cli js python gtk windows packaging)
 
 function(velunor_check_labels name kind owner)
