@@ -230,7 +230,7 @@ async function team_turns(team, sides) {
 // init in a page of Debian's Chromium (playwright-core and the launch of tests/page/harness.js), each time
 // in a new browser context, the package's files served from memory.
 async function page_starts(count) {
-  const { launch } = require(path.join(__dirname, '..', '..', 'tests', 'page', 'harness.js'));
+  const { launch } = require(path.join(__dirname, '..', '..', 'tests', 'support', 'harness.js'));
   const browser = await launch();
   const files = { '/index.mjs': fs.readFileSync(path.join(package_dir, 'index.mjs')),
                   '/index.js': fs.readFileSync(path.join(package_dir, 'index.js')) };

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const child_process = require('child_process');
-const { launch, open_page, choose, result_boxes } = require('../../tests/page/harness');
+const { launch, open_page, choose, result_boxes } = require('../../tests/support/harness');
 
 const cli = process.env.VELUNOR_CLI;
 if (!cli) throw new Error('VELUNOR_CLI is not set: run this suite through ctest, or name the velunor-cli to test');

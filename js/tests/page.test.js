@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { launch } = require('../../tests/page/harness');
+const { launch } = require('../../tests/support/harness');
 const { loaded, package_dir } = require('./support');
 
 const origin = 'http://velunor.test';

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { src_dir, launch, open_page, choose } = require('./harness');
+const { src_dir, launch, open_page, choose } = require('../support/harness');
 
 const source = fs.readFileSync(path.join(src_dir, 'index.html'));
 const text = source.toString('utf8');

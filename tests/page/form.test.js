@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, open_page, choose, list_state, result_boxes, generate, mod11_2_valid } = require('./harness');
+const { launch, open_page, choose, list_state, result_boxes, generate, mod11_2_valid } = require('../support/harness');
 
 let browser;
 test.before(async () => { browser = await launch(); });

@@ -3,7 +3,7 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, open_page, choose, generate } = require('./harness');
+const { launch, open_page, choose, generate } = require('../support/harness');
 
 let browser;
 before(async () => { browser = await launch(); });

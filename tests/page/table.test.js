@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
-const { root, src_dir } = require('./harness');
+const { root, src_dir } = require('../support/harness');
 const { make_citys } = require('../../tools/make_citys');
 
 const table_path = path.join(src_dir, 'assets', 'citys.js');

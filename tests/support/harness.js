@@ -1,5 +1,6 @@
-// Shared harness for the page tests: Debian's Chromium through playwright-core, the page served from src/ with
-// the Content-Security-Policy the build wrote for the host to send.
+// The page in a browser, for the page's tests, velunor-cli's check against the page, the npm package's page
+// suite and its benchmark: Debian's Chromium through playwright-core, the page served from src/ with the
+// Content-Security-Policy the build wrote for the host to send.
 'use strict';
 
 const fs = require('fs');
