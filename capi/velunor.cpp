@@ -160,7 +160,7 @@ int prepare_make(velunor_query& q)
     }
     if (const std::string* count = q.option("count")) {
         if (request.all)
-            return q.fail(VELUNOR_BAD_VALUE, "a count excludes all", "count");
+            return q.fail(VELUNOR_BAD_VALUE, "excludes all", "count");
         const auto read = parse_whole_number(*count, 1);
         if (!read)
             return word_failed(q, read, "count");
@@ -475,8 +475,17 @@ size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out,
 {
     if (!query || query->kind != VELUNOR_MAKE || !query->prepared || !out)
         return 0;
+    const make_plan& plan = *query->plan;
     std::size_t written = 0;
-    for (std::uint64_t i = first; i < query->plan->count() && room - written >= 20; ++i) {
+    if (plan.faults().empty()) { // 18 characters each, composed straight into the output
+        for (std::uint64_t i = first; i < plan.count() && room - written >= 19; ++i, written += 19) {
+            const drawn d = plan.at(i);
+            compose(d.code, d.birth.year, d.birth.month, d.birth.day, d.sequence, out + written);
+            out[written + 18] = '\n';
+        }
+        return written;
+    }
+    for (std::uint64_t i = first; i < plan.count() && room - written >= 20; ++i) {
         written += velunor_make_number(query, i, out + written);
         out[written++] = '\n';
     }

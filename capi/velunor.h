@@ -98,8 +98,8 @@ VELUNOR_API int velunor_query_row(velunor_query* query, uint64_t index);
 /* A make's number at `index` alone, into `out` (room for 19 characters, no NUL): its length (17 to 19, 18
    unless it is a near miss of the wrong length), 0 on misuse or past the last. */
 VELUNOR_API size_t velunor_make_number(const velunor_query* query, uint64_t index, char* out);
-/* A make's numbers from `first` on, each ended by '\n', into `out` while `room` holds the next (20 bytes a
-   number at most): the bytes written. */
+/* A make's numbers from `first` on, each ended by '\n', into `out` while `room` holds the next (19 bytes a
+   number, 20 for a near miss's): the bytes written. */
 VELUNOR_API size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out, size_t room);
 
 /* A cell of the current row: its text and size (not NUL-terminated), NULL when absent; valid until the next

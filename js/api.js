@@ -1,4 +1,5 @@
-// The package's API over the WebAssembly binding (binding.cpp): options read and checked, text in and out.
+// The package's API over the library's C interface (capi/velunor.h) compiled to WebAssembly: options read,
+// checked for their types and handed over as words, rows read back cell by cell.
 // js/assemble.js puts this function into index.js beside emscripten's glue and the compressed module.
 
 /* exported velunor_api */
@@ -7,17 +8,19 @@
 function velunor_api(create_module, binary, version, reason_bits) {
   'use strict';
 
-  const rules = { strict: 0, known: 1, off: 2 };
-  const code_sets = { current: 0, 2009: 1, period: 2 };
-  const sexes = { male: 0, female: 1 };
   const reasons = Object.freeze({ ...reason_bits });
-  const max_seed = (1n << 64n) - 1n;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
+  // The interface's kinds of query and of cell (velunor.h).
+  const CHECK = 0, MAKE = 1, REGIONS = 2;
+  const BOOLEAN = 3, INTEGER = 2, LIST = 4;
+  // The interface names an option as C does; this package as JavaScript does.
+  const option_names = { as_of: 'asOf' };
 
   // A piece of the input of one call: the UTF-8 of at most piece_chars characters, in a work area of the
   // module's memory allocated at init and kept, so that an ordinary call allocates nothing there and a failed
-  // one leaves it as it was. Beside it, room for a piece's verdicts: a line at most per character, and one.
+  // one leaves it as it was. Beside it, room for a piece's verdicts: a line at most per character, and one;
+  // and a few words for what the interface writes back (a cell's size, a new query).
   const piece_bytes = 1 << 19;
   const piece_chars = Math.floor(piece_bytes / 3);
   const piece_numbers = 4096; // an array's numbers joined at a time: V8 joins short arrays faster than long ones
@@ -30,20 +33,23 @@ function velunor_api(create_module, binary, version, reason_bits) {
   const no_options = Object.freeze({});
   let m = null;
   let starting = null;
-  let work = 0; // the work area: piece_bytes of text, then the verdicts
+  let work = 0; // the work area: piece_bytes of text, then the verdicts, then the words written back
   let work_verdicts = 0;
+  let work_words = 0;
 
   function init() {
     if (!starting) {
       starting = (async () => {
         const bytes = await binary();
         const module = in_node() ? await at_once(bytes) : await create_module({ wasmBinary: bytes });
-        module._velunor_start();
-        const area = module._malloc(piece_bytes + (piece_chars + 1) * 2);
+        const area = module._malloc(piece_bytes + (piece_chars + 1) * 2 + 24);
         if (!area) throw new RangeError("init: no room for the work area in the module's memory");
         work = area;
         work_verdicts = area + piece_bytes;
+        work_words = (work_verdicts + (piece_chars + 1) * 2 + 7) & ~7; // aligned for the words' views
         m = module;
+        // The first check indexes the division table, so that the caller's first is as quick as the others.
+        m._velunor_check_reasons(checker('2000-01-01', 'strict'), work, put('11010519491231002X'));
       })();
       starting.catch(() => { starting = null; });
     }
@@ -86,11 +92,11 @@ function velunor_api(create_module, binary, version, reason_bits) {
   function read_options(options, known, call) {
     if (options === undefined || options === null) return no_options;
     const o = Object.create(null);
-    for (const name of option_names(options, known, call)) o[name] = options[name];
+    for (const name of own_names(options, known, call)) o[name] = options[name];
     return o;
   }
 
-  function option_names(options, known, call) {
+  function own_names(options, known, call) {
     if (typeof options !== 'object') throw new TypeError(`${call}: options are an object, not ${typeof options}`);
     const names = Object.keys(options);
     for (const name of names)
@@ -122,11 +128,6 @@ function velunor_api(create_module, binary, version, reason_bits) {
     } catch {
       return typeof value;
     }
-  }
-
-  function choice(names, value, option) {
-    if (typeof value === 'string' && Object.hasOwn(names, value)) return names[value];
-    throw new Error(`${option}: ${shown(text_of(value))} not in {${Object.keys(names).sort().join(',')}}`);
   }
 
   function boolean(value, option) {
@@ -174,18 +175,93 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return [at, written];
   }
 
-  function take_text() {
-    const module = ready();
-    const at = module._velunor_text();
-    return decoder.decode(module.HEAPU8.subarray(at, at + module._velunor_text_size()));
+  // `size` bytes of UTF-8 at `at` as a string: short ASCII (codes, dates, digits) without the decoder.
+  function text_at(at, size) {
+    const heap = m.HEAPU8;
+    if (size <= 24) {
+      let text = '';
+      for (let i = 0; i < size; ++i) {
+        const c = heap[at + i];
+        if (c > 127) return decoder.decode(heap.subarray(at, at + size));
+        text += String.fromCharCode(c);
+      }
+      return text;
+    }
+    return decoder.decode(heap.subarray(at, at + size));
   }
 
-  // The as-of date as one number, year * 10000 + month * 100 + day: a 'YYYY-MM-DD' string, a Date (its date
-  // in China Standard Time, UTC+8) or, by default, today there. A number and no array, so that a check
-  // leaves no garbage behind.
-  let last_as_of = '';
-  let last_date = 0;
-  let today = 0;
+  // A NUL-terminated text of the module's.
+  function c_text(at) {
+    const heap = m.HEAPU8;
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return decoder.decode(heap.subarray(at, end));
+  }
+
+  // A query of the interface, its options set from [name, value] pairs and prepared; a failure's message names
+  // the option as this package does, and the query is freed.
+  function prepared(kind, options) {
+    if (m._velunor_query_new(work_words, kind) !== 0) throw new RangeError("no room for a query in the module's memory");
+    const query = m.HEAPU32[work_words >> 2];
+    try {
+      for (const [name, value] of options) {
+        if (value === undefined) continue;
+        const name_size = put(name);
+        m.HEAPU8[work + name_size] = 0;
+        const at = work + name_size + 1;
+        if (m._velunor_query_set(query, work, at, put(value, at)) !== 0) fail(query);
+      }
+      if (m._velunor_query_prepare(query) !== 0) fail(query);
+    } catch (error) {
+      m._velunor_query_free(query);
+      throw error;
+    }
+    return query;
+  }
+
+  function fail(query) {
+    const option = c_text(m._velunor_query_failed_option(query));
+    const message = c_text(m._velunor_query_message(query));
+    if (message === 'out of memory') throw new RangeError(`velunor: ${message} in the module`);
+    throw new Error(option ? `${option_names[option] ?? option}: ${message}` : message);
+  }
+
+  // The fields of a query's rows, and their types, asked of the interface once for each kind.
+  const fields_of_kind = new Map();
+  function fields(query, kind) {
+    let known = fields_of_kind.get(kind);
+    if (!known) {
+      const count = m._velunor_query_fields(query);
+      known = { names: [], types: [] };
+      for (let i = 0; i < count; ++i) {
+        known.names.push(c_text(m._velunor_query_field_name(query, i)));
+        known.types.push(m._velunor_query_field_type(query, i));
+      }
+      fields_of_kind.set(kind, known);
+    }
+    return known;
+  }
+
+  // The current row of a query as an object of its first `count` fields, from field `first` on.
+  function row_of(query, kind, count, row = {}, first = 0) {
+    const { names, types } = fields(query, kind);
+    for (let i = first; i < count; ++i) {
+      const at = m._velunor_cell(query, i, work_words);
+      if (!at) {
+        row[names[i]] = null;
+        continue;
+      }
+      const text = text_at(at, m.HEAPU32[work_words >> 2]);
+      const type = types[i];
+      row[names[i]] = type === BOOLEAN ? text === 'true' : type === INTEGER ? Number(text)
+                    : type === LIST ? (text === '' ? [] : text.split(';')) : text;
+    }
+    return row;
+  }
+
+  // The as-of date's text: a 'YYYY-MM-DD' string as it is (the library judges it), a Date's date in China
+  // Standard Time (UTC+8), or, by default, today there.
+  let today = '';
   let today_from = 0; // the instants (ms) between which `today` holds
   let today_until = 0;
   function as_of_of(value) {
@@ -193,7 +269,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (value === undefined) {
       const now = Date.now();
       if (now < today_from || now >= today_until) {
-        today = module._velunor_china_date(Math.floor(now / 1000));
+        today = date_text(module._velunor_china_date(BigInt(Math.floor(now / 1000))));
         const day = 86400000, east_8 = 8 * 3600000;
         today_from = Math.floor((now + east_8) / day) * day - east_8;
         today_until = today_from + day;
@@ -203,17 +279,17 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (value instanceof Date) {
       const time = value.getTime();
       if (Number.isNaN(time)) throw new Error("asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'");
-      return module._velunor_china_date(Math.floor(time / 1000));
+      return date_text(module._velunor_china_date(BigInt(Math.floor(time / 1000))));
     }
     if (typeof value !== 'string') throw new TypeError(`asOf: a 'YYYY-MM-DD' string or a Date, not ${typeof value}`);
-    if (value !== last_as_of) {
-      // A text longer than a piece is no date, and needs no room in the module to say so.
-      const ymd = value.length <= piece_chars ? module._velunor_parse_date(work, put(value)) : 0;
-      if (ymd === 0) throw new Error(`asOf: not a calendar date (YYYY-MM-DD): ${quoted(value)}`);
-      last_as_of = value;
-      last_date = ymd;
-    }
-    return last_date;
+    // A text longer than a word is no date, and needs no room in the module to say so.
+    if (value.length > most_word) throw new Error(`asOf: not a calendar date (YYYY-MM-DD): ${quoted(value)}`);
+    return value;
+  }
+
+  function date_text(ymd) {
+    const pad = (n, width) => String(n).padStart(width, '0');
+    return `${pad(Math.floor(ymd / 10000), 4)}-${pad(Math.floor(ymd / 100) % 100, 2)}-${pad(ymd % 100, 2)}`;
   }
 
   function number_text(number, call) {
@@ -221,60 +297,69 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return number;
   }
 
-  // The as-of date and region rule of the check being made, read from its options without a new object.
+  // A word given as a string, or as a number its decimal text; `what` names it in a message.
+  function choice_word(value, option) {
+    if (value === undefined) return undefined;
+    if (typeof value === 'number' && Number.isSafeInteger(value)) return String(value);
+    if (typeof value !== 'string') throw new TypeError(`${option}: a string, not ${typeof value}`);
+    return value.length > most_word ? value.slice(0, most_word + 1) : value;
+  }
+
+  // The check query of the options' as-of date and region rule: the last one made, again when they are the same.
   const check_names = ['asOf', 'regions'];
-  let year = 0, month = 0, day = 0, rule = 0;
-  let date = 0; // year, month and day as one number
+  let check_query = 0, check_as_of = '', check_rule = '';
   function read_check(options, call) {
     let as_of, regions;
     if (options !== undefined && options !== null)
-      for (const name of option_names(options, check_names, call)) {
+      for (const name of own_names(options, check_names, call)) {
         if (name === 'asOf') as_of = options.asOf;
         else regions = options.regions;
       }
-    const ymd = as_of_of(as_of);
-    if (ymd !== date) {
-      date = ymd;
-      year = Math.floor(ymd / 10000);
-      month = Math.floor(ymd / 100) % 100;
-      day = ymd % 100;
-    }
-    rule = regions === undefined ? 0 : choice(rules, regions, 'regions');
+    return checker(as_of_of(as_of), regions === undefined ? 'strict' : choice_word(regions, 'regions'));
   }
 
-  // The row's `input` is the caller's string, put here and not echoed by the module, whose own text then stays
-  // as small as a row of an ordinary number.
+  function checker(as_of, rule) {
+    if (check_query && as_of === check_as_of && rule === check_rule) return check_query;
+    const query = prepared(CHECK, [['as_of', as_of], ['regions', rule]]);
+    if (check_query) m._velunor_query_free(check_query);
+    check_query = query;
+    check_as_of = as_of;
+    check_rule = rule;
+    return query;
+  }
+
+  // The row's `input` is the caller's string, put here and not read back from the module.
   function check(number, options) {
     number_text(number, 'check');
-    read_check(options, 'check');
+    const query = read_check(options, 'check');
+    let at = work, size, own = false;
     if (number.length <= piece_chars) {
-      m._velunor_check(work, put(number), year, month, day, rule);
+      size = put(number);
     } else {
-      const [at, size] = put_large(number, 'check');
-      try {
-        m._velunor_check(at, size, year, month, day, rule);
-      } finally {
-        m._free(at);
-      }
+      [at, size] = put_large(number, 'check');
+      own = true;
     }
-    const row = JSON.parse(take_text());
-    row.input = number;
-    return row;
+    try {
+      if (m._velunor_check_row(query, at, size) !== 0) fail(query);
+      return row_of(query, CHECK, m._velunor_query_fields(query), { input: number }, 1);
+    } finally {
+      if (own) m._free(at);
+    }
   }
 
   function isValid(number, options) {
     number_text(number, 'isValid');
-    read_check(options, 'isValid');
-    if (number.length <= piece_chars) return m._velunor_reasons(work, put(number), year, month, day, rule) === 0;
-    return reasons_of_large(number, false, 'isValid') === 0;
+    const query = read_check(options, 'isValid');
+    if (number.length <= piece_chars) return m._velunor_check_reasons(query, work, put(number)) === 0;
+    return reasons_of_large(query, number, false, 'isValid') === 0;
   }
 
   // The reason bits of one number longer than a piece, or of one such line (a '\r' at its end dropped).
-  function reasons_of_large(text, line, call) {
+  function reasons_of_large(query, text, line, call) {
     const [at, size] = put_large(text, call);
     try {
-      if (!line) return m._velunor_reasons(at, size, year, month, day, rule);
-      m._velunor_reasons_of_lines(at, size, work_verdicts, 1, 1, year, month, day, rule);
+      if (!line) return m._velunor_check_reasons(query, at, size);
+      m._velunor_check_lines(query, at, size, work_verdicts, 1, 1);
       return m.HEAPU16[work_verdicts >> 1];
     } finally {
       m._free(at);
@@ -284,9 +369,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // The reason bits of many numbers (0 for a valid one), 16 bits each, with no object made per number. They go
   // through the module's memory a piece at a time, so that any input the caller can hold is checked.
   function checkMany(numbers, options) {
-    read_check(options, 'checkMany');
-    ready();
-    if (typeof numbers === 'string') return verdicts_of_lines(numbers);
+    const query = read_check(options, 'checkMany');
+    if (typeof numbers === 'string') return verdicts_of_lines(query, numbers);
     if (!Array.isArray(numbers))
       throw new TypeError('checkMany: the numbers are an array of strings or one string of lines');
     const out = new Uint16Array(numbers.length);
@@ -300,19 +384,18 @@ function velunor_api(create_module, binary, version, reason_bits) {
         chars += n.length + 1;
       }
       if (end === k) {
-        out[k] = reasons_of_large(numbers[k], false, 'checkMany');
+        out[k] = reasons_of_large(query, numbers[k], false, 'checkMany');
         ++k;
         continue;
       }
       // Elements are not lines: one a line, with no '\r' dropped, unless one holds a line break; then each alone.
       const lines = end - k === 1 ? numbers[k] : numbers.slice(k, end).join('\n');
       const size = encoder.encodeInto(lines, m.HEAPU8.subarray(work, work + piece_bytes)).written;
-      const count = m._velunor_reasons_of_lines(work, size, work_verdicts, end - k, 0, year, month, day, rule);
+      const count = m._velunor_check_lines(query, work, size, work_verdicts, end - k, 0);
       if (count === end - k) {
         out.set(m.HEAPU16.subarray(work_verdicts >> 1, (work_verdicts >> 1) + count), k);
       } else {
-        for (let i = k; i < end; ++i)
-          out[i] = m._velunor_reasons(work, put(numbers[i]), year, month, day, rule);
+        for (let i = k; i < end; ++i) out[i] = m._velunor_check_reasons(query, work, put(numbers[i]));
       }
       k = end;
     }
@@ -321,7 +404,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
 
   // The verdicts of a string of lines (LF or CR LF; a last line break ends the last line), a piece at a time,
   // each piece ending at a line break; a line longer than a piece alone.
-  function verdicts_of_lines(text) {
+  function verdicts_of_lines(query, text) {
     if (text === '') return new Uint16Array(0);
     const end = text.endsWith('\n') ? text.length - 1 : text.length;
     const parts = [];
@@ -333,7 +416,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
         if (newline < at) {
           const next = text.indexOf('\n', at);
           stop = next === -1 ? end : next;
-          parts.push(Uint16Array.of(reasons_of_large(text.substring(at, stop), true, 'checkMany')));
+          parts.push(Uint16Array.of(reasons_of_large(query, text.substring(at, stop), true, 'checkMany')));
           total += 1;
           at = stop + 1;
           continue;
@@ -341,7 +424,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
         stop = newline;
       }
       const size = encoder.encodeInto(text.substring(at, stop), m.HEAPU8.subarray(work, work + piece_bytes)).written;
-      const count = m._velunor_reasons_of_lines(work, size, work_verdicts, piece_chars + 1, 1, year, month, day, rule);
+      const count = m._velunor_check_lines(query, work, size, work_verdicts, piece_chars + 1, 1);
       parts.push(m.HEAPU16.slice(work_verdicts >> 1, (work_verdicts >> 1) + count));
       total += count;
       at = stop + 1;
@@ -371,36 +454,34 @@ function velunor_api(create_module, binary, version, reason_bits) {
     throw new Error('make: no source of random numbers for a fresh seed; give a seed');
   }
 
-  function seed_halves(seed) {
-    // velunor-cli's words for a seed it cannot read.
-    const not_digits = () => new Error(`seed: ${quoted(text_of(seed))} is not a whole number in decimal digits ` +
-                                       '(0 to 18446744073709551615)');
-    let value;
-    if (typeof seed === 'bigint') {
-      value = seed;
-    } else if (typeof seed === 'number') {
-      if (Number.isFinite(seed) && seed > Number.MAX_SAFE_INTEGER)
-        throw new Error('seed: a number above 2^53 - 1 is not exact; give it as a string or a BigInt');
-      if (!Number.isSafeInteger(seed)) throw not_digits();
-      value = BigInt(seed);
-    } else if (typeof seed === 'string' && /^[0-9]+$/.test(seed)) {
-      // More than twenty digits after the leading zeros are more than any seed, and need no BigInt to say so.
-      value = seed.length - seed.search(/[1-9]|$/) > 20 ? max_seed + 1n : BigInt(seed);
-    } else {
-      throw not_digits();
+  function fresh_seed() {
+    const [high, low] = random_source().getRandomValues(new Uint32Array(2));
+    return String((BigInt(high) << 32n) | BigInt(low));
+  }
+
+  // A whole number (a count, a seed) as the library reads it: a string of digits, a bigint, or a number, whose
+  // text is its digits when it is a whole one; one beyond 2^53 - 1 is not the number written.
+  function whole_number(value, option) {
+    if (value === undefined) return undefined;
+    if (typeof value === 'bigint') return String(value);
+    if (typeof value === 'number') {
+      if (Number.isFinite(value) && Math.abs(value) > Number.MAX_SAFE_INTEGER)
+        throw new Error(`${option}: a number above 2^53 - 1 is not exact; give it as a string or a BigInt`);
+      return String(value);
     }
-    if (value < 0n) throw not_digits();
-    if (value > max_seed) {
-      const text = typeof seed === 'string' ? seed : String(value);
-      throw new Error(`seed: ${shown(text)} is more than 18446744073709551615`);
-    }
-    return [Number(value >> 32n), Number(value & 0xffffffffn)];
+    if (typeof value !== 'string') throw new TypeError(`${option}: a number, a bigint or a string, not ${typeof value}`);
+    return value.length > most_word ? value.slice(0, most_word + 1) : value;
   }
 
   // A text option (kind, region, nationality, born, age) as the library reads it: a string, or a number as its
   // decimal text, which the library then judges (-1 is no age); one beyond 2^53 - 1 is not the number written.
-  function word(value, option) {
+  // A range (born, age) may be a pair: [18, 30] is '18..30'.
+  function word(value, option, pair = false) {
     if (value === undefined) return undefined;
+    if (pair && Array.isArray(value)) {
+      if (value.length !== 2) throw new TypeError(`${option}: a pair is two values, not ${value.length}`);
+      return `${word(value[0], option)}..${word(value[1], option)}`;
+    }
     if (typeof value === 'number') {
       if (Number.isFinite(value) && Math.abs(value) > Number.MAX_SAFE_INTEGER)
         throw new Error(`${option}: a number beyond 2^53 - 1 is not exact; give it as a string`);
@@ -425,110 +506,101 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return value.join(',');
   }
 
-  // A make call's options read and checked, with its as-of date and seed settled: all that planning it again
-  // takes. In one array (`bounded`), at most most_numbers numbers or most_rows rows.
+  // A make call's options read and checked for their types, as the interface's words; in one array (`bounded`),
+  // at most most_numbers numbers or most_rows rows.
   function make_request(options, call, bounded) {
     const o = read_options(options, make_names, call);
-    const as_of = as_of_of(o.asOf);
     const all = boolean(o.all, 'all');
     const rows = boolean(o.rows, 'rows');
-    if (all && o.count !== undefined) throw new Error('count excludes all');
-    const count = o.count === undefined ? 1 : o.count;
     const most = !bounded ? Infinity : rows ? most_rows : most_numbers;
-    if (typeof count === 'number' && count > most)
-      throw new RangeError(`count: ${count} ${rows ? 'rows' : 'numbers'} are more than make returns in one array ` +
-                           `(at most ${most}); makeIter(options) makes any count, one at a time`);
-    if (typeof count === 'number' && Number.isFinite(count) && count > Number.MAX_SAFE_INTEGER)
-      throw new Error('count: a number above 2^53 - 1 is not exact');
-    if (!Number.isSafeInteger(count) || count < 1)
-      throw new Error(`count: a whole number from 1, not ${shown(text_of(count))}`);
-    const only_sex = o.sex === undefined ? -1 : choice(sexes, o.sex, 'sex');
-    const codes = o.codes === undefined ? 0 : choice(code_sets, text_of(o.codes), 'codes');
+    const too_many = shown_count => new RangeError(`count: ${shown_count} ${rows ? 'rows' : 'numbers'} are more than ` +
+      `make returns in one array (at most ${most}); makeIter(options) makes any count, one at a time`);
+    if (typeof o.count === 'number' && o.count > most) throw too_many(String(o.count));
+    const count = whole_number(o.count, 'count');
+    if (count !== undefined && /^[0-9]+$/.test(count) && Number(count) > most) throw too_many(shown(count));
     // Without a seed, `all` runs in index order and a count draws from a fresh seed, as velunor-cli does.
-    let seed = null;
-    if (o.seed !== undefined) seed = seed_halves(o.seed);
-    else if (!all) seed = Array.from(random_source().getRandomValues(new Uint32Array(2)));
-    const words = [word(o.kind, 'kind'), word(o.region, 'region'), word(o.nationality, 'nationality'),
-                   word(o.born, 'born'), word(o.age, 'age'), fault_list(o.invalid)];
-    return { count, all, rows, as_of, only_sex, codes, seed, words, faults: false, most };
-  }
-
-  // The request whose plan the module holds: each make call plans anew, so an iterator plans its own again.
-  let planned = null;
-
-  // Plans a request in the module, its words side by side in the work area (most_word characters each keeps
-  // them within it); the count of numbers it makes.
-  function plan(request) {
-    planned = null;
-    const places = [];
-    let at = work;
-    for (const w of request.words) {
-      const size = w === undefined ? 0 : put(w, at);
-      places.push(w === undefined ? 0 : at, size);
-      at += size;
-    }
-    const { as_of, seed } = request;
-    const failed = m._velunor_plan(...places, request.only_sex, request.codes, request.count, request.all ? 1 : 0,
-                                   seed ? 1 : 0, seed ? seed[0] : 0, seed ? seed[1] : 0, Math.floor(as_of / 10000),
-                                   Math.floor(as_of / 100) % 100, as_of % 100);
-    if (failed) throw new Error(take_text());
-    planned = request;
-    request.faults = m._velunor_plan_faults() !== 0;
-    return m._velunor_plan_count();
+    const seed = o.seed !== undefined ? whole_number(o.seed, 'seed') : all ? undefined : fresh_seed();
+    const words = [['as_of', as_of_of(o.asOf)], ['all', all ? 'true' : undefined], ['count', count],
+                   ['kind', word(o.kind, 'kind')], ['region', word(o.region, 'region')],
+                   ['nationality', word(o.nationality, 'nationality')], ['born', word(o.born, 'born', true)],
+                   ['age', word(o.age, 'age', true)], ['sex', choice_word(o.sex, 'sex')],
+                   ['codes', choice_word(o.codes, 'codes')], ['invalid', fault_list(o.invalid)], ['seed', seed]];
+    return { rows, faults: o.invalid !== undefined, words, most };
   }
 
   function make(options) {
     const request = make_request(options, 'make', true);
-    const total = plan(request);
-    if (total > request.most)
-      throw new RangeError(`all: ${total} ${request.rows ? 'rows' : 'numbers'} fit, more than make returns in one ` +
-                           `array (at most ${request.most}); narrow them with region, born, age or sex, or take ` +
-                           'them from makeIter(options)');
-    const made = new Array(total);
-    take(request, 0, total, made);
-    return made;
+    const query = prepared(MAKE, request.words);
+    try {
+      const total = m._velunor_query_count(query);
+      if (total > request.most)
+        throw new RangeError(`all: ${total} ${request.rows ? 'rows' : 'numbers'} fit, more than make returns in ` +
+                             `one array (at most ${request.most}); narrow them with region, born, age or sex, or ` +
+                             'take them from makeIter(options)');
+      const made = new Array(Number(total));
+      take(query, request, 0, made.length, made);
+      return made;
+    } finally {
+      m._velunor_query_free(query);
+    }
   }
+
+  // A generator's query, freed when it ends, when it is returned from, or when it is dropped unfinished.
+  const dropped = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry(query => { if (m) m._velunor_query_free(query); }) : null;
 
   // The same numbers as make, in the same order, a batch at a time: any count, in bounded memory. Its options
-  // are read, and its plan made, when it is called, so that a fault of theirs throws there.
+  // are read, and its numbers planned, when it is called, so that a fault of theirs throws there.
   function makeIter(options) {
     const request = make_request(options, 'makeIter', false);
-    return one_at_a_time(request, plan(request));
+    const query = prepared(MAKE, request.words);
+    const batches = one_batch_at_a_time(query, request, Number(m._velunor_query_count(query)));
+    const holder = {};
+    dropped?.register(holder, query, holder);
+    function* numbers() {
+      try {
+        yield* batches;
+      } finally {
+        dropped?.unregister(holder);
+        m._velunor_query_free(query);
+      }
+    }
+    const iterator = numbers();
+    iterator.holder = holder; // dropped with the iterator
+    return iterator;
   }
 
-  function* one_at_a_time(request, total) {
+  function* one_batch_at_a_time(query, request, total) {
     const batch = new Array(4096);
     for (let first = 0; first < total; first += 4096) {
-      if (planned !== request) plan(request);
       const n = Math.min(4096, total - first);
-      take(request, first, n, batch);
+      take(query, request, first, n, batch);
       for (let i = 0; i < n; ++i) yield batch[i];
     }
   }
 
-  // Numbers first to first + n - 1 of the planned request, into made[0] to made[n - 1]: as rows, as lines when
-  // near misses of 17 or 19 characters may be among them, else 18 characters at a time.
-  function take(request, first, n, made) {
-    if (request.rows) {
-      for (let done = 0; done < n; done += 4096) {
-        m._velunor_made_rows(first + done, Math.min(4096, n - done));
-        const rows = JSON.parse(take_text());
-        for (let i = 0; i < rows.length; ++i) made[done + i] = rows[i];
+  // Numbers first to first + n - 1 of a make query, into made[0] to made[n - 1]: as rows, or as the lines the
+  // interface writes, many at a time (18 characters each unless near misses were asked for).
+  function take(query, { rows, faults }, first, n, made) {
+    if (rows) {
+      const count = m._velunor_query_table_fields(query);
+      for (let i = 0; i < n; ++i) {
+        if (m._velunor_query_row(query, BigInt(first + i)) !== 0) fail(query);
+        made[i] = row_of(query, MAKE, count);
       }
-    } else if (request.faults) {
-      for (let done = 0; done < n; done += 4096) {
-        m._velunor_made_lines(first + done, Math.min(4096, n - done));
-        const lines = take_text().split('\n');
-        for (let i = 0; i < lines.length - 1; ++i) made[done + i] = lines[i];
+      return;
+    }
+    for (let done = 0; done < n;) {
+      const k = Math.min(Math.floor(piece_bytes / 20), n - done);
+      const size = m._velunor_make_lines(query, BigInt(first + done), work, k * 20);
+      const text = decoder.decode(m.HEAPU8.subarray(work, work + size));
+      if (!faults) {
+        for (let i = 0; i < k; ++i) made[done + i] = text.slice(i * 19, i * 19 + 18);
+      } else {
+        const lines = text.split('\n');
+        for (let i = 0; i < k; ++i) made[done + i] = lines[i];
       }
-    } else {
-      const chunk = Math.floor(piece_bytes / 18);
-      for (let done = 0; done < n; done += chunk) {
-        const k = Math.min(chunk, n - done);
-        m._velunor_made(work, first + done, k);
-        const text = decoder.decode(m.HEAPU8.subarray(work, work + k * 18));
-        for (let i = 0; i < k; ++i) made[done + i] = text.slice(i * 18, i * 18 + 18);
-      }
+      done += k;
     }
   }
 
@@ -536,20 +608,27 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // those in use in its year.
   function regions(query, options) {
     const o = read_options(options, ['asOf', 'codes'], 'regions');
-    if (o.codes !== undefined && text_of(o.codes) !== '2009')
-      throw new Error(`codes: ${shown(text_of(o.codes))} not in {2009}`);
-    const year = o.asOf === undefined ? -1 : Math.floor(as_of_of(o.asOf) / 10000);
     ready();
     if (query !== undefined && query !== null) {
       if (typeof query === 'number' && Number.isSafeInteger(query)) query = String(query);
       if (typeof query !== 'string') throw new TypeError(`regions: the query is a string, not ${typeof query}`);
       if (query.length > most_word)
         throw new RangeError(`regions: more than ${most_word} characters: ${quoted(query)}`);
-      m._velunor_regions(work, put(query), year, o.codes === undefined ? 0 : 1);
-    } else {
-      m._velunor_regions(0, 0, year, o.codes === undefined ? 0 : 1);
     }
-    return JSON.parse(take_text());
+    const listing = prepared(REGIONS, [['query', query ?? undefined], ['codes', choice_word(o.codes, 'codes')],
+                                       ['as_of', o.asOf === undefined ? undefined : as_of_of(o.asOf)]]);
+    try {
+      const total = Number(m._velunor_query_count(listing));
+      const count = m._velunor_query_fields(listing);
+      const out = new Array(total);
+      for (let i = 0; i < total; ++i) {
+        m._velunor_query_row(listing, BigInt(i));
+        out[i] = row_of(listing, REGIONS, count);
+      }
+      return out;
+    } finally {
+      m._velunor_query_free(listing);
+    }
   }
 
   return Object.freeze({ init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions, version });

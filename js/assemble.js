@@ -31,9 +31,12 @@ const api = fs.readFileSync(api_path, 'utf8');
 async function reason_list() {
   const create = new Function('module', 'exports', 'define', `${glue}\nreturn createVelunorModule;`)();
   const m = await create({ wasmBinary: fs.readFileSync(wasm_path) });
-  m._velunor_reason_list();
-  const at = m._velunor_text();
-  return Buffer.from(m.HEAPU8.subarray(at, at + m._velunor_text_size())).toString('utf8');
+  const bits = {};
+  for (let i = 0; i < m._velunor_reason_count(); ++i) {
+    const at = m._velunor_reason_code(i);
+    bits[Buffer.from(m.HEAPU8.subarray(at, m.HEAPU8.indexOf(0, at))).toString('utf8')] = m._velunor_reason_bit(i);
+  }
+  return JSON.stringify(bits);
 }
 
 reason_list().then(reasons => {

@@ -90,7 +90,7 @@ static void make(void)
     expect(velunor_make_lines(q, 1, lines, sizeof lines) == 38 && memcmp(lines, expected[1], 18) == 0 &&
                lines[18] == '\n' && memcmp(lines + 19, expected[2], 18) == 0,
            "the numbers from the second on, a line each");
-    expect(velunor_make_lines(q, 0, lines, 38) == 19, "as many as the room holds");
+    expect(velunor_make_lines(q, 0, lines, 37) == 19, "as many as the room holds");
     expect(velunor_query_row(q, 1) == VELUNOR_OK && cell_is(q, "number", expected[1]) && cell_is(q, "sex", "female") &&
                velunor_query_table_fields(q) == 8,
            "a made number's row");

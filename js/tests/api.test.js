@@ -290,19 +290,19 @@ const errors = [
   [v => v.make({ born: '2000..1990' }), "born: the range ends before it starts: '2000..1990'"],
   [v => v.make({ age: 'old' }), "age: not an age or a range of ages (30, 18..65): 'old'"],
   [v => v.make({ count: 501, region: '110105', born: '2000-01-01', sex: 'male', asOf: as_of }),
-   'count 501 is more than the 500 numbers that fit'],
-  [v => v.make({ seed: -1 }), "seed: '-1' is not a whole number in decimal digits (0 to 18446744073709551615)"],
+   'count: 501 is more than the 500 numbers that fit'],
+  [v => v.make({ seed: -1 }), "seed: '-1' is not a whole number from 0 to 18446744073709551615"],
   [v => v.make({ seed: 18446744073709551616n }), 'seed: 18446744073709551616 is more than 18446744073709551615'],
-  [v => v.make({ seed: '1e3' }), "seed: '1e3' is not a whole number in decimal digits (0 to 18446744073709551615)"],
-  [v => v.make({ sex: 'm' }), 'sex: m not in {female,male}'],
-  [v => v.make({ codes: 'old' }), 'codes: old not in {2009,current,period}'],
-  [v => v.make({ count: 0 }), 'count: a whole number from 1, not 0'],
-  [v => v.make({ count: 2, all: true }), 'count excludes all'],
+  [v => v.make({ seed: '1e3' }), "seed: '1e3' is not a whole number from 0 to 18446744073709551615"],
+  [v => v.make({ sex: 'm' }), "sex: 'm' not in {female,male,F,M,女,男}"],
+  [v => v.make({ codes: 'old' }), "codes: 'old' not in {2009,current,period}"],
+  [v => v.make({ count: 0 }), 'count: 0 is not a whole number from 1 to 18446744073709551615'],
+  [v => v.make({ count: 2, all: true }), 'count: excludes all'],
   [v => v.make({ asOf: '2024-02-30' }), "asOf: not a calendar date (YYYY-MM-DD): '2024-02-30'"],
   [v => v.check('11010519491231002X', { asOf: '20240101' }), "asOf: not a calendar date (YYYY-MM-DD): '20240101'"],
   [v => v.isValid('11010519491231002X', { asOf: new Date(NaN) }),
    "asOf: not a calendar date (YYYY-MM-DD): 'Invalid Date'"],
-  [v => v.check('11010519491231002X', { regions: 'loose' }), 'regions: loose not in {known,off,strict}'],
+  [v => v.check('11010519491231002X', { regions: 'loose' }), "regions: 'loose' not in {known,off,strict}"],
   [v => v.make({ kind: 'foreign-2017' }),
    "kind: make composes resident, permit-hk, permit-mo, permit-tw or foreign-2023 numbers, not 'foreign-2017'"],
   [v => v.make({ nationality: 'USA' }), 'nationality: only a foreign-2023 number carries a nationality'],
@@ -310,25 +310,25 @@ const errors = [
   [v => v.make({ invalid: 'check_character' }), "invalid: no fault is named 'check_character'"],
   [v => v.make({ invalid: ['check', 'nationality'] }), 'invalid: no resident number carries the fault nationality'],
   [v => v.make({ kind: 'permit-hk', region: '44' }), "region: a permit-hk number's address code is always 810000"],
-  [v => v.regions('11', { codes: 'current' }), 'codes: current not in {2009}'],
+  [v => v.regions('11', { codes: 'current' }), "codes: 'current' not in {2009}"],
   // A number for a word is its decimal text, which the library judges; beyond 2^53 - 1 it is not exact.
   [v => v.make({ age: -1 }), "age: not an age or a range of ages (30, 18..65): '-1'"],
   [v => v.make({ age: 1.5 }), "age: not an age or a range of ages (30, 18..65): '1.5'"],
   [v => v.make({ region: 2 ** 60 }), 'region: a number beyond 2^53 - 1 is not exact; give it as a string'],
   [v => v.make({ seed: 2 ** 53 }), 'seed: a number above 2^53 - 1 is not exact; give it as a string or a BigInt'],
-  [v => v.make({ seed: 1.5 }), "seed: '1.5' is not a whole number in decimal digits (0 to 18446744073709551615)"],
-  [v => v.make({ count: 1.5 }), 'count: a whole number from 1, not 1.5'],
+  [v => v.make({ seed: 1.5 }), "seed: '1.5' is not a whole number from 0 to 18446744073709551615"],
+  [v => v.make({ count: 1.5 }), "count: '1.5' is not a whole number from 1 to 18446744073709551615"],
   // A huge word is shown by its first 40 characters, as the library quotes one, cut between code points.
   [v => v.make({ seed: 'x'.repeat(1e6) }),
-   `seed: '${'x'.repeat(40)}…' is not a whole number in decimal digits (0 to 18446744073709551615)`],
-  [v => v.make({ seed: `0${'9'.repeat(1e6)}` }), `seed: 0${'9'.repeat(39)}… is more than 18446744073709551615`],
-  [v => v.make({ seed: 10n ** 100n }), `seed: 1${'0'.repeat(39)}… is more than 18446744073709551615`],
+   `seed: '${'x'.repeat(40)}…' is not a whole number from 0 to 18446744073709551615`],
+  [v => v.make({ seed: `0${'9'.repeat(1e6)}` }), `seed: '${'9'.repeat(40)}…' is more than 18446744073709551615`],
+  [v => v.make({ seed: 10n ** 100n }), `seed: '1${'0'.repeat(39)}…' is more than 18446744073709551615`],
   [v => v.make({ asOf: '2'.repeat(1e6) }), `asOf: not a calendar date (YYYY-MM-DD): '${'2'.repeat(40)}…'`],
-  [v => v.make({ sex: '😀'.repeat(50) }), `sex: ${'😀'.repeat(40)}… not in {female,male}`],
-  [v => v.make({ codes: `a${'😀'.repeat(50)}` }), `codes: a${'😀'.repeat(39)}… not in {2009,current,period}`],
-  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00` }), `regions: ${'r'.repeat(39)}\ud800\udc00 not in {known,off,strict}`],
-  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00r` }), `regions: ${'r'.repeat(39)}\ud800\udc00… not in {known,off,strict}`],
-  [v => v.regions('1', { codes: 'c'.repeat(1e6) }), `codes: ${'c'.repeat(40)}… not in {2009}`],
+  [v => v.make({ sex: '😀'.repeat(50) }), `sex: '${'😀'.repeat(40)}…' not in {female,male,F,M,女,男}`],
+  [v => v.make({ codes: `a${'😀'.repeat(50)}` }), `codes: 'a${'😀'.repeat(39)}…' not in {2009,current,period}`],
+  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00` }), `regions: '${'r'.repeat(39)}\ud800\udc00' not in {known,off,strict}`],
+  [v => v.check('1', { regions: `${'r'.repeat(39)}\ud800\udc00r` }), `regions: '${'r'.repeat(39)}\ud800\udc00…' not in {known,off,strict}`],
+  [v => v.regions('1', { codes: 'c'.repeat(1e6) }), `codes: '${'c'.repeat(40)}…' not in {2009}`],
   [v => v.make({ region: '广'.repeat(4096) }), `region: no division is named '${'广'.repeat(40)}…'`],
 ];
 
@@ -418,7 +418,7 @@ test('makeIter makes make\'s numbers in make\'s order, any count, in bounded mem
   assert.ok(process.memoryUsage().heapUsed - before < 64 * 2 ** 20, 'makeIter holds its numbers');
   // Its options' faults throw at the call, not at the first step.
   assert.throws(() => v.makeIter({ region: 'nowhere' }), { message: "region: no division is named 'nowhere'" });
-  assert.throws(() => v.makeIter({ count: 2 ** 53 }), { message: 'count: a number above 2^53 - 1 is not exact' });
+  assert.throws(() => v.makeIter({ count: 2 ** 53 }), { message: 'count: a number above 2^53 - 1 is not exact; give it as a string or a BigInt' });
   assert.throws(() => v.makeIter({ rows: 1 }), TypeError);
 });
 
@@ -485,4 +485,16 @@ test('init rejects, and does not wait for ever, when the module cannot be compil
   const working = velunor_api(create, async () => wasm, 'test', {});
   await working.init();
   assert.equal(working.isValid('11010519491231002X', { asOf: as_of }), true);
+});
+
+test('the library\'s words: ranges as pairs, sexes as people write them, counts as text', async () => {
+  const v = await loaded();
+  const base = { region: '110105', seed: 9, asOf: as_of };
+  assert.deepEqual(v.make({ ...base, count: 5, age: [18, 30] }), v.make({ ...base, count: 5, age: '18..30' }));
+  assert.deepEqual(v.make({ ...base, count: 5, born: ['1990', '1991-06'] }),
+                   v.make({ ...base, count: 5, born: '1990..1991-06' }));
+  for (const word of ['女', 'F']) assert.deepEqual(v.make({ ...base, count: 5, sex: word }),
+                                                  v.make({ ...base, count: 5, sex: 'female' }), word);
+  assert.deepEqual(v.make({ ...base, count: '3' }), v.make({ ...base, count: 3 }));
+  assert.throws(() => v.make({ ...base, age: [18] }), { name: 'TypeError', message: 'age: a pair is two values, not 1' });
 });
