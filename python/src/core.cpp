@@ -312,7 +312,9 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
 
     unsigned wanted =
         threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    wanted = static_cast<unsigned>(std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, chunks));
+    // No more threads than chunks, and this one alone for none.
+    wanted = static_cast<unsigned>(
+        std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
     {
         const py::gil_scoped_release unlocked;
         // Each thread takes the next chunk until none is left, so the work gets done by however many threads

@@ -623,7 +623,7 @@ def _made(row: Tuple[Any, ...]) -> Made:
 def regions(
     query: Optional[str] = None, *, as_of: Optional[DateLike] = None, codes: Optional[Literal["2009"]] = None
 ) -> List[Division]:
-    """The divisions of the history in code order (with `as_of`, those in use in its year), or of the 2009
-    list with codes="2009"; with a query, those whose code starts with its digits or that its name or
-    '/'-separated path names ("广东省/广州市")."""
+    """The divisions of the history in code order (with `as_of`, those in use in its year; a date, a str or a
+    datetime, as check takes it), or of the 2009 list with codes="2009"; with a query, those whose code starts
+    with its digits or that its name or '/'-separated path names ("广东省/广州市")."""
     return [Division(*row) for row in _core.regions(query, None if as_of is None else _day(as_of), codes)]

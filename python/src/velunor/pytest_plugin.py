@@ -27,7 +27,8 @@ def seed_of(node_id: str) -> int:
 
 
 class Maker:
-    """Makes numbers as velunor.make does, the k-th call (from 0) with seed `seed + k`, on one as-of date."""
+    """Makes numbers as velunor.make does, the k-th call (from 0) with seed `seed + k`, on one as-of date (a
+    date, "YYYY-MM-DD" or a datetime, as velunor.check takes it; default today in UTC+8 when it is made)."""
 
     def __init__(self, seed: int, *, as_of: Optional[DateLike] = None) -> None:
         self.seed = seed & _MASK
@@ -97,13 +98,6 @@ class Maker:
         """`count` distinct numbers (or near misses, with `invalid`), as velunor.make with this call's seed and
         the maker's as-of date."""
         seed = (self.seed + len(self.commands)) & _MASK
-        words = [("--seed", str(seed)), ("--count", str(count)), ("--as-of", self.as_of)]
-        for option, value in (("--kind", None if kind == "resident" else kind), ("--region", region),
-                              ("--nationality", nationality), ("--born", _born_text(born)), ("--age", _age_text(age)),
-                              ("--sex", sex), ("--codes", None if codes == "current" else codes),
-                              ("--invalid", _faults_text(invalid))):
-            if value is not None:
-                words.append((option, value))
         made: Union[List[str], List[Made], List[NearMiss]]
         if details and invalid is not None:
             made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
@@ -114,6 +108,14 @@ class Maker:
         else:
             made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
                         nationality=nationality, invalid=invalid, as_of=self.as_of)
+        # The words written after make has read them, so that a bad one is make's error.
+        words = [("--seed", str(seed)), ("--count", str(count)), ("--as-of", self.as_of)]
+        for option, value in (("--kind", None if kind == "resident" else kind), ("--region", region),
+                              ("--nationality", nationality), ("--born", _born_text(born)), ("--age", _age_text(age)),
+                              ("--sex", sex), ("--codes", None if codes == "current" else codes),
+                              ("--invalid", _faults_text(invalid))):
+            if value is not None:
+                words.append((option, value))
         self.commands.append("velunor-cli make " + " ".join(f"{o} {shlex.quote(v)}" for o, v in words))
         return made
 
