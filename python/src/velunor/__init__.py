@@ -247,7 +247,7 @@ def check(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule 
 
     as_of: a datetime.date, "YYYY-MM-DD", or a datetime.datetime (an aware one's date in UTC+8, a naive one's
     date as written); default today in UTC+8, by Python's clock. A str holding surrogates is read with each
-    of them as U+FFFD (a `character` fault); `input` is the str as given.
+    of them as U+FFFD (a `character` or `length` fault); `input` is the str as given.
     """
     fields = list(_core.check(number, _day(as_of), regions))
     text = fields[12]
@@ -298,8 +298,8 @@ def check_many(
 
     The numbers are checked across `threads` threads (default: the machine's, at most 8; any count asked for
     is capped at 256, and where fewer can start, those that did, or the calling thread alone, do the work)
-    without the interpreter's lock, and no object is made per number but its verdict. `as_of` as check
-    takes it.
+    without the interpreter's lock, and no object is made per number but its verdict. The texts are copied
+    first, so another thread may change the list meanwhile. `as_of` as check takes it.
     """
     if threads is not None:
         if isinstance(threads, bool) or not isinstance(threads, int):
@@ -435,11 +435,12 @@ def _memory_available() -> int:
 
 
 def _size_text(n: float) -> str:
-    for unit in ("bytes", "KB", "MB", "GB", "TB"):
-        if n < 1000 or unit == "TB":
-            return f"{n:.0f} {unit}" if unit == "bytes" else f"{n:.1f} {unit}"
+    units = ("bytes", "KB", "MB", "GB", "TB")
+    i = 0
+    while n >= 1000 and i < len(units) - 1:
         n /= 1000
-    raise AssertionError  # the loop ends at TB
+        i += 1
+    return f"{n:.0f} bytes" if i == 0 else f"{n:.1f} {units[i]}"
 
 
 def _refuse_unfit_list(count: int, details: bool) -> None:

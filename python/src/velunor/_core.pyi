@@ -1,6 +1,4 @@
 # The extension module's types: what velunor's own functions pass to it and get back.
-from __future__ import annotations
-
 import datetime
 import enum
 from typing import Any, Dict, Iterable, List, Optional, Tuple, Union, overload, Literal
