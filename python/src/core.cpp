@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "layout.hpp"
 #include "make.hpp"
 #include "regions.hpp"
+#include "result.hpp"
 
 namespace py = pybind11;
 using namespace velunor::idnumber;
@@ -55,7 +57,7 @@ std::string shown(std::string_view text)
 
 // A str's UTF-8. A str may hold surrogates, which UTF-8 cannot carry: such a str is written into `spare`
 // with each of them as U+FFFD, as JavaScript's TextEncoder writes a lone surrogate, so that it gets a verdict
-// (a `character` one) instead of an error.
+// (a `character` or a `length` one) instead of an error.
 std::string_view utf8(py::handle text, const char* what, std::string& spare)
 {
     PyObject* o = text.ptr();
@@ -243,6 +245,8 @@ PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
         return PyBool_FromLong(is_valid(args[0], args[1], args[2]));
     } catch (py::error_already_set& e) {
         e.restore();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
     } catch (const std::exception& e) {
         PyErr_SetString(PyExc_RuntimeError, e.what());
     }
