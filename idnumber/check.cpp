@@ -344,7 +344,8 @@ std::string reason_message(reason r, std::string_view input, const check_result&
     case reason_character:
         if (result.number_kind == kind::foreign_2017)
             return "a character that is not a digit after the nationality";
-        return input.size() == 15 ? "a character that is not a digit" : "a character that is not a digit (or X last)";
+        return characters_of(input) == 15 ? "a character that is not a digit"
+                                          : "a character that is not a digit (or X last)";
     case reason_date: {
         char date[10];
         format_iso_date(result.birth, date);
