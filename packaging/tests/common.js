@@ -1,5 +1,6 @@
 // What the packaging tests share: the build's settings from CTest, running tools to their end, reading desktop
-// entries, the list of files an installation holds, and the checks of an installed velunor-cli.
+// entries, the lists of files an installation holds, the checks of an installed velunor-cli, and a C program
+// built against an installed libvelunor.
 'use strict';
 var child_process = require('child_process');
 var fs = require('fs');
@@ -43,6 +44,68 @@ function fresh_dir(name) {
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// The control file's fields of a .deb: {name: value}, continuation lines joined to their field with "\n".
+function control_fields(deb) {
+  var fields = {};
+  var last = null;
+  run_ok('dpkg-deb', ['-f', deb]).stdout.split('\n').forEach(function (line) {
+    if (/^\s/.test(line) && last) fields[last] += '\n' + line;
+    else if (/^[A-Za-z-]+:/.test(line)) {
+      last = line.slice(0, line.indexOf(':'));
+      fields[last] = line.slice(line.indexOf(':') + 1).trim();
+    }
+  });
+  return fields;
+}
+
+// A Depends field as its groups of alternatives: [[{name, version}]].
+function dependency_groups(assert, field) {
+  return field.split(',').map(function (group) {
+    return group.split('|').map(function (alternative) {
+      var parts = /^\s*([a-z0-9.+-]+)(?::\w+)?\s*(?:\(([^)]*)\))?\s*$/.exec(alternative);
+      assert.ok(parts, 'a well-formed dependency: ' + alternative);
+      return { name: parts[1], version: parts[2] || null };
+    });
+  });
+}
+
+// The Debian package that holds `library`, a path the dynamic linker resolved.
+function package_of_library(assert, library) {
+  // Debian 12 registers libraries under /lib or /usr/lib, whichever the package ships them in.
+  var candidates = [library, fs.realpathSync(library)];
+  candidates.push.apply(candidates, candidates.map(function (p) {
+    return p.startsWith('/usr/') ? p.slice(4) : '/usr' + p;
+  }));
+  for (var candidate of candidates) {
+    var owner = run('dpkg-query', ['-S', candidate]);
+    if (owner.code === 0) return owner.stdout.split(':')[0].trim();
+  }
+  assert.fail('no package holds ' + library);
+}
+
+// Every library the ELF file `file` needs comes from a package that Depends (its `groups`) names on its own;
+// returns the SONAMEs it needs.
+function assert_depends_on_needed(assert, file, groups) {
+  var names = groups.map(function (group) { return group.map(function (a) { return a.name; }); });
+  var dynamic = run_ok('readelf', ['-d', file]).stdout;
+  var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
+    return m[1];
+  });
+  // Where the dynamic linker finds each library for this very file.
+  var resolved = {};
+  run_ok('ldd', [file]).stdout.split('\n').forEach(function (line) {
+    var found = /^\s*(\S+) => (\/\S+)/.exec(line);
+    if (found) resolved[found[1]] = found[2];
+  });
+  for (var soname of needed) {
+    assert.ok(resolved[soname], file + ': ' + soname + ' is found by the dynamic linker');
+    var owner = package_of_library(assert, resolved[soname]);
+    assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
+              file + ': ' + soname + ' comes from ' + owner + ', which Depends lacks');
+  }
+  return needed;
 }
 
 // The [Desktop Entry] group of a desktop file as a map of keys (with their locale suffix) to values.
@@ -92,6 +155,37 @@ function installed_files() {
 
 // The installed executables, mode 0755; every other installed file is 0644.
 var installed_executables = ['bin/velunor', 'bin/velunor-cli'];
+
+// Debian's multiarch triplet of this machine, the folder below lib/ that the C interface is installed in.
+var multiarch = run_ok('dpkg-architecture', ['-qDEB_HOST_MULTIARCH']).stdout.trim();
+
+// The files of the C interface's packages below the prefix: {libvelunor1: [...], 'libvelunor-dev': [...]}.
+function library_files() {
+  var lib = 'lib/' + multiarch + '/';
+  return {
+    libvelunor1: [lib + 'libvelunor.so.1', lib + 'libvelunor.so.1.0.0', 'share/doc/libvelunor1/changelog.gz',
+                  'share/doc/libvelunor1/copyright'].sort(),
+    'libvelunor-dev': ['include/velunor.h', lib + 'libvelunor.so', lib + 'pkgconfig/velunor.pc',
+                       'share/doc/libvelunor-dev/changelog.gz', 'share/doc/libvelunor-dev/copyright'].sort()
+  };
+}
+
+// The C99 program of the C interface's own tests, built in `dir` as a user builds against an installed
+// libvelunor: with the flags `pkg-config --cflags --libs velunor` gives under `env` (which names where velunor.pc
+// is) and every warning an error; then run with the library's folder `libdir` first for the dynamic linker.
+// Returns {flags, library (the libvelunor.so.1 it loaded), run ({code, stdout, stderr})}.
+function build_c_program(assert, dir, env, libdir) {
+  env = Object.assign({}, process.env, env);
+  var flags = run_ok('pkg-config', ['--cflags', '--libs', 'velunor'], { env: env }).stdout.trim();
+  var program = path.join(dir, 'c_program');
+  var source = path.join(__dirname, '../../capi/tests/c_program.c');
+  run_ok('cc', ['-std=c99', '-Wall', '-Wextra', '-pedantic', '-Werror', source, '-o', program]
+    .concat(flags.split(/\s+/)));
+  var run_env = Object.assign({}, process.env, { LD_LIBRARY_PATH: libdir });
+  var loaded = /^\s*libvelunor\.so\.1 => (\S+)/m.exec(run_ok('ldd', [program], { env: run_env }).stdout);
+  assert.ok(loaded, 'the program needs libvelunor.so.1');
+  return { flags: flags, library: loaded[1], run: run(program, [], { env: run_env }) };
+}
 
 // velunor-cli as installed below `prefix` (a /usr-like folder): it runs and checks the standard's example.
 function assert_cli_runs(assert, prefix) {
@@ -154,9 +248,16 @@ module.exports = {
   run_ok: run_ok,
   fresh_dir: fresh_dir,
   read_desktop_entry: read_desktop_entry,
+  control_fields: control_fields,
+  dependency_groups: dependency_groups,
+  package_of_library: package_of_library,
+  assert_depends_on_needed: assert_depends_on_needed,
   files_below: files_below,
   installed_files: installed_files,
   installed_executables: installed_executables,
+  multiarch: multiarch,
+  library_files: library_files,
+  build_c_program: build_c_program,
   assert_cli_runs: assert_cli_runs,
   assert_cli_manual_renders: assert_cli_manual_renders,
   complete_cli: complete_cli

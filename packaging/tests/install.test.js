@@ -1,5 +1,6 @@
 // `cmake --install` of the build tree, into a staging root under /usr and into a plain prefix: which files land
-// where, and the desktop entry, the AppStream metadata, the icons and the documents as their tools read them.
+// where, and the desktop entry, the AppStream metadata, the icons and the documents as their tools read them;
+// the C interface built against where it was installed.
 'use strict';
 var assert = require('node:assert/strict');
 var fs = require('fs');
@@ -26,11 +27,14 @@ describe('the installed files', function () {
     layouts.push({ name: 'DESTDIR under /usr', root: path.join(staging, 'usr') }, { name: 'prefix', root: prefix });
   });
 
-  test('are the shipped executables, the entry, the icons, the metadata, the documents and the completion, and nothing else',
+  test('are the shipped executables, the entry, the icons, the metadata, the documents and the completion, the C ' +
+       'interface\'s library, header and pkg-config file, and nothing else',
     function () {
+      var library = c.library_files();
+      var all = c.installed_files().concat(library.libvelunor1, library['libvelunor-dev']).sort();
       for (var layout of layouts) {
-        assert.deepEqual(c.files_below(layout.root), c.installed_files(), layout.name);
-        for (var file of c.installed_files()) {
+        assert.deepEqual(c.files_below(layout.root), all, layout.name);
+        for (var file of all) {
           var mode = fs.statSync(path.join(layout.root, file)).mode & 0o777;
           assert.equal(mode, c.installed_executables.includes(file) ? 0o755 : 0o644, layout.name + ': ' + file);
         }
@@ -119,6 +123,27 @@ describe('the installed files', function () {
         } else {
           assert.match(text, doc.includes('velunor-cli') ? /^\.TH VELUNOR-CLI 1 /m : /^\.TH VELUNOR 1 /m);
         }
+      }
+    });
+
+  test('velunor.pc names the prefix each installation went under, and a C program builds against it and runs',
+    function () {
+      var lib = 'lib/' + c.multiarch;
+      for (var layout of layouts) {
+        var own = layout.name === 'prefix';
+        var pc = path.join(layout.root, lib, 'pkgconfig');
+        // The staging root holds a /usr installation, seen from inside it; the prefix is a folder of its own.
+        var env = own ? { PKG_CONFIG_LIBDIR: pc }
+                      : { PKG_CONFIG_LIBDIR: pc, PKG_CONFIG_SYSROOT_DIR: path.dirname(layout.root) };
+        var text = fs.readFileSync(path.join(pc, 'velunor.pc'), 'utf8');
+        assert.ok(text.split('\n').includes('prefix=' + (own ? layout.root : '/usr')), layout.name + ':\n' + text);
+        var dir = c.fresh_dir('install-c-' + (own ? 'prefix' : 'staging'));
+        var built = c.build_c_program(assert, dir, env, path.join(layout.root, lib));
+        assert.equal(built.flags, '-I' + path.join(layout.root, 'include') + ' -L' + path.join(layout.root, lib) +
+                     ' -lvelunor', layout.name);
+        assert.equal(built.library, path.join(layout.root, lib, 'libvelunor.so.1'), layout.name);
+        assert.equal(built.run.code, 0, built.run.stdout + built.run.stderr);
+        assert.match(built.run.stdout, /^\d+ passed, 0 failed$/m);
       }
     });
 

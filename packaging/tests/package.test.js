@@ -10,45 +10,6 @@ var h = require('../../tests/support/desktop');
 
 var id = c.build.identifier;
 
-// The control file's fields: {name: value}, continuation lines joined to their field with "\n".
-function control_fields(deb) {
-  var fields = {};
-  var last = null;
-  c.run_ok('dpkg-deb', ['-f', deb]).stdout.split('\n').forEach(function (line) {
-    if (/^\s/.test(line) && last) fields[last] += '\n' + line;
-    else if (/^[A-Za-z-]+:/.test(line)) {
-      last = line.slice(0, line.indexOf(':'));
-      fields[last] = line.slice(line.indexOf(':') + 1).trim();
-    }
-  });
-  return fields;
-}
-
-// A Depends field as its groups of alternatives: [[{name, version}]].
-function dependency_groups(field) {
-  return field.split(',').map(function (group) {
-    return group.split('|').map(function (alternative) {
-      var parts = /^\s*([a-z0-9.+-]+)(?::\w+)?\s*(?:\(([^)]*)\))?\s*$/.exec(alternative);
-      assert.ok(parts, 'a well-formed dependency: ' + alternative);
-      return { name: parts[1], version: parts[2] || null };
-    });
-  });
-}
-
-// The Debian package that holds `library`, a path the dynamic linker resolved.
-function package_of_library(library) {
-  // Debian 12 registers libraries under /lib or /usr/lib, whichever the package ships them in.
-  var candidates = [library, fs.realpathSync(library)];
-  candidates.push.apply(candidates, candidates.map(function (p) {
-    return p.startsWith('/usr/') ? p.slice(4) : '/usr' + p;
-  }));
-  for (var candidate of candidates) {
-    var owner = c.run('dpkg-query', ['-S', candidate]);
-    if (owner.code === 0) return owner.stdout.split(':')[0].trim();
-  }
-  assert.fail('no package holds ' + library);
-}
-
 describe('the .deb', function () {
   var deb, fields, root;
 
@@ -59,7 +20,7 @@ describe('the .deb', function () {
                              '-B', path.join(work, 'out')], { cwd: c.build.dir });
     deb = path.join(work, 'out', 'velunor_' + c.build.version + '_' + architecture + '.deb');
     assert.ok(fs.existsSync(deb), 'CPack wrote ' + deb);
-    fields = control_fields(deb);
+    fields = c.control_fields(deb);
     root = path.join(work, 'root');
     c.run_ok('dpkg-deb', ['-x', deb, root]);
   });
@@ -86,27 +47,12 @@ describe('the .deb', function () {
 
   test('depends on the package of every library the executables link, and on a font that covers Chinese',
     function () {
-      var groups = dependency_groups(fields.Depends);
-      var names = groups.map(function (group) { return group.map(function (a) { return a.name; }); });
+      var groups = c.dependency_groups(assert, fields.Depends);
       for (var file of c.installed_executables) {
-        var executable = path.join(root, 'usr', file);
-        var dynamic = c.run_ok('readelf', ['-d', executable]).stdout;
-        var needed = Array.from(dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[([^\]]+)\]/g), function (m) {
-          return m[1];
-        });
+        var needed = c.assert_depends_on_needed(assert, path.join(root, 'usr', file), groups);
         if (file === 'bin/velunor') assert.ok(needed.includes('libwebkit2gtk-4.1.so.0'), needed.join(' '));
-        // Where the dynamic linker finds each library for this very executable.
-        var resolved = {};
-        c.run_ok('ldd', [executable]).stdout.split('\n').forEach(function (line) {
-          var found = /^\s*(\S+) => (\/\S+)/.exec(line);
-          if (found) resolved[found[1]] = found[2];
-        });
-        for (var soname of needed) {
-          assert.ok(resolved[soname], file + ': ' + soname + ' is found by the dynamic linker');
-          var owner = package_of_library(resolved[soname]);
-          assert.ok(names.some(function (group) { return group.length === 1 && group[0] === owner; }),
-                    file + ': ' + soname + ' comes from ' + owner + ', which Depends lacks: ' + fields.Depends);
-        }
+        // The window and velunor-cli link the C++ library itself, not the C interface.
+        assert.ok(!needed.includes('libvelunor.so.1'), file + ' needs libvelunor.so.1');
       }
       // dpkg-shlibdeps, not a hand-made list, puts in the lowest versions that provide the symbols used.
       var libc = groups.find(function (group) { return group[0].name === 'libc6'; });
