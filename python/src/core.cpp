@@ -21,6 +21,8 @@
 #include "make.hpp"
 #include "regions.hpp"
 #include "result.hpp"
+#include "rows.hpp"
+#include "words.hpp"
 
 namespace py = pybind11;
 using namespace velunor::idnumber;
@@ -117,37 +119,19 @@ civil_date as_of_date(py::handle as_of)
     return *date;
 }
 
-region_rule rule_of(std::string_view name)
+// A word read by the library, or a ValueError with its message (after the keyword's name, when given).
+template <class T>
+T read_word(const result<T>& read, const char* keyword)
 {
-    if (name == "strict")
-        return region_rule::strict;
-    if (name == "known")
-        return region_rule::known;
-    if (name == "off")
-        return region_rule::off;
-    bad_argument("regions: " + shown(name) + " not in {known,off,strict}");
-}
-
-code_set codes_of(std::string_view name)
-{
-    if (name == "current")
-        return code_set::current;
-    if (name == "2009")
-        return code_set::list_2009;
-    if (name == "period")
-        return code_set::period;
-    bad_argument("codes: " + shown(name) + " not in {2009,current,period}");
+    if (!read)
+        bad_argument(*keyword ? std::string(keyword) + ": " + read.error() : read.error());
+    return read.value();
 }
 
 check_options options_of(py::handle as_of, py::handle regions)
 {
     std::string spare;
-    return {as_of_date(as_of), rule_of(utf8(regions, "regions", spare))};
-}
-
-py::object text_or_none(std::string_view s)
-{
-    return s.empty() ? py::object(py::none()) : py::object(py::str(s.data(), s.size()));
+    return {as_of_date(as_of), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions")};
 }
 
 py::tuple list_of(std::string_view joined)
@@ -164,36 +148,38 @@ py::tuple list_of(std::string_view joined)
     return out;
 }
 
-// YYYY-MM-DD, also for a year datetime.date cannot hold (0) and a near miss's day that does not exist.
-py::object iso_date(const civil_date& d)
+// A cell of one of the library's rows as Python has it: None, a bool, an int, a tuple of str, or a str.
+py::object value_of(const cell& c)
 {
-    char text[10];
-    format_iso_date(d, text);
-    return py::str(text, 10);
+    if (!c.present)
+        return py::none();
+    switch (c.type) {
+    case cell_type::boolean:
+        return py::bool_(c.number != 0);
+    case cell_type::integer:
+        return py::int_(c.number);
+    case cell_type::list:
+        return list_of(c.text);
+    case cell_type::text:
+    case cell_type::plain:
+        break;
+    }
+    return py::str(c.text.data(), c.text.size());
 }
 
-std::string_view sex_name(bool male)
+// A row's fields from `first` on, after those already in `head`.
+template <class Row>
+py::tuple tuple_of(const Row& row, std::size_t fields, std::size_t first = 0, py::tuple head = py::tuple())
 {
-    return male ? "male" : "female";
-}
-
-py::tuple strings(const std::vector<std::string>& items)
-{
-    py::tuple out(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out[i] = py::str(items[i]);
+    py::tuple out(head.size() + fields - first);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        out[i] = head[i];
+    for (std::size_t i = first; i < fields; ++i)
+        out[head.size() + i - first] = value_of(row.at(i));
     return out;
 }
 
-// A nationality's four fields (numeric code, alpha-3, Chinese and English names), or four Nones.
-py::tuple nationality_fields(const nationality* n)
-{
-    if (!n)
-        return py::make_tuple(py::none(), py::none(), py::none(), py::none());
-    return py::make_tuple(digits_text(n->numeric, 3), py::str(n->alpha_3), py::str(n->chinese), py::str(n->english));
-}
-
-// One number checked, as the fields of velunor-cli's row followed by the messages of its reasons.
+// One number checked: the library's row, its input the caller's str, the messages of its reasons last.
 py::tuple check(py::handle number, py::handle as_of, py::handle regions)
 {
     std::string spare;
@@ -202,29 +188,8 @@ py::tuple check(py::handle number, py::handle as_of, py::handle regions)
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
     const division d = named_place(r, options, table);
-    std::vector<std::string> reasons, notes, messages;
-    for (reason reason : all_reasons)
-        if (r.reasons & reason) {
-            reasons.emplace_back(reason_code(reason));
-            messages.push_back(reason_message(reason, input, r, options));
-        }
-    for (note note : all_notes)
-        if (r.notes & note)
-            notes.emplace_back(note_code(note));
-    const py::object none = py::none();
-    // A foreigner's number of 2023 names its accepting province's code.
-    const std::uint32_t code = r.number_kind == kind::foreign_2023 ? r.office_code() : r.code;
-    const py::tuple fields = py::make_tuple(
-        number, r.has_number ? py::object(py::str(r.number.data(), 18)) : none, r.valid(),
-        text_or_none(kind_code(r.number_kind)), strings(reasons), strings(notes),
-        r.has_code ? py::object(py::str(digits_text(code, 6))) : none, text_or_none(d.province),
-        text_or_none(d.prefecture), text_or_none(d.county), d.until != 0 ? py::object(py::int_(d.until)) : none,
-        list_of(d.successors), r.has_date ? iso_date(r.birth) : none,
-        r.has_date && !(r.reasons & reason_future) ? py::object(py::int_(age_on(r.birth, options.as_of))) : none,
-        r.has_sequence ? py::object(py::str(sex_name(r.male()))) : none,
-        r.has_sequence ? py::object(py::str(digits_text(static_cast<std::uint32_t>(r.sequence), 3))) : none,
-        r.right_check ? py::object(py::str(&r.right_check, 1)) : none);
-    return py::tuple(fields + nationality_fields(r.nation()) + py::make_tuple(strings(messages)));
+    return tuple_of(check_row(input, r, options, d), check_fields.size(), 1,
+                    py::make_tuple(py::reinterpret_borrow<py::object>(number)));
 }
 
 bool is_valid(py::handle number, py::handle as_of, py::handle regions)
@@ -376,27 +341,17 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
     request.age = words.age;
     request.nationality = words.nationality;
     request.invalid = words.invalid;
-    if (words.sex) {
-        if (*words.sex == "male")
-            request.only_sex = sex::male;
-        else if (*words.sex == "female")
-            request.only_sex = sex::female;
-        else
-            bad_argument("sex: " + shown(*words.sex) + " not in {female,male}");
-    }
-    request.codes = codes_of(words.codes);
-    request.seed = words.seed;
-    if (!request.seed) {
-        std::random_device device;
-        request.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }
+    if (words.sex)
+        request.only_sex = read_word(parse_sex(*words.sex), "sex");
+    request.codes = read_word(parse_code_set(words.codes), "codes");
+    request.seed = words.seed ? *words.seed : fresh_seed();
     auto planned = plan_make(request, as_of, registry::instance());
     if (!planned) {
         const make_failure& f = planned.cause();
         if (f.part == make_part::count && words.count_text)
-            bad_argument("count " + *words.count_text + " is more than the " + std::to_string(f.fit) +
+            bad_argument("count: " + *words.count_text + " is more than the " + std::to_string(f.fit) +
                          " numbers that fit");
-        bad_argument(std::string(part_name(f.part)) + (f.part == make_part::count ? " " : ": ") + f.message);
+        bad_argument(std::string(part_name(f.part)) + ": " + f.message);
     }
     return std::move(planned).value();
 }
@@ -427,25 +382,10 @@ plan_words words_of(const py::kwargs& words)
     return out;
 }
 
-// The fields of velunor-cli's make row: the number's parts as written (a near miss's unused code, its day that
-// does not exist, so the date as text), a foreigner's number by its accepting province and nationality, then
-// the kind, the nationality's fields and the fault.
+// A made number's row, every field of the library's (the kind's and the fault's too).
 py::tuple made_row(const make_plan& plan, const made& m)
 {
-    const drawn& n = m.parts;
-    const kind k = plan.number_kind();
-    const made_details details = plan.details(m);
-    const division& d = details.place;
-    const py::object none = py::none();
-    const py::tuple head = py::make_tuple(
-        py::str(m.text().data(), m.text().size()), digits_text(details.code, 6), text_or_none(d.province),
-        text_or_none(d.prefecture), text_or_none(d.county), iso_date(n.birth), sex_name(n.sequence % 2 == 1),
-        digits_text(static_cast<std::uint32_t>(n.sequence), 3), py::str(kind_code(k).data(), kind_code(k).size()));
-    py::tuple nationality = nationality_fields(details.nation);
-    if (details.foreign && !details.nation) // a near miss's nationality that does not exist: its code alone
-        nationality = py::make_tuple(digits_text(n.code % 1000, 3), none, none, none);
-    const py::object fault = m.fault_carried ? py::object(py::str(std::string(fault_code(*m.fault_carried)))) : none;
-    return py::tuple(head + nationality + py::make_tuple(fault));
+    return tuple_of(velunor::idnumber::made_row(plan, m), make_fields.size());
 }
 
 py::str number_text(const made& m)
@@ -571,7 +511,7 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
     if (!codes.is_none()) {
         const std::string name = text_of(codes, "codes");
         if (name != "2009")
-            bad_argument("codes: " + shown(name) + " not in {2009}");
+            bad_argument("codes: " + quoted(name) + " not in {2009}");
         list_2009 = true;
     }
     division_listing listing;
@@ -581,17 +521,9 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
     std::string query_text;
     if (!query.is_none())
         listing.query = query_text = text_of(query, "query");
-    const std::vector<division> all = list_divisions(registry::instance(), listing);
     py::list out;
-    const py::object none = py::none();
-    for (const division& d : all) {
-        const std::string_view name = own_name(d);
-        out.append(py::make_tuple(digits_text(d.code, 6), py::str(d.province.data(), d.province.size()),
-                                  d.level == division_level::province ? none : text_or_none(d.prefecture),
-                                  py::str(name.data(), name.size()), level_name(d.level),
-                                  d.from != 0 ? py::object(py::int_(d.from)) : none,
-                                  d.until != 0 ? py::object(py::int_(d.until)) : none, list_of(d.successors)));
-    }
+    for (const division& d : list_divisions(registry::instance(), listing))
+        out.append(tuple_of(region_row(d), region_fields.size()));
     return out;
 }
 
@@ -608,6 +540,11 @@ PYBIND11_MODULE(_core, m)
     m.def("check_many", &check_many, py::arg("numbers"), py::arg("as_of"), py::arg("regions"), py::arg("reasons"),
           py::arg("threads"));
     m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"));
+    // The library's reading of a whole number, its message a ValueError's.
+    m.def(
+        "whole_number",
+        [](const std::string& text, std::uint64_t least) { return read_word(parse_whole_number(text, least), ""); },
+        py::arg("text"), py::arg("least"));
     py::class_<numbers>(m, "Numbers")
         .def(py::init<py::handle, py::handle, py::handle, py::handle, bool, const py::kwargs&>(), py::arg("count"),
              py::arg("count_text"), py::arg("seed"), py::arg("as_of"), py::arg("details"))

@@ -35,7 +35,7 @@ def every_function_on(today):
     assert next(velunor.make_iter(10, born=today, seed=5)) == number
     for m in itertools.chain(velunor.make(20, age=0, details=True), velunor.make_iter(20, age=0, details=True)):
         assert today - datetime.timedelta(days=366) < m.birth_date <= today
-    with pytest.raises(ValueError, match="^count 1 is more than the 0 numbers that fit$"):  # born after today
+    with pytest.raises(ValueError, match="^count: 1 is more than the 0 numbers that fit$"):  # born after today
         velunor.make(born=tomorrow)
     for _ in range(20):
         assert velunor.is_valid(fake.resident_id(min_age=0, max_age=0))

@@ -44,7 +44,7 @@ def test_details_and_seeds(fake):
 def test_bad_words_raise_value_error(fake):
     with pytest.raises(ValueError, match="^region: no division is named 'nowhere'$"):
         fake.resident_id("nowhere")
-    with pytest.raises(ValueError, match=r"^sex: x not in \{female,male\}$"):
+    with pytest.raises(ValueError, match=r"^sex: 'x' not in \{female,male,F,M,女,男\}$"):
         fake.resident_id(sex="x")
 
 
@@ -121,7 +121,7 @@ def test_a_new_date_on_every_call_keeps_memory_bounded(fake):
 
 
 @pytest.mark.parametrize("call, error, message", [
-    (lambda f: f.resident_id(sex="x" * 100), ValueError, "sex: " + "x" * 40 + "… not in {female,male}"),
+    (lambda f: f.resident_id(sex="x" * 100), ValueError, "sex: '" + "x" * 40 + "…' not in {female,male,F,M,女,男}"),
     (lambda f: f.permit_id("y" * 100), ValueError, "place: " + "y" * 40 + "… not in {hk,mo,tw}"),
     (lambda f: f.resident_id(sex=1), TypeError, "sex must be a str, not int"),
     (lambda f: f.permit_id(1), TypeError, "place must be a str, not int"),

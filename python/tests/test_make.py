@@ -154,7 +154,7 @@ def test_make_iter_makes_a_huge_count_in_memory_that_does_not_grow():
         seen += len(number) == 18
     grown = resident_memory() - before
     assert seen == 1_000_000 and grown < 20 << 20, f"resident memory grew by {grown >> 20} MB"  # a list: ~90 MB
-    with pytest.raises(ValueError, match=r"^count 1000000000000000 is more than the \d+ numbers that fit$"):
+    with pytest.raises(ValueError, match=r"^count: 1000000000000000 is more than the \d+ numbers that fit$"):
         velunor.make_iter(10**15, as_of=AS_OF)
 
 
@@ -170,5 +170,13 @@ def test_a_list_too_large_for_memory_is_refused_before_any_number_is_made(monkey
             velunor.make(count, seed=1, as_of=AS_OF, details=details)
     assert sum(1 for _ in velunor.make_iter(200_000, seed=1, as_of=AS_OF)) == 200_000
     # A count past the numbers that fit says so first.
-    with pytest.raises(ValueError, match="^count 600 is more than the 500 numbers that fit$"):
+    with pytest.raises(ValueError, match="^count: 600 is more than the 500 numbers that fit$"):
         velunor.make(600, region="110105", born="2020-01-01", sex="male", as_of=AS_OF)
+
+
+def test_the_librarys_words_for_a_sex_and_ranges_as_pairs() -> None:
+    base = dict(region="110105", seed=9, as_of="2024-01-01")
+    female = velunor.make(5, sex="female", **base)  # type: ignore[call-overload]
+    for word in ("女", "F"):
+        assert velunor.make(5, sex=word, **base) == female, word  # type: ignore[call-overload]
+    assert velunor.make(5, age=(18, 30), **base) == velunor.make(5, age="18..30", **base)  # type: ignore[call-overload]

@@ -37,6 +37,8 @@ DateLike = Union[datetime.date, datetime.datetime, str]
 RegionRule = Literal["strict", "known", "off"]
 CodeSet = Literal["current", "2009", "period"]
 Sex = Literal["male", "female"]
+# A sex as make reads it: the rows' words, or as people write them.
+SexLike = Union[Sex, Literal["M", "F", "男", "女"]]
 # The kinds check tells apart, and the ones make composes.
 Kind = Literal["resident", "resident-15", "permit-hk", "permit-mo", "permit-tw", "foreign-2023", "foreign-2017"]
 MakeKind = Literal["resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"]
@@ -231,6 +233,25 @@ def _int_text(n: int) -> str:
         return f"{'-' if n < 0 else ''}2**{abs(n).bit_length() - 1} or more"
 
 
+def _whole(value: object, name: str, least: int, most: Optional[int] = None) -> int:
+    # A whole number from `least` to 2**64 - 1 (or `most`, which any larger number stands for), or the
+    # library's message for one that is not.
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    if most is not None and value > most:
+        return most
+    if least <= value <= _MOST:
+        return value
+    try:
+        text = str(value)
+    except ValueError:  # more digits than the interpreter writes: as many nines say as much
+        text = ("-" if value < 0 else "") + "9" * 41
+    try:
+        return int(_core.whole_number(text, least))
+    except ValueError as error:
+        raise ValueError(f"{name}: {error}") from None
+
+
 def _flag(value: object, name: str) -> bool:
     if not isinstance(value, bool):
         raise TypeError(f"{name} must be a bool, not {type(value).__name__}")
@@ -302,10 +323,7 @@ def check_many(
     first, so another thread may change the list meanwhile. `as_of` as check takes it.
     """
     if threads is not None:
-        if isinstance(threads, bool) or not isinstance(threads, int):
-            raise TypeError(f"threads must be an int, not {type(threads).__name__}")
-        if threads < 1:
-            raise ValueError(f"threads: {_int_text(threads)} is not a whole number of at least 1")
+        threads = _whole(threads, "threads", 1, _MOST_THREADS)
     day = _day(as_of)
     return _core.check_many(numbers, day, regions, _flag(reasons, "reasons"), min(threads or 0, _MOST_THREADS))
 
@@ -372,24 +390,13 @@ _MOST = (1 << 64) - 1  # the most a count or a seed can be
 def _count(count: int) -> Tuple[int, Optional[str]]:
     # The count as the extension takes it, and its text when 64 bits do not hold it (so that the message of
     # a count that does not fit names it).
-    if isinstance(count, bool) or not isinstance(count, int):
-        raise TypeError(f"count must be an int, not {type(count).__name__}")
-    if count < 1:
-        raise ValueError(f"count: {_int_text(count)} is not a whole number of at least 1")
-    return (count, None) if count <= _MOST else (_MOST, _int_text(count))
+    return _whole(count, "count", 1), None
 
 
 def _seed(seed: Optional[int]) -> Optional[int]:
     if seed is None:
         return None
-    if isinstance(seed, bool) or not isinstance(seed, int):
-        raise TypeError(f"seed must be an int, not {type(seed).__name__}")
-    if seed < 0:
-        raise ValueError(f"seed: '{_int_text(seed)}' is not a whole number in decimal digits "
-                         f"(0 to 18446744073709551615)")
-    if seed > _MOST:
-        raise ValueError(f"seed: {_int_text(seed)} is more than 18446744073709551615")
-    return seed
+    return _whole(seed, "seed", 0)
 
 
 def _numbers(
@@ -397,7 +404,7 @@ def _numbers(
     region: Optional[str],
     born: Optional[BornLike],
     age: Optional[AgeLike],
-    sex: Optional[Sex],
+    sex: Optional[SexLike],
     codes: CodeSet,
     seed: Optional[int],
     kind: MakeKind,
@@ -459,7 +466,7 @@ def make(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -475,7 +482,7 @@ def make(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -491,7 +498,7 @@ def make(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -506,7 +513,7 @@ def make(
     region: Optional[str] = None,
     born: Optional[BornLike] = None,
     age: Optional[AgeLike] = None,
-    sex: Optional[Sex] = None,
+    sex: Optional[SexLike] = None,
     codes: CodeSet = "current",
     seed: Optional[int] = None,
     kind: MakeKind = "resident",
@@ -527,6 +534,24 @@ def make(
     bytes a number, 1.3 KB a row of details) a MemoryError, before any number is made: make_iter makes any
     count one at a time.
     """
+    return _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+
+
+def _make_list(
+    count: int,
+    region: Optional[str],
+    born: Optional[BornLike],
+    age: Optional[AgeLike],
+    sex: Optional[SexLike],
+    codes: CodeSet,
+    seed: Optional[int],
+    kind: MakeKind,
+    nationality: Optional[str],
+    invalid: Optional[FaultsLike],
+    as_of: Optional[DateLike],
+    details: bool,
+) -> Union[List[str], List[Made], List[NearMiss]]:
+    # make's list, for callers that pass its words on whatever they are (the pytest plugin).
     numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
     _refuse_unfit_list(numbers.count, details)
     made = numbers.rest()
@@ -545,7 +570,7 @@ def make_iter(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -561,7 +586,7 @@ def make_iter(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -577,7 +602,7 @@ def make_iter(
     region: Optional[str] = ...,
     born: Optional[BornLike] = ...,
     age: Optional[AgeLike] = ...,
-    sex: Optional[Sex] = ...,
+    sex: Optional[SexLike] = ...,
     codes: CodeSet = ...,
     seed: Optional[int] = ...,
     kind: MakeKind = ...,
@@ -592,7 +617,7 @@ def make_iter(
     region: Optional[str] = None,
     born: Optional[BornLike] = None,
     age: Optional[AgeLike] = None,
-    sex: Optional[Sex] = None,
+    sex: Optional[SexLike] = None,
     codes: CodeSet = "current",
     seed: Optional[int] = None,
     kind: MakeKind = "resident",

@@ -7,20 +7,18 @@ module needs Faker; the rest of velunor does not.
 from __future__ import annotations
 
 from collections import OrderedDict
-from typing import Dict, Literal, Optional, Tuple, Union
+from typing import Literal, Optional, Tuple
 
 from faker.providers import BaseProvider  # type: ignore[import]
 
-from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _born_text, _core, _cut,
+from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, SexLike, _born_text, _core, _cut,
                _day_text, _faults_text, _made)
 
 __all__ = ["Provider"]
 
 _SpaceKey = Tuple[str, Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], str,
                   str]
-_GENDERS: Dict[str, Sex] = {"M": "male", "F": "female", "male": "male", "female": "female"}
 _PLACES: Tuple[Literal["hk", "mo", "tw"], ...] = ("hk", "mo", "tw")
-SexLike = Union[Sex, Literal["M", "F"]]
 # The spaces kept, the most recently used: one per set of words, and a new one for each new date (a space is
 # some 90 KB), so a caller drawing with a new birth date or as-of date each time must not keep them all.
 _SPACES_KEPT = 32
@@ -48,14 +46,12 @@ class Provider(BaseProvider):  # type: ignore[misc]
     ) -> _core.Space:
         if sex is not None and not isinstance(sex, str):
             raise TypeError(f"sex must be a str, not {type(sex).__name__}")
-        if sex is not None and sex not in _GENDERS:
-            raise ValueError(f"sex: {_cut(sex)} not in {{female,male}}")
         age = None
         if min_age is not None or max_age is not None:
             age = f"{0 if min_age is None else min_age}..{150 if max_age is None else max_age}"
         day = _day_text(as_of)
         key = (kind, region, nationality, _faults_text(invalid), _born_text(born), age,
-               None if sex is None else _GENDERS[sex], codes, day)
+               sex, codes, day)
         space = self._spaces.get(key)
         if space is None:
             space = _core.Space(kind=kind, region=key[1], nationality=key[2], invalid=key[3], born=key[4], age=key[5],

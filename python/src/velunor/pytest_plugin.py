@@ -15,8 +15,8 @@ from typing import Any, Generator, List, Literal, Optional, Union, overload
 
 import pytest
 
-from . import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, Sex, _age_text, _born_text,
-               _day_text, _faults_text, make)
+from . import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, SexLike, _age_text,
+               _born_text, _day_text, _faults_text, _make_list)
 
 _MASK = (1 << 64) - 1
 
@@ -44,7 +44,7 @@ class Maker:
         region: Optional[str] = ...,
         born: Optional[BornLike] = ...,
         age: Optional[AgeLike] = ...,
-        sex: Optional[Sex] = ...,
+        sex: Optional[SexLike] = ...,
         codes: CodeSet = ...,
         kind: MakeKind = ...,
         nationality: Optional[str] = ...,
@@ -59,7 +59,7 @@ class Maker:
         region: Optional[str] = ...,
         born: Optional[BornLike] = ...,
         age: Optional[AgeLike] = ...,
-        sex: Optional[Sex] = ...,
+        sex: Optional[SexLike] = ...,
         codes: CodeSet = ...,
         kind: MakeKind = ...,
         nationality: Optional[str] = ...,
@@ -74,7 +74,7 @@ class Maker:
         region: Optional[str] = ...,
         born: Optional[BornLike] = ...,
         age: Optional[AgeLike] = ...,
-        sex: Optional[Sex] = ...,
+        sex: Optional[SexLike] = ...,
         codes: CodeSet = ...,
         kind: MakeKind = ...,
         nationality: Optional[str] = ...,
@@ -88,7 +88,7 @@ class Maker:
         region: Optional[str] = None,
         born: Optional[BornLike] = None,
         age: Optional[AgeLike] = None,
-        sex: Optional[Sex] = None,
+        sex: Optional[SexLike] = None,
         codes: CodeSet = "current",
         kind: MakeKind = "resident",
         nationality: Optional[str] = None,
@@ -98,16 +98,7 @@ class Maker:
         """`count` distinct numbers (or near misses, with `invalid`), as velunor.make with this call's seed and
         the maker's as-of date."""
         seed = (self.seed + len(self.commands)) & _MASK
-        made: Union[List[str], List[Made], List[NearMiss]]
-        if details and invalid is not None:
-            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
-                        nationality=nationality, invalid=invalid, as_of=self.as_of, details=True)
-        elif details:
-            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
-                        nationality=nationality, as_of=self.as_of, details=True)
-        else:
-            made = make(count, region=region, born=born, age=age, sex=sex, codes=codes, seed=seed, kind=kind,
-                        nationality=nationality, invalid=invalid, as_of=self.as_of)
+        made = _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, self.as_of, details)
         # The words written after make has read them, so that a bad one is make's error.
         words = [("--seed", str(seed)), ("--count", str(count)), ("--as-of", self.as_of)]
         for option, value in (("--kind", None if kind == "resident" else kind), ("--region", region),
@@ -125,7 +116,7 @@ class Maker:
         region: Optional[str] = None,
         born: Optional[BornLike] = None,
         age: Optional[AgeLike] = None,
-        sex: Optional[Sex] = None,
+        sex: Optional[SexLike] = None,
         codes: CodeSet = "current",
         kind: MakeKind = "resident",
         nationality: Optional[str] = None,
