@@ -1,6 +1,8 @@
 """What build/windows/release holds, read back: the portable zip's files and their modes (and the shipped
-folder's modes), the installer's image, icon, version block and manifest; and velunor-cli.exe, which both ship."""
+folder's modes), the installer's image, icon, version block and manifest; velunor-cli.exe, which both ship; and
+velunor.dll, the C interface the zip ships with its sdk/ folder."""
 import os
+import re
 import stat
 import sys
 import unittest
@@ -20,6 +22,9 @@ DIST_DIR = os.environ["VELUNOR_DIST_DIR"]
 SOURCE_DIR = os.environ["VELUNOR_SOURCE_DIR"]
 VERSION = os.environ["VELUNOR_VERSION"]
 CLI_DESCRIPTION = os.environ["VELUNOR_CLI_DESCRIPTION"]
+CAPI_DLL = os.environ["VELUNOR_CAPI_DLL"]
+CAPI_IMPORT_LIBRARY = os.environ["VELUNOR_CAPI_IMPORT_LIBRARY"]
+CAPI_HEADER = os.path.join(SOURCE_DIR, "capi", "velunor.h")
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
@@ -34,25 +39,33 @@ SHIPPED = {
     "DATA-LICENSE": os.path.join(SOURCE_DIR, "DATA-LICENSE"),
 }
 
-# The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
-# that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
+# The zip's files beside those: the C interface for a user's own programs (the installer has none of it).
+ZIPPED = dict(SHIPPED, **{
+    "velunor.dll": CAPI_DLL,
+    "sdk/velunor.h": CAPI_HEADER,
+    "sdk/libvelunor.dll.a": CAPI_IMPORT_LIBRARY,
+})
+
 # The images of the app's icon, which both the installer and velunor-cli.exe carry.
 ICON_IMAGES = [image[-1] for image in ico_images(read(os.path.join(SOURCE_DIR, "host", "icons", "icon.ico")))]
 
+# The modes a user expects of them where modes are kept (the shipped folder, and the zip unpacked on a system
+# that keeps them): a program rwxr-xr-x, every other file rw-r--r--.
 MODES = {"velunor.exe": 0o755, "velunor-cli.exe": 0o755, "WebView2Loader.dll": 0o644,
-         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644, "DATA-LICENSE": 0o644}
+         "WebView2Loader.LICENSE.txt": 0o644, "LICENSE": 0o644, "DATA-LICENSE": 0o644, "velunor.dll": 0o644,
+         "sdk/velunor.h": 0o644, "sdk/libvelunor.dll.a": 0o644}
 
 
 class zip_test(unittest.TestCase):
-    def test_the_six_files_in_one_folder_as_shipped(self):
+    def test_the_six_files_and_the_c_interface_in_one_folder_as_shipped(self):
         self.assertEqual(os.path.basename(ZIP), f"velunor-{VERSION}-windows-x64.zip")
         with zipfile.ZipFile(ZIP) as archive:
             self.assertIsNone(archive.testzip())
             files = {info.filename: info for info in archive.infolist() if not info.is_dir()}
             folders = [info.filename for info in archive.infolist() if info.is_dir()]
-            self.assertEqual(folders, ["Velunor/"])
-            self.assertEqual(sorted(files), sorted("Velunor/" + name for name in SHIPPED))
-            for name, source in SHIPPED.items():
+            self.assertEqual(sorted(folders), ["Velunor/", "Velunor/sdk/"])
+            self.assertEqual(sorted(files), sorted("Velunor/" + name for name in ZIPPED))
+            for name, source in ZIPPED.items():
                 with self.subTest(file=name):
                     self.assertEqual(archive.read("Velunor/" + name), read(source))
 
@@ -63,7 +76,8 @@ class zip_test(unittest.TestCase):
                     info = archive.getinfo("Velunor/" + name)
                     self.assertEqual(info.create_system, 3, "modes kept the Unix way")
                     self.assertEqual(oct(info.external_attr >> 16), oct(stat.S_IFREG | mode))
-            self.assertEqual(oct(archive.getinfo("Velunor/").external_attr >> 16), oct(stat.S_IFDIR | 0o755))
+            for folder in ("Velunor/", "Velunor/sdk/"):
+                self.assertEqual(oct(archive.getinfo(folder).external_attr >> 16), oct(stat.S_IFDIR | 0o755))
 
 
 class dist_test(unittest.TestCase):
@@ -143,6 +157,34 @@ class cli_exe_test(unittest.TestCase):
         }})
         (described,) = version_strings(pefile.PE(SHIPPED["velunor.exe"])).values()
         self.assertNotEqual(described[b"FileDescription"], CLI_DESCRIPTION.encode(), "a description of its own")
+
+
+class capi_dll_test(unittest.TestCase):
+    """velunor.dll: a 64-bit DLL that needs nothing but Windows and exports the functions velunor.h declares,
+    no more; its import library names it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(CAPI_DLL)
+
+    def test_a_64_bit_dll(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS)
+        self.assertTrue(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+
+    def test_imports_only_system_dlls(self):
+        assert_imports_only_system_dlls(self, self.pe)
+
+    def test_exports_exactly_the_headers_functions(self):
+        declared = re.findall(r"^VELUNOR_API\b[^;(]*?\b(velunor_\w+)\s*\(", read(CAPI_HEADER).decode(), re.M)
+        self.assertGreater(len(declared), 10, "the header's functions")
+        exports = self.pe.DIRECTORY_ENTRY_EXPORT
+        self.assertEqual(exports.name, b"velunor.dll")
+        self.assertEqual(sorted(symbol.name.decode() for symbol in exports.symbols), sorted(declared))
+
+    def test_the_import_library_names_velunor_dll(self):
+        self.assertEqual(os.path.basename(CAPI_IMPORT_LIBRARY), "libvelunor.dll.a")
+        self.assertIn(b"velunor.dll", read(CAPI_IMPORT_LIBRARY))
 
 
 if __name__ == "__main__":
