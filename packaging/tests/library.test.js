@@ -82,7 +82,9 @@ describe('the C interface\'s .debs', function () {
     var needed = c.assert_depends_on_needed(assert, path.join(work, 'unpacked/usr', lib_dir, 'libvelunor.so.1.0.0'),
                                             groups);
     assert.ok(needed.includes('libc.so.6'), needed.join(' '));
-    assert.ok(groups.every(function (group) { return /^>= /.test(group[0].version || '>= '); }), fields.libvelunor1.Depends);
+    var libc = groups.find(function (group) { return group[0].name === 'libc6'; });
+    assert.ok(libc, fields.libvelunor1.Depends);
+    assert.match(libc[0].version, /^>= 2\.\d+$/);
   });
 
   test('hold their files under /usr, the library in Debian\'s multiarch folder, owned by root, with the usual modes ' +
@@ -103,7 +105,7 @@ describe('the C interface\'s .debs', function () {
         assert.equal(item.owner, 'root/root', item.path);
       }
       var links = {};
-      for (var link of files.filter(function (item) { return item.target; })) links[path.basename(link.path)] = link.target;
+      for (var entry of files) if (entry.target) links[path.basename(entry.path)] = entry.target;
       assert.deepEqual(links, name === 'libvelunor1' ? { 'libvelunor.so.1': 'libvelunor.so.1.0.0' }
                                                      : { 'libvelunor.so': soname }, name);
     }
@@ -127,7 +129,8 @@ describe('the C interface\'s .debs', function () {
   test('lintian reports neither an error nor a warning', function (t) {
     var lint_tmp = c.fresh_dir('library-lintian-tmp');
     var lint = c.run('lintian', ['--fail-on', 'error,warning', '--display-info', debs.libvelunor1,
-                                 debs['libvelunor-dev']], { env: Object.assign({}, process.env, { TMPDIR: lint_tmp }) });
+                                 debs['libvelunor-dev']],
+                     { env: Object.assign({}, process.env, { TMPDIR: lint_tmp }) });
     var reports = lint.stdout.split('\n').filter(function (line) { return /^[EWIXPO]: /.test(line); });
     for (var report of reports) t.diagnostic(report);
     assert.deepEqual(reports.filter(function (line) { return /^[EW]: /.test(line); }), []);
@@ -142,7 +145,8 @@ describe('the C interface\'s .debs', function () {
     var alone = new_root(path.join(work, 'root-dev-alone'), dependencies);
     var refused = dpkg(alone, ['-i', debs['libvelunor-dev']]);
     assert.notEqual(refused.code, 0, refused.stdout);
-    assert.match(refused.stderr, /libvelunor-dev depends on libvelunor1 \(= [^)]+\); however:\n\s+Package libvelunor1 is not installed/);
+    assert.match(refused.stderr,
+                 /libvelunor-dev depends on libvelunor1 \(= [^)]+\); however:\n\s+Package libvelunor1 is not installed/);
 
     var root = new_root(path.join(work, 'root'), dependencies);
     var installed = dpkg(root, ['-i', debs.libvelunor1, debs['libvelunor-dev']]);

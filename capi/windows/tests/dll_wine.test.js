@@ -49,7 +49,8 @@ describe('velunor.dll called from a C program', function () {
       got = child_process.spawnSync(wine64, [program], { env: session.env, cwd: program_dir, encoding: 'utf8',
                                                           timeout: 60000 });
       if (got.error) throw new Error(wine64 + ': ' + got.error.message);
-      var lost = got.status === 1 && got.stdout === '' && (got.stderr === '' || /^wine client error:/m.test(got.stderr));
+      var lost = got.status === 1 && got.stdout === '' &&
+                 (got.stderr === '' || /^wine client error:/m.test(got.stderr));
       if (!lost) break;
       console.log('# run again, as Wine lost it');
     }
