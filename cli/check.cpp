@@ -1,175 +1,27 @@
 // check: each number of the arguments or of standard input checked and written as a row, or only counted.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "check_pieces.hpp"
 #include "input.hpp"
 #include "layout.hpp"
 #include "ordered_output.hpp"
 #include "platform.hpp"
 #include "progress.hpp"
+#include "rows.hpp"
 #include "subcommands.hpp"
+#include "words.hpp"
 
 namespace velunor::cli {
 
 using namespace velunor::idnumber;
 
 namespace {
-
-// "; nationality 392 JPN 日本 Japan"
-void put_nationality(writer& out, const check_result& r)
-{
-    char numeric[3];
-    const nationality& n = *r.nation();
-    put_digits(numeric, n.numeric, 3);
-    out.put("; nationality ");
-    out.put(std::string_view(numeric, 3));
-    out.put(' ');
-    out.put(n.alpha_3);
-    out.put(' ');
-    out.put(n.chinese);
-    out.put(' ');
-    out.put(n.english);
-}
-
-// The code a row's place shows: a foreigner's number names its accepting province's.
-std::uint32_t place_code(const check_result& r)
-{
-    return r.number_kind == kind::foreign_2023 ? r.office_code() : r.code;
-}
-
-// A text row's place, after "; " (or "; accepted in " for a foreigner): the code and names, a permit's region,
-// a foreigner's nationality, and when the code went out of use.
-void put_place_text(writer& out, const check_result& r, const division& d)
-{
-    char digits[6];
-    put_digits(digits, place_code(r), 6);
-    out.put(std::string_view(digits, 6));
-    for (std::string_view name : {d.province, d.prefecture, d.county})
-        if (!name.empty()) {
-            out.put(' ');
-            out.put(name);
-        }
-    if (const permit_place place = place_of(r.number_kind); place.code != 0) {
-        out.put(" (");
-        out.put(place.english);
-        out.put(')');
-    }
-    if (r.number_kind == kind::foreign_2023)
-        put_nationality(out, r);
-    if (d.until != 0) {
-        out.put(" (out of use from ");
-        out.put(std::to_string(d.until));
-        if (!d.successors.empty()) {
-            out.put(", then ");
-            out.put(d.successors);
-        }
-        out.put(')');
-    }
-}
-
-// A row's verdict: the cells valid, kind, reasons and notes (the last two ';'-separated codes).
-constexpr std::size_t verdict_first_field = 2, verdict_fields = 4;
-void put_verdict_cells(row_out& row, const check_result& r, std::string_view reasons, std::string_view notes)
-{
-    row.boolean(r.valid());
-    row.plain_or_none(kind_code(r.number_kind));
-    row.list(reasons);
-    row.list(notes);
-}
-
-// The nationality cells of a number that names none.
-constexpr std::size_t nationality_first_field = 17, nationality_fields = 4;
-void put_no_nationality(row_out& row)
-{
-    for (std::size_t i = 0; i < nationality_fields; ++i)
-        row.none();
-}
-
-// A row's place: the cells from code to successors.
-constexpr std::size_t place_first_field = 6, place_fields = 6;
-void put_place_cells(row_out& row, const check_result& r, const division& d)
-{
-    char digits[6]; // the 2017 edition names none
-    put_digits(digits, place_code(r), 6);
-    r.has_code ? row.plain(std::string_view(digits, 6)) : row.none();
-    row.plain_or_none(d.province);
-    row.plain_or_none(d.prefecture);
-    row.plain_or_none(d.county);
-    d.until != 0 ? row.integer(d.until) : row.none();
-    row.list(d.successors);
-}
-
-// Parts of rows that many rows share, as the output's format writes them, made once: the place of a resident's
-// number for each code whose place is the same whatever the holder's birth year (all codes but the few with
-// several records), and the verdict of a valid resident's number and the nationality of one without. A row
-// copies them instead of looking up and writing its names and cells, which took half of a row's time.
-class row_pieces {
-public:
-    row_pieces(format f, std::vector<std::string_view> fields, const check_options& options, const registry& regions)
-    {
-        writer out; // in memory
-        row_writer rows(out, f, std::move(fields), false);
-        std::size_t verdict_end = 0, nationality_end = 0;
-        if (f != format::text) {
-            check_result valid;
-            valid.number_kind = kind::resident;
-            row_out verdict(rows, out, verdict_first_field, 0);
-            put_verdict_cells(verdict, valid, {}, {});
-            verdict.end_part();
-            verdict_end = out.text().size();
-            row_out nationality(rows, out, nationality_first_field, 0);
-            put_no_nationality(nationality);
-            nationality.end_part();
-            nationality_end = out.text().size();
-        }
-        starts_.reserve(table::code_count + 1);
-        for (std::size_t i = 0; i < table::code_count; ++i) {
-            starts_.push_back(static_cast<std::uint32_t>(out.text().size()));
-            const table::code_entry& entry = table::codes[i];
-            if (entry.record_count > 1)
-                continue;
-            check_result r;
-            r.has_code = true;
-            r.code = entry.code;
-            r.number_kind = kind::resident;
-            r.entry = &entry;
-            const division d = named_place(r, options, regions); // the same whatever the birth year
-            if (f == format::text) {
-                put_place_text(out, r, d);
-            } else {
-                row_out part(rows, out, place_first_field,
-                             d.province.size() + d.prefecture.size() + d.county.size() + d.successors.size());
-                put_place_cells(part, r, d);
-                part.end_part();
-            }
-        }
-        starts_.push_back(static_cast<std::uint32_t>(out.text().size()));
-        bytes_ = out.text();
-        valid_resident_ = std::string_view(bytes_).substr(0, verdict_end);
-        no_nationality_ = std::string_view(bytes_).substr(verdict_end, nationality_end - verdict_end);
-    }
-
-    // The verdict cells of a valid resident's number with no notes; the nationality cells of one without.
-    std::string_view valid_resident() const { return valid_resident_; }
-    std::string_view no_nationality() const { return no_nationality_; }
-
-    // The piece for a checked number, or empty when its place must be worked out.
-    std::string_view of(const check_result& r) const
-    {
-        if (!r.entry || r.number_kind != kind::resident)
-            return {};
-        const std::size_t i = static_cast<std::size_t>(r.entry - table::codes);
-        return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]);
-    }
-
-private:
-    std::string bytes_;
-    std::vector<std::uint32_t> starts_;
-    std::string_view valid_resident_, no_nationality_;
-};
 
 // One number's row in each format, or only its counts (--summary).
 class checker {
@@ -185,27 +37,7 @@ public:
 
     static std::vector<std::string_view> fields()
     {
-        return {"input",
-                "number",
-                "valid",
-                "kind",
-                "reasons",
-                "notes",
-                "code",
-                "province",
-                "prefecture",
-                "county",
-                "abolished",
-                "successors",
-                "birth_date",
-                "age",
-                "sex",
-                "sequence",
-                "check_character",
-                "nationality",
-                "nationality_alpha_3",
-                "nationality_zh",
-                "nationality_en"};
+        return field_names(std::span(check_fields).first(check_table_fields));
     }
 
     void one(std::string_view input)
@@ -255,7 +87,7 @@ private:
     // A row's place is its piece when one was made, else `d`, worked out.
     void write(std::string_view input, const check_result& r)
     {
-        const std::string_view piece = pieces_ ? pieces_->of(r) : std::string_view{};
+        const std::string_view piece = pieces_ ? pieces_->place(r) : std::string_view{};
         const division d = piece.empty() ? named_place(r, options_, regions_) : division{};
         if (args_.common.output == format::text)
             write_text(input, r, piece, d);
@@ -319,55 +151,33 @@ private:
         out_.put('\n');
     }
 
-    void write_row(std::string_view input, const check_result& r, std::string_view piece, const division& d)
+    // A row's cells, and in place of some a part that many rows share, where one was made for it.
+    void write_row(std::string_view input, const check_result& r, std::string_view place, const division& d)
     {
-        reasons_.clear();
-        for (reason reason : all_reasons)
-            if (r.reasons & reason)
-                reasons_.append(reasons_.empty() ? "" : ";").append(reason_code(reason));
-        notes_.clear();
-        for (note note : all_notes)
-            if (r.notes & note)
-                notes_.append(notes_.empty() ? "" : ";").append(note_code(note));
-        const nationality* n = r.nation();
-        row_out row(rows_, input.size() + 18 + reasons_.size() + notes_.size() + piece.size() + d.province.size() +
-                               d.prefecture.size() + d.county.size() + d.successors.size() +
-                               (n ? std::strlen(n->chinese) + std::strlen(n->english) + 16 : 0) + 64);
-        // The one cell that is not the program's own; a valid number's is letters and digits only.
-        r.valid() ? row.plain(input) : row.text(input);
-        r.has_number ? row.plain(std::string_view(r.number.data(), 18)) : row.none();
-        if (pieces_ && r.valid() && r.notes == 0 && r.number_kind == kind::resident)
-            row.piece(pieces_->valid_resident(), verdict_fields);
-        else
-            put_verdict_cells(row, r, reasons_, notes_);
-        if (!piece.empty())
-            row.piece(piece, place_fields);
-        else
-            put_place_cells(row, r, d);
-        char digits[10];
-        if (r.has_date) {
-            format_iso_date(r.birth, digits);
-            row.plain(std::string_view(digits, 10));
-        } else {
-            row.none();
-        }
-        r.has_date && !(r.reasons & reason_future) ? row.integer(age_on(r.birth, options_.as_of)) : row.none();
-        r.has_sequence ? row.plain(sex_name(r.male())) : row.none();
-        put_digits(digits, static_cast<std::uint32_t>(r.sequence), 3);
-        r.has_sequence ? row.plain(std::string_view(digits, 3)) : row.none();
-        r.right_check ? row.plain(std::string_view(&r.right_check, 1)) : row.none();
-        if (n) {
-            put_digits(digits, n->numeric, 3);
-            row.plain(std::string_view(digits, 3));
-            row.plain(n->alpha_3);
-            row.text(n->chinese);
-            row.text(n->english);
-        } else if (pieces_) {
-            row.piece(pieces_->no_nationality(), nationality_fields);
-        } else {
-            put_no_nationality(row);
-        }
-        row.end();
+        const check_row row(input, r, options_, d);
+        const bool shared = pieces_ != nullptr;
+        const bool valid_resident = shared && r.valid() && r.notes == 0 && r.number_kind == kind::resident;
+        const shared_part parts[] = {
+            {verdict_fields, valid_resident ? pieces_->valid_resident() : std::string_view{}},
+            {place_fields, place},
+            {sequence_fields, shared ? pieces_->sequence(r) : std::string_view{}},
+            {check_character_fields, shared ? pieces_->check_character(r) : std::string_view{}},
+            {nationality_fields, shared && !r.nation() ? pieces_->no_nationality() : std::string_view{}},
+        };
+        std::size_t piece_bytes = 0;
+        for (const shared_part& p : parts)
+            piece_bytes += p.bytes.size();
+        row_out out(rows_, piece_bytes);
+        for_each_field(
+            parts,
+            [&](std::size_t i) {
+                cell c = row.at(i);
+                if (i == static_cast<std::size_t>(check_field::input) && r.valid())
+                    c.type = cell_type::plain; // letters and digits only
+                out.put(c);
+            },
+            [&](const shared_part& p) { out.piece(p.bytes, p.fields.size()); });
+        out.end();
     }
 
     void write_summary()
@@ -388,10 +198,10 @@ private:
             return;
         }
         row_writer summary(out_, args_.common.output, names);
-        std::vector<cell> cells;
+        row_out row(summary, 0);
         for (std::uint64_t n : counts)
-            cells.push_back(cell::of_int(static_cast<std::int64_t>(n)));
-        summary.row(cells);
+            row.integer(static_cast<std::int64_t>(n));
+        row.end();
         summary.finish();
     }
 
@@ -401,7 +211,6 @@ private:
     const registry& regions_;
     row_writer rows_;
     idnumber::tally counts_;
-    std::string reasons_, notes_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
     const row_pieces* pieces_;

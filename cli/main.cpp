@@ -1,18 +1,21 @@
 // velunor-cli: checks, decodes and makes identity numbers; the arguments, handed to the subcommands.
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <iostream>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "subcommands.hpp"
 #include "platform.hpp"
+#include "subcommands.hpp"
+#include "words.hpp"
 
 #ifndef VELUNOR_VERSION
 #define VELUNOR_VERSION "0"
@@ -29,31 +32,40 @@ struct common_options {
     bool bom = false;
 };
 
-// A choice among names: the option holds the name, checked by the parser against the keys.
-template <class T>
-T chosen(const std::map<std::string, T>& names, const std::string& name)
-{
-    return names.at(name);
-}
+const std::map<std::string, cli::format> formats{
+    {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
 
-template <class T>
-std::vector<std::string> keys(const std::map<std::string, T>& names)
+std::vector<std::string> format_names()
 {
     std::vector<std::string> out;
-    for (const auto& [key, value] : names)
-        out.push_back(key);
+    for (const auto& [name, value] : formats)
+        out.push_back(name);
     return out;
 }
 
-const std::map<std::string, cli::format> formats{
-    {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
-const std::map<std::string, idnumber::region_rule> region_rules{{"strict", idnumber::region_rule::strict},
-                                                                {"known", idnumber::region_rule::known},
-                                                                {"off", idnumber::region_rule::off}};
-const std::map<std::string, idnumber::sex> sexes{{"male", idnumber::sex::male}, {"female", idnumber::sex::female}};
-const std::map<std::string, idnumber::code_set> code_sets{{"current", idnumber::code_set::current},
-                                                          {"2009", idnumber::code_set::list_2009},
-                                                          {"period", idnumber::code_set::period}};
+// The words an option takes, shown in its --help (":{known,off,strict}"), alphabetically; the library reads
+// them after the parse, with its own messages.
+CLI::Validator shown_words(std::vector<std::string_view> words)
+{
+    std::sort(words.begin(), words.end());
+    std::string set = "{";
+    for (std::string_view word : words)
+        set.append(set.size() > 1 ? "," : "").append(word);
+    return CLI::Validator([](const std::string&) { return std::string(); }, set + "}");
+}
+
+// An option's word as the library reads it into `value`; false, its message said after the option's name,
+// when it is not one.
+template <class T>
+bool read_word(const idnumber::result<T>& word, std::string_view option, T& value)
+{
+    if (!word) {
+        cli::diagnose(std::string(option) + ": " + word.error());
+        return false;
+    }
+    value = word.value();
+    return true;
+}
 
 // --as-of and --format, on each subcommand.
 void add_common_options(CLI::App* command, common_options& options)
@@ -62,7 +74,7 @@ void add_common_options(CLI::App* command, common_options& options)
         command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
             ->type_name("DATE");
     command->add_option("--format", options.output, "Output format (default text)")
-        ->check(CLI::IsMember(keys(formats)))
+        ->check(CLI::IsMember(format_names()))
         ->type_name("FORMAT");
     command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
 }
@@ -70,7 +82,7 @@ void add_common_options(CLI::App* command, common_options& options)
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const common_options& options, cli::common_args& common)
 {
-    common.output = chosen(formats, options.output);
+    common.output = formats.at(options.output);
     if (options.bom && common.output != cli::format::csv) {
         std::fprintf(stderr, "velunor-cli: --bom: only CSV output begins with a byte-order mark (--format csv)\n");
         return false;
@@ -89,45 +101,35 @@ bool resolve_common(const common_options& options, cli::common_args& common)
     return true;
 }
 
-// A whole number as an option gives it: decimal digits only (leading zeros are decimal too), from `least`.
-bool read_number(const std::string& text, std::string_view option, std::uint64_t least, std::uint64_t& value)
+// The names of the program's subcommands, in the order of its --help.
+std::vector<std::string> subcommand_names(const CLI::App& app)
 {
-    const std::string range = std::to_string(least) + " to 18446744073709551615";
-    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits) {
-        cli::diagnose(std::string(option) + ": " + idnumber::quoted(text) +
-                      " is not a whole number in decimal digits (" + range + ")");
-        return false;
-    }
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range || end != text.data() + text.size()) {
-        cli::diagnose(std::string(option) + ": " + text + " is more than 18446744073709551615");
-        return false;
-    }
-    if (value < least) {
-        cli::diagnose(std::string(option) + ": " + text + " is less than " + std::to_string(least) + " (" + range +
-                      ")");
-        return false;
-    }
-    return true;
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    return names;
 }
 
-const char* const subcommands[] = {"check", "make", "regions"};
-
 // A first argument that is neither a subcommand nor an option of the program, named, with where to look.
-bool unknown_first(int argc, char** argv)
+bool unknown_first(const std::vector<std::string>& subcommands, int argc, char** argv)
 {
     if (argc < 2)
         return false;
     const std::string_view first = argv[1];
-    for (std::string_view known : {"check", "make", "regions", "-h", "--help", "--version"})
+    if (std::find(subcommands.begin(), subcommands.end(), first) != subcommands.end())
+        return false;
+    for (std::string_view known : {"-h", "--help", "--version"})
         if (first == known)
             return false;
-    if (first.starts_with('-'))
+    if (first.starts_with('-')) {
         cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
-    else
-        cli::diagnose("unknown subcommand '" + std::string(first) +
-                      "': the subcommands are check, make and regions (see velunor-cli --help)");
+        return true;
+    }
+    std::string names; // "check, make and regions"
+    for (std::size_t i = 0; i < subcommands.size(); ++i)
+        names.append(i == 0 ? "" : i + 1 == subcommands.size() ? " and " : ", ").append(subcommands[i]);
+    cli::diagnose("unknown subcommand '" + std::string(first) + "': the subcommands are " + names +
+                  " (see velunor-cli --help)");
     return true;
 }
 
@@ -145,7 +147,7 @@ int written_help(int status)
 } // namespace
 
 // The program on every system: POSIX systems enter it from main below, Windows from wmain
-// (windows/platform_windows.cpp), which hands it the UTF-16 command line in UTF-8.
+// (windows/main_windows.cpp), which hands it the UTF-16 command line in UTF-8.
 int velunor_cli_main(int argc, char** argv)
 {
     cli::platform::prepare_streams();
@@ -153,17 +155,6 @@ int velunor_cli_main(int argc, char** argv)
                  "velunor-cli"};
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
-    // A usage error is one line, as every start-up failure of the program.
-    std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
-    if (argc >= 2)
-        for (const char* known : subcommands)
-            if (std::string_view(argv[1]) == known)
-                used += std::string(" ") + known;
-    app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
-        return "velunor-cli: " + cli::visible(e.what()) + " (see " + used + " --help)\n";
-    });
-    if (unknown_first(argc, argv))
-        return cli::exit_usage;
 
     common_options check_globals, make_globals, regions_globals;
     cli::check_args check;
@@ -175,9 +166,11 @@ int velunor_cli_main(int argc, char** argv)
     add_common_options(check_command, check_globals);
     check_command->add_option("numbers", check.numbers, "Numbers to check; none or - reads standard input")
         ->type_name("NUMBER");
-    std::string region_rule = "strict";
-    check_command->add_option("--regions", region_rule, "Region rule (default strict)")
-        ->check(CLI::IsMember(keys(region_rules)))
+    std::string region_rule = std::string(idnumber::region_rule_name(idnumber::region_rule::strict));
+    check_command->add_option("--regions", region_rule, "Region rule (default " + region_rule + ")")
+        ->check(shown_words({idnumber::region_rule_name(idnumber::region_rule::strict),
+                             idnumber::region_rule_name(idnumber::region_rule::known),
+                             idnumber::region_rule_name(idnumber::region_rule::off)}))
         ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
 
@@ -205,10 +198,14 @@ int velunor_cli_main(int argc, char** argv)
                      "Near misses, each with one fault drawn among these (check,date,future,early,region,period,"
                      "length,character,nationality,china)")
         ->type_name("FAULT[,FAULT...]");
-    std::string sex, code_set = "current";
-    make_command->add_option("--sex", sex, "Sex")->check(CLI::IsMember(keys(sexes)))->type_name("SEX");
-    make_command->add_option("--codes", code_set, "Which division codes (default current)")
-        ->check(CLI::IsMember(keys(code_sets)))
+    std::string sex, code_set = std::string(idnumber::code_set_name(idnumber::code_set::current));
+    auto* sex_option = make_command->add_option("--sex", sex, "Sex (M, F, 男 and 女 too)")
+                           ->check(shown_words({idnumber::sex_name(true), idnumber::sex_name(false)}))
+                           ->type_name("SEX");
+    make_command->add_option("--codes", code_set, "Which division codes (default " + code_set + ")")
+        ->check(shown_words({idnumber::code_set_name(idnumber::code_set::current),
+                             idnumber::code_set_name(idnumber::code_set::list_2009),
+                             idnumber::code_set_name(idnumber::code_set::period)}))
         ->type_name("CODES");
     auto* seed = make_command
                      ->add_option("--seed", seed_text,
@@ -221,10 +218,23 @@ int velunor_cli_main(int argc, char** argv)
         app.add_subcommand("regions", "List the divisions with their periods of use, or those matching QUERY");
     add_common_options(regions_command, regions_globals);
     regions_command->add_option("query", regions.query, "A code prefix or a name (广东省/广州市)")->type_name("QUERY");
+    // Of the code sets, regions lists the history (the default) or the 2009 list.
+    const std::string_view list_2009 = idnumber::code_set_name(idnumber::code_set::list_2009);
     std::string codes;
-    regions_command->add_option("--codes", codes, "The 2009 list's table")
-        ->check(CLI::IsMember({"2009"}))
-        ->type_name("2009");
+    auto* regions_codes = regions_command->add_option("--codes", codes, "The 2009 list's table")
+                              ->check(shown_words({list_2009}))
+                              ->type_name(std::string(list_2009));
+
+    // A usage error is one line, as every start-up failure of the program.
+    const std::vector<std::string> subcommands = subcommand_names(app);
+    std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
+    if (argc >= 2 && std::find(subcommands.begin(), subcommands.end(), argv[1]) != subcommands.end())
+        used.append(" ").append(argv[1]);
+    app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
+        return "velunor-cli: " + cli::visible(e.what()) + " (see " + used + " --help)\n";
+    });
+    if (unknown_first(subcommands, argc, argv))
+        return cli::exit_usage;
 
     try {
         app.parse(argc, argv);
@@ -234,20 +244,24 @@ int velunor_cli_main(int argc, char** argv)
     }
 
     if (check_command->parsed()) {
-        check.regions = chosen(region_rules, region_rule);
-        if (!resolve_common(check_globals, check.common))
+        if (!read_word(idnumber::parse_region_rule(region_rule), "--regions", check.regions) ||
+            !resolve_common(check_globals, check.common))
             return cli::exit_usage;
         return cli::run_check(check);
     }
     if (make_command->parsed()) {
-        if (!sex.empty())
-            make.request.only_sex = chosen(sexes, sex);
-        make.request.codes = chosen(code_sets, code_set);
-        if (!read_number(count_text, "--count", 1, make.request.count))
+        idnumber::sex only = idnumber::sex::male;
+        if (sex_option->count() > 0) {
+            if (!read_word(idnumber::parse_sex(sex), "--sex", only))
+                return cli::exit_usage;
+            make.request.only_sex = only;
+        }
+        if (!read_word(idnumber::parse_code_set(code_set), "--codes", make.request.codes) ||
+            !read_word(idnumber::parse_whole_number(count_text, 1), "--count", make.request.count))
             return cli::exit_usage;
         if (seed->count() > 0) {
             std::uint64_t value = 0;
-            if (!read_number(seed_text, "--seed", 0, value))
+            if (!read_word(idnumber::parse_whole_number(seed_text, 0), "--seed", value))
                 return cli::exit_usage;
             make.request.seed = value;
         }
@@ -255,10 +269,14 @@ int velunor_cli_main(int argc, char** argv)
             return cli::exit_usage;
         return cli::run_make(make);
     }
+    if (regions_codes->count() > 0 && codes != list_2009) {
+        cli::diagnose("--codes: " + idnumber::quoted(codes) + " not in {" + std::string(list_2009) + "}");
+        return cli::exit_usage;
+    }
     if (!resolve_common(regions_globals, regions.common))
         return cli::exit_usage;
     regions.as_of_given = !regions_globals.as_of.empty();
-    regions.list_2009 = codes == "2009";
+    regions.list_2009 = regions_codes->count() > 0;
     return cli::run_regions(regions);
 }
 

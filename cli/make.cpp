@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,7 +10,9 @@
 #include "ordered_output.hpp"
 #include "platform.hpp"
 #include "progress.hpp"
+#include "rows.hpp"
 #include "subcommands.hpp"
+#include "words.hpp"
 
 namespace velunor::cli {
 
@@ -18,57 +20,11 @@ using namespace velunor::idnumber;
 
 namespace {
 
-std::vector<std::string_view> made_fields(bool kinds)
+// The fields of a made number's row: the kinds' and the near misses' only when asked for, so that a resident's
+// rows stay as they were.
+std::size_t made_fields(const make_plan& plan)
 {
-    std::vector<std::string_view> fields{"number", "code",       "province", "prefecture",
-                                         "county", "birth_date", "sex",      "sequence"};
-    // The kinds' and the near misses' columns only when asked for, so that a resident's rows stay as they were.
-    if (kinds)
-        fields.insert(fields.end(),
-                      {"kind", "nationality", "nationality_alpha_3", "nationality_zh", "nationality_en", "fault"});
-    return fields;
-}
-
-// One made number's row in each format: its parts as written (a near miss's unused code, its day that does
-// not exist), a foreigner's number by its accepting province and nationality.
-void write_made(row_writer& rows, writer& out, format f, const make_plan& plan, std::uint64_t i, bool kinds,
-                std::vector<cell>& cells)
-{
-    const made m = plan.number(i);
-    if (f == format::text) {
-        out.put(m.text());
-        out.put('\n');
-        return;
-    }
-    const drawn& n = m.parts;
-    const kind k = plan.number_kind();
-    const made_details details = plan.details(m);
-    const division& d = details.place;
-    char digits[6], date[10], sequence[3], numeric[3];
-    put_digits(digits, details.code, 6);
-    put_digits(sequence, static_cast<std::uint32_t>(n.sequence), 3);
-    format_iso_date(n.birth, date);
-    const auto name = [](std::string_view s) { return s.empty() ? cell::none() : cell::of_plain(s); };
-    cells.clear();
-    cells.push_back(cell::of_plain(m.text()));
-    cells.push_back(cell::of_plain(std::string_view(digits, 6)));
-    cells.push_back(name(d.province));
-    cells.push_back(name(d.prefecture));
-    cells.push_back(name(d.county));
-    cells.push_back(cell::of_plain(std::string_view(date, 10)));
-    cells.push_back(cell::of_plain(sex_name(n.sequence % 2 == 1)));
-    cells.push_back(cell::of_plain(std::string_view(sequence, 3)));
-    if (kinds) {
-        cells.push_back(cell::of_plain(kind_code(k)));
-        const nationality* nation = details.nation;
-        put_digits(numeric, n.code % 1000, 3);
-        cells.push_back(details.foreign ? cell::of_plain(std::string_view(numeric, 3)) : cell::none());
-        cells.push_back(nation ? cell::of_plain(nation->alpha_3) : cell::none());
-        cells.push_back(nation ? cell::of(nation->chinese) : cell::none());
-        cells.push_back(nation ? cell::of(nation->english) : cell::none());
-        cells.push_back(m.fault_carried ? cell::of_plain(fault_code(*m.fault_carried)) : cell::none());
-    }
-    rows.row(cells);
+    return plan.kinds_asked() ? make_fields.size() : make_resident_fields;
 }
 
 // The words of a request that leave no number, alone or together: "--born 2030", "--age 18 and --born 2010".
@@ -93,9 +49,7 @@ std::string emptied_by(const make_request& request, const civil_date& as_of, con
         const auto plan = plan_make(alone, as_of, regions);
         return plan && plan.value().space().size() > 0;
     };
-    const char* const codes = request.codes == code_set::current     ? "current"
-                              : request.codes == code_set::list_2009 ? "2009"
-                                                                     : "period";
+    const std::string_view codes = code_set_name(request.codes);
     // The fewest words that leave nothing: one alone, else two, else all three.
     for (unsigned size = 1; size <= 3; ++size)
         for (unsigned chosen = 1; chosen < 8; ++chosen) {
@@ -117,7 +71,7 @@ std::string emptied_by(const make_request& request, const civil_date& as_of, con
                 out.append(" (with --codes ").append(codes).append(")");
             return out + (size == 1 ? " leaves" : " leave") + " no number";
         }
-    return std::string("--codes ") + codes + (request.only_sex ? " and --sex leave" : " leaves") + " no number";
+    return "--codes " + std::string(codes) + (request.only_sex ? " and --sex leave" : " leaves") + " no number";
 }
 
 constexpr std::uint64_t numbers_chunk = 1024; // numbers a worker makes at a time
@@ -176,10 +130,8 @@ int run_make(const make_args& args)
     make_request request = args.request;
     // Without a seed --all runs in index order (code, date, sequence) and --count draws from a fresh seed.
     const bool drawn_seed = !request.seed && !request.all;
-    if (drawn_seed) {
-        std::random_device device;
-        request.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }
+    if (drawn_seed)
+        request.seed = fresh_seed();
     auto planned = plan_make(request, as_of, regions);
     const bool empty = planned && planned.value().space().size() == 0;
     if (!planned || empty) {
@@ -201,16 +153,21 @@ int run_make(const make_args& args)
                  " makes these numbers again)");
 
     writer out(1, args.common.bom);
-    const bool kinds = request.kind || request.invalid;
-    row_writer rows(out, args.common.output, made_fields(kinds));
+    const std::size_t fields = made_fields(plan);
+    row_writer rows(out, args.common.output, field_names(std::span(make_fields).first(fields)));
     progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "made", count);
-    std::vector<cell> cells;
     if (args.common.output == format::text && count >= 4 * numbers_chunk) {
         write_numbers_in_parallel(plan, out, shown);
     } else {
         // A stop signal ends the run after the row in hand, so that the output is whole rows.
         for (std::uint64_t i = 0; i < count && out.ok() && platform::stop_signal() == 0; ++i) {
-            write_made(rows, out, args.common.output, plan, i, kinds, cells);
+            const made m = plan.number(i);
+            if (args.common.output == format::text) { // the number alone
+                out.put(m.text());
+                out.put('\n');
+            } else {
+                put_row(rows, made_row(plan, m), fields);
+            }
             shown.tick(i);
         }
     }

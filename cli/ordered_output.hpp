@@ -1,7 +1,6 @@
 // Work done in pieces on several threads and handed on in the order it was taken: every parallel writer's ring.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,18 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform.hpp"
-
 namespace velunor::cli {
 
 // How many threads a parallel run starts: one for each processor it may use, up to 16 (more gained nothing
 // measurable). On fewer processors than the machine has, more threads only take turns and spread each
 // block's rows over more of the cache.
-inline unsigned worker_threads()
-{
-    const unsigned usable = platform::usable_processors();
-    return std::clamp(usable != 0 ? usable : std::thread::hardware_concurrency(), 1u, 16u);
-}
+unsigned worker_threads();
 
 // A slot's state, set by one thread and waited for by another. A mutex and a condition variable rather than
 // std::atomic::wait: where a system has no futex, libstdc++ 12 (MinGW's) waits on a condition variable without

@@ -1,38 +1,19 @@
-// Buffered output in large blocks, rows as CSV, JSON lines or a JSON array, and the run's own messages.
+// Buffered output in large blocks, and rows as CSV, JSON lines or a JSON array.
 #include "output.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
 
 #include "platform.hpp"
-#include "subcommands.hpp"
 
 namespace velunor::cli {
 
 void detail::copy_long(char* at, const char* from, std::size_t n)
 {
     std::memcpy(at, from, n);
-}
-
-void diagnose(const std::string& message)
-{
-    std::fprintf(stderr, "velunor-cli: %s\n", visible(message).c_str());
-}
-
-int finish_output(writer& out, int status)
-{
-    out.flush();
-    if (out.closed())
-        return exit_closed;
-    if (out.error() != 0) {
-        diagnose(std::string("cannot write the output: ") + std::strerror(out.error()));
-        return exit_usage;
-    }
-    return status;
 }
 
 void writer::flush()
@@ -97,6 +78,14 @@ row_writer::row_writer(writer& out, format f, std::vector<std::string_view> fiel
         keys_.push_back(std::move(key));
         frame_room_ += keys_.back().size() + detail::integer_room + 8;
     }
+}
+
+std::vector<std::string_view> field_names(std::span<const idnumber::field> fields)
+{
+    std::vector<std::string_view> names;
+    for (const idnumber::field& f : fields)
+        names.push_back(f.name);
+    return names;
 }
 
 void row_writer::begin()
@@ -165,48 +154,24 @@ bool needs_no_escape(std::string_view value)
     return true;
 }
 
-} // namespace
-
-void row_writer::row(const std::vector<cell>& cells)
+// The room a row reserves: its frame and its texts, each byte of which may become a \u00XX escape (or a stray
+// byte U+FFFD) and each list item a quoted string, and room for the cells put() of a usual row, whose texts are
+// not counted beforehand.
+std::size_t row_room(std::size_t frame, std::size_t text_bytes)
 {
-    std::size_t text_bytes = 0;
-    for (const cell& c : cells)
-        text_bytes += c.str.size();
-    row_out out(*this, text_bytes);
-    const std::size_t n = format_ == format::csv ? cells.size() : std::min(cells.size(), fields_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const cell& c = cells[i];
-        switch (c.kind) {
-        case cell::absent:
-            out.none();
-            break;
-        case cell::text:
-            out.text(c.str);
-            break;
-        case cell::plain:
-            out.plain(c.str);
-            break;
-        case cell::integer:
-            out.integer(c.number);
-            break;
-        case cell::boolean:
-            out.boolean(c.number != 0);
-            break;
-        case cell::list:
-            out.list(c.str);
-            break;
-        }
-    }
-    out.end();
+    constexpr std::size_t usual_cell_text = 256;
+    return frame + 6 * (text_bytes + usual_cell_text);
 }
 
-// Room for the row's frame and its texts, each byte of which may become a \u00XX escape (or a stray byte
-// U+FFFD) and each list item a quoted string.
+} // namespace
+
 row_out::row_out(row_writer& rows, std::size_t text_bytes)
     : rows_(rows), out_(rows.out_), csv_(rows.format_ == format::csv)
 {
     rows_.begin();
-    at_ = out_.reserve(rows_.frame_room_ + 6 * text_bytes);
+    const std::size_t room = row_room(rows_.frame_room_, text_bytes);
+    at_ = out_.reserve(room);
+    end_ = at_ + room;
     if (csv_)
         return;
     if (rows_.format_ == format::json) {
@@ -217,9 +182,21 @@ row_out::row_out(row_writer& rows, std::size_t text_bytes)
 }
 
 row_out::row_out(row_writer& rows, writer& out, std::size_t first_field, std::size_t text_bytes)
-    : rows_(rows), out_(out), csv_(rows.format_ == format::csv), at_(out.reserve(rows.frame_room_ + 6 * text_bytes)),
-      field_(first_field)
-{}
+    : rows_(rows), out_(out), csv_(rows.format_ == format::csv), field_(first_field)
+{
+    const std::size_t room = row_room(rows_.frame_room_, text_bytes);
+    at_ = out_.reserve(room);
+    end_ = at_ + room;
+}
+
+// What the row holds so far goes into the output (a stream may write it out), and room is reserved after it.
+void row_out::make_room(std::size_t text_bytes)
+{
+    out_.commit(at_);
+    const std::size_t room = row_room(rows_.frame_room_, text_bytes);
+    at_ = out_.reserve(room);
+    end_ = at_ + room;
+}
 
 void row_out::text(std::string_view s)
 {

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "rows.hpp"
 
 namespace velunor::cli {
 
@@ -125,22 +128,6 @@ private:
     int error_ = 0;
 };
 
-// One value of a row, as row_out writes them: absent, text, plain text, a whole number, a truth value, or a list.
-struct cell {
-    enum kind_t { absent, text, plain, integer, boolean, list } kind = absent;
-    std::string_view str;
-    std::int64_t number = 0;
-
-    static cell none() { return {}; }
-    static cell of(std::string_view s) { return {text, s, 0}; }
-    // Text the program itself made or took from its tables (digits, dates, names): no quote, comma,
-    // backslash, line break or control character, so written as it is in every format.
-    static cell of_plain(std::string_view s) { return {plain, s, 0}; }
-    static cell of_int(std::int64_t n) { return {integer, {}, n}; }
-    static cell of_bool(bool b) { return {boolean, {}, b ? 1 : 0}; }
-    static cell of_list(std::string_view s) { return {list, s, 0}; }
-};
-
 class row_out;
 
 // Rows under a header of field names; text rows are the caller's own lines.
@@ -151,8 +138,6 @@ public:
     // The CSV header or the JSON array's '[', once: before the first row, or at finish() when there is none.
     void begin();
     bool begun() const { return begun_; }
-    // A row of `cells`, one for each field; a row written cell by cell is a row_out.
-    void row(const std::vector<cell>& cells);
     // Closes a JSON array; call once after the last row.
     void finish();
     // Whether no row has been written yet, and from now on one has (rows written elsewhere follow).
@@ -172,14 +157,18 @@ private:
     bool begun_;
 };
 
+// The names of a library row's fields, for a row_writer.
+std::vector<std::string_view> field_names(std::span<const idnumber::field> fields);
+
 // One row written straight into the output, a cell at a time in the order of the fields: each call puts the
 // field's separator (CSV) or key (JSON) and then its value. Absent is empty in CSV and null in JSON; text is
-// the input's, quoted or escaped as it needs; plain text is the program's own (digits, dates, names: no quote,
-// comma, backslash, line break or control character), written as it is; a list is ';'-separated, as it is in
-// CSV and an array in JSON.
+// the input's, quoted or escaped as it needs; plain text is the library's own (digits, dates, codes, names: no
+// quote, comma, backslash, line break or control character), written as it is; a list is ';'-separated, as it
+// is in CSV and an array in JSON.
 class row_out {
 public:
-    // `text_bytes`: at least the bytes of all the texts and lists the row will hold.
+    // `text_bytes`: at least the bytes of the texts, lists and pieces the row will hold beside the cells put():
+    // each of those makes room for its own.
     row_out(row_writer& rows, std::size_t text_bytes);
     // A part of a row, its cells from `first_field` on, into `out`: cells that many rows share, made once and
     // then put into each by piece(). Ended by end_part().
@@ -211,6 +200,26 @@ public:
         at_ = detail::put_bytes(at_, b ? std::string_view("true") : std::string_view("false"));
     }
     void list(std::string_view s);
+    // A library row's cell, by its type.
+    void put(const idnumber::cell& c)
+    {
+        if (static_cast<std::size_t>(end_ - at_) < rows_.frame_room_ + 6 * c.text.size()) [[unlikely]]
+            make_room(c.text.size());
+        if (!c.present)
+            return none();
+        switch (c.type) {
+        case idnumber::cell_type::text:
+            return text(c.text);
+        case idnumber::cell_type::plain:
+            return plain(c.text);
+        case idnumber::cell_type::integer:
+            return integer(c.number);
+        case idnumber::cell_type::boolean:
+            return boolean(c.number != 0);
+        case idnumber::cell_type::list:
+            return list(c.text);
+        }
+    }
     // `fields` cells made as a part of a row for the same fields, copied as they are.
     void piece(std::string_view bytes, std::size_t fields)
     {
@@ -223,6 +232,8 @@ public:
     void end_part() { out_.commit(at_); }
 
 private:
+    // Room for a text of `text_bytes` and the rest of the row, after what the row holds so far.
+    void make_room(std::size_t text_bytes);
     void next()
     {
         if (!csv_)
@@ -236,8 +247,19 @@ private:
     writer& out_;
     bool csv_;
     char* at_;
+    char* end_; // of the room reserved
     std::size_t field_ = 0;
 };
+
+// A library row's first `fields` cells as one row.
+template <class Row>
+void put_row(row_writer& rows, const Row& row, std::size_t fields)
+{
+    row_out out(rows, 0);
+    for (std::size_t i = 0; i < fields; ++i)
+        out.put(row.at(i));
+    out.end();
+}
 
 // Text as it can be shown on a terminal: control characters (C0, DEL, C1, and the marks that reorder or
 // hide text), bytes that are not UTF-8, and the backslash as escapes (\x1b, \\); the rest as it is.

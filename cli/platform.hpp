@@ -38,4 +38,10 @@ bool readable(int fd, int milliseconds);
 // 0 when that cannot be told.
 unsigned usable_processors();
 
+#ifdef _WIN32
+// Windows' start (from wmain): `program` given the UTF-16 command line in UTF-8, with standard output and error
+// that are consoles written to them in UTF-16; its status.
+int run_program(int argc, wchar_t** wide_argv, int (*program)(int argc, char** argv));
+#endif
+
 } // namespace velunor::cli::platform

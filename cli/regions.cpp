@@ -1,14 +1,49 @@
 // regions: the divisions of the history or of the 2009 list, those in use on a date, or those matching a query
 // with all that lie within them.
+#include <span>
 #include <string>
 #include <vector>
 
-#include "layout.hpp"
+#include "rows.hpp"
 #include "subcommands.hpp"
 
 namespace velunor::cli {
 
 using namespace velunor::idnumber;
+
+namespace {
+
+// "440103  county  广东省/广州市/荔湾区  1983-  -> 440104": a division's line in text output.
+void put_text(writer& out, const division& d, const region_row& row)
+{
+    out.put(row[region_field::code].text);
+    out.put("  ");
+    out.put(row[region_field::level].text);
+    out.put("  ");
+    out.put(row[region_field::province].text);
+    if (d.level == division_level::county && !d.prefecture.empty()) {
+        out.put('/');
+        out.put(d.prefecture);
+    }
+    if (d.level != division_level::province) {
+        out.put('/');
+        out.put(row[region_field::name].text);
+    }
+    if (const cell from = row[region_field::from]; from.present) {
+        out.put("  ");
+        out.put(from.text);
+        out.put('-');
+        if (const cell until = row[region_field::until]; until.present)
+            out.put(std::to_string(until.number - 1)); // the last year in use
+    }
+    if (const cell successors = row[region_field::successors]; !successors.text.empty()) {
+        out.put("  -> ");
+        out.put(successors.text);
+    }
+    out.put('\n');
+}
+
+} // namespace
 
 int run_regions(const regions_args& args)
 {
@@ -25,53 +60,13 @@ int run_regions(const regions_args& args)
         return exit_invalid;
     }
     writer out(1, args.common.bom);
-    row_writer rows(out, args.common.output,
-                    {"code", "province", "prefecture", "name", "level", "from", "until", "successors"});
-    std::vector<cell> cells;
+    row_writer rows(out, args.common.output, field_names(region_fields));
     for (const division& d : all) {
-        char code_digits[6];
-        put_digits(code_digits, d.code, 6);
-        const std::string_view code(code_digits, 6);
-        const std::string_view name = own_name(d);
-        if (args.common.output == format::text) {
-            out.put(code);
-            out.put("  ");
-            out.put(level_name(d.level));
-            out.put("  ");
-            out.put(d.province);
-            if (d.level == division_level::county && !d.prefecture.empty()) {
-                out.put('/');
-                out.put(d.prefecture);
-            }
-            if (d.level != division_level::province) {
-                out.put('/');
-                out.put(name);
-            }
-            if (d.from != 0) {
-                out.put("  ");
-                out.put(std::to_string(d.from));
-                out.put('-');
-                if (d.until != 0)
-                    out.put(std::to_string(d.until - 1));
-            }
-            if (!d.successors.empty()) {
-                out.put("  -> ");
-                out.put(d.successors);
-            }
-            out.put('\n');
-        } else {
-            cells.clear();
-            cells.push_back(cell::of_plain(code));
-            cells.push_back(cell::of_plain(d.province));
-            cells.push_back(d.prefecture.empty() || d.level == division_level::province ? cell::none()
-                                                                                        : cell::of_plain(d.prefecture));
-            cells.push_back(cell::of_plain(name));
-            cells.push_back(cell::of_plain(level_name(d.level)));
-            cells.push_back(d.from != 0 ? cell::of_int(d.from) : cell::none());
-            cells.push_back(d.until != 0 ? cell::of_int(d.until) : cell::none());
-            cells.push_back(cell::of_list(d.successors));
-            rows.row(cells);
-        }
+        const region_row row(d);
+        if (args.common.output == format::text)
+            put_text(out, d, row);
+        else
+            put_row(rows, row, region_fields.size());
         if (!out.ok())
             break;
     }

@@ -1,7 +1,6 @@
-// The three subcommands over the library: what each reads, checks or draws, and how it writes its rows.
+// The three subcommands over the library: what each is given, and its run.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,15 +9,9 @@
 #include "dates.hpp"
 #include "make.hpp"
 #include "output.hpp"
+#include "status.hpp"
 
 namespace velunor::cli {
-
-// Exit statuses: 0 all well (check: every number valid), 1 check found an invalid number or regions found no
-// division, 2 usage or
-// input/output error; 141 when the reader of standard output went away, quietly, as after SIGPIPE.
-inline constexpr int exit_invalid = 1;
-inline constexpr int exit_usage = 2;
-inline constexpr int exit_closed = 141;
 
 struct common_args {
     idnumber::civil_date as_of;
@@ -50,15 +43,5 @@ struct regions_args {
 int run_check(const check_args& args);
 int run_make(const make_args& args);
 int run_regions(const regions_args& args);
-
-inline std::string_view sex_name(bool male)
-{
-    return male ? "male" : "female";
-}
-
-// One line on standard error, "velunor-cli: " first.
-void diagnose(const std::string& message);
-// The status after the run's output: a closed pipe ends quietly, a write error is an error.
-int finish_output(writer& out, int status);
 
 } // namespace velunor::cli

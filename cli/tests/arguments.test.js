@@ -35,16 +35,38 @@ test('counts and seeds are decimal digits, leading zeros decimal, and nothing el
   for (const option of ['--count', '--seed'])
     for (const value of ['0x10', '+5', ' 5', '5 ', '-1', '1e3', '1.0', '', '５']) {
       const message = usage_error(make([option, value]), `${option} '${value}'`);
-      assert.ok(message.startsWith(`velunor-cli: ${option}: '${value}' is not a whole number in decimal digits`),
-        message);
+      assert.equal(message, `velunor-cli: ${option}: '${value}' is not a whole number from ${option === '--count' ? 1 : 0} ` +
+        'to 18446744073709551615\n');
     }
   // Too large: the value as typed.
   for (const option of ['--count', '--seed'])
     assert.ok(usage_error(make([option, '18446744073709551616']), option)
       .includes(`${option}: 18446744073709551616 is more than 18446744073709551615`));
   // --count 0: one short line that says what is allowed.
-  const zero = usage_error(make(['--count', '0']), '--count 0');
-  assert.ok(zero.length < 100 && zero.includes('1 to 18446744073709551615'), zero);
+  assert.equal(usage_error(make(['--count', '00']), '--count 00'),
+    'velunor-cli: --count: 00 is not a whole number from 1 to 18446744073709551615\n');
+});
+
+test("the words of --regions, --sex and --codes are the library's, and so are their messages", () => {
+  // A sex as people write it: the same numbers as its name.
+  for (const [word, name] of [['女', 'female'], ['F', 'female'], ['男', 'male'], ['M', 'male']]) {
+    const r = make(['--count', '20', '--seed', '1', '--sex', word]);
+    assert.equal(r.status, 0, `--sex ${word}: ${r.stderr}`);
+    assert.equal(r.stdout, make(['--count', '20', '--seed', '1', '--sex', name]).stdout, `--sex ${word}`);
+  }
+  // [arguments, the message]
+  const cases = [
+    [['check', '--regions', 'loose', '1'], "--regions: 'loose' not in {known,off,strict}"],
+    [['make', '--sex', 'other'], "--sex: 'other' not in {female,male,F,M,女,男}"],
+    [['make', '--sex', 'f'], "--sex: 'f' not in {female,male,F,M,女,男}"],
+    [['make', '--codes', '2010'], "--codes: '2010' not in {2009,current,period}"],
+    // regions lists the history or the 2009 list: of the code sets only 2009 is a word of its own.
+    [['regions', '--codes', 'current'], "--codes: 'current' not in {2009}"],
+    [['regions', '--codes', 'x'.repeat(50)], `--codes: '${'x'.repeat(40)}…' not in {2009}`],
+  ];
+  for (const [args, says] of cases)
+    assert.equal(usage_error(run([args[0], '--as-of', as_of, ...args.slice(1)]), args.join(' ')),
+      `velunor-cli: ${says}\n`);
 });
 
 test('unknown subcommands and options are named, with a pointer to --help; --as-of must be a date', () => {

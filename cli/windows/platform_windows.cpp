@@ -28,9 +28,6 @@
 #include "win_console.hpp"
 #include "win_text.hpp"
 
-// The program itself, shared by every system (main.cpp); POSIX systems enter it from main, Windows from wmain below.
-int velunor_cli_main(int argc, char** argv);
-
 namespace velunor::cli::platform {
 
 namespace {
@@ -155,10 +152,6 @@ private:
 
 // Whether standard output and error were consoles when the program started, before any relay took them.
 std::array<bool, 3> console_at_start{};
-
-} // namespace
-
-namespace {
 
 std::atomic<int> stop_requested{0};
 
@@ -286,12 +279,9 @@ unsigned usable_processors()
     return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
 }
 
-} // namespace velunor::cli::platform
-
 // The UTF-16 command line as UTF-8, whatever the console's code page, then the program itself.
-int wmain(int argc, wchar_t** wide_argv)
+int run_program(int argc, wchar_t** wide_argv, int (*program)(int argc, char** argv))
 {
-    using namespace velunor::cli::platform;
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     try {
@@ -319,7 +309,7 @@ int wmain(int argc, wchar_t** wide_argv)
         if (!relay->start())
             relay.reset();
     }
-    const int status = velunor_cli_main(argc, argv.data());
+    const int status = program(argc, argv.data());
     std::cout.flush();
     std::fflush(nullptr);
     // Output first, then error, each to its end.
@@ -327,3 +317,5 @@ int wmain(int argc, wchar_t** wide_argv)
         relay.reset();
     return status;
 }
+
+} // namespace velunor::cli::platform

@@ -1,0 +1,118 @@
+// The parts of check's rows that many rows share, made once for a run, and a place in the text form.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.hpp"
+#include "output.hpp"
+#include "rows.hpp"
+
+namespace velunor::cli {
+
+// The cells of a row from `first` to `last`, both included.
+struct field_range {
+    idnumber::check_field first, last;
+    constexpr std::size_t begin() const { return static_cast<std::size_t>(first); }
+    constexpr std::size_t end() const { return static_cast<std::size_t>(last) + 1; }
+    constexpr std::size_t size() const { return end() - begin(); }
+};
+
+// The parts of a row that many rows share, in the order of the fields: the verdict (valid to notes), the place
+// (code to successors), the sex and sequence, the check character and the nationality.
+inline constexpr field_range verdict_fields{idnumber::check_field::valid, idnumber::check_field::notes};
+inline constexpr field_range place_fields{idnumber::check_field::code, idnumber::check_field::successors};
+inline constexpr field_range sequence_fields{idnumber::check_field::sex, idnumber::check_field::sequence};
+inline constexpr field_range check_character_fields{idnumber::check_field::check_character,
+                                                    idnumber::check_field::check_character};
+inline constexpr field_range nationality_fields{idnumber::check_field::nationality,
+                                                idnumber::check_field::nationality_en};
+static_assert(verdict_fields.end() <= place_fields.begin() && place_fields.end() <= sequence_fields.begin() &&
+              sequence_fields.end() <= check_character_fields.begin() &&
+              check_character_fields.end() <= nationality_fields.begin() &&
+              nationality_fields.end() <= idnumber::check_table_fields);
+
+// The place of a row whose place's cells are a piece, or of one that names none.
+inline const idnumber::division no_place{};
+
+// A part of a row: its fields, and the bytes that many rows share when they were made for the row (else empty,
+// and its cells are the row's own).
+struct shared_part {
+    field_range fields;
+    std::string_view bytes;
+};
+
+// Calls `own(i)` for each field of a checked number's table, in order, but `shared(part)` in place of the
+// fields of each part with bytes; `parts` are in the order of their fields.
+template <class Own, class Shared>
+void for_each_field(std::span<const shared_part> parts, Own&& own, Shared&& shared)
+{
+    std::size_t i = 0;
+    for (const shared_part& p : parts) {
+        if (p.bytes.empty())
+            continue;
+        for (; i < p.fields.begin(); ++i)
+            own(i);
+        shared(p);
+        i = p.fields.end();
+    }
+    for (; i < idnumber::check_table_fields; ++i)
+        own(i);
+}
+
+// A text row's place, after "; " (or "; accepted in " for a foreigner): the code and names, a permit's region,
+// a foreigner's nationality, and when the code went out of use.
+void put_place_text(writer& out, const idnumber::check_result& r, const idnumber::division& d);
+
+// Parts of rows that many rows share, as the output's format writes them, made once: the place of a resident's
+// number for each code whose place is the same whatever the holder's birth year (all codes but the few with
+// several records); the verdict of a valid resident's number and the nationality of one without; and the
+// sex and sequence of each sequence code, and each check character. A row copies them instead of looking up
+// and writing its names and cells, which took half of a row's time.
+class row_pieces {
+public:
+    row_pieces(format f, std::vector<std::string_view> fields, const idnumber::check_options& options,
+               const idnumber::registry& regions);
+
+    // The verdict cells of a valid resident's number with no notes; the nationality cells of one without.
+    std::string_view valid_resident() const { return valid_resident_; }
+    std::string_view no_nationality() const { return no_nationality_; }
+
+    // The place's piece for a checked number, or empty when its place must be worked out.
+    std::string_view place(const idnumber::check_result& r) const
+    {
+        if (!r.entry || r.number_kind != idnumber::kind::resident)
+            return {};
+        return piece(places_, static_cast<std::size_t>(r.entry - idnumber::table::codes));
+    }
+    // The sex and sequence cells of a number with a sequence code, and its check character's cell; else empty.
+    std::string_view sequence(const idnumber::check_result& r) const
+    {
+        return r.has_sequence && !sequences_.empty() ? piece(sequences_, static_cast<std::size_t>(r.sequence))
+                                                     : std::string_view{};
+    }
+    std::string_view check_character(const idnumber::check_result& r) const
+    {
+        if (r.right_check == 0 || check_characters_.empty())
+            return {};
+        return piece(check_characters_, r.right_check == 'X' ? 10 : static_cast<std::size_t>(r.right_check - '0'));
+    }
+
+private:
+    // The pieces of one kind: where the i-th begins in the bytes, and where the last ends.
+    using starts = std::vector<std::uint32_t>;
+    std::string_view piece(const starts& s, std::size_t i) const
+    {
+        return std::string_view(bytes_).substr(s[i], s[i + 1] - s[i]);
+    }
+
+    std::string bytes_;
+    starts places_, sequences_, check_characters_;
+    std::string_view valid_resident_, no_nationality_;
+};
+
+} // namespace velunor::cli

@@ -1,0 +1,28 @@
+// The program's one-line messages, and the status a run's output leaves.
+#include "status.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "output.hpp"
+
+namespace velunor::cli {
+
+void diagnose(const std::string& message)
+{
+    std::fprintf(stderr, "velunor-cli: %s\n", visible(message).c_str());
+}
+
+int finish_output(writer& out, int status)
+{
+    out.flush();
+    if (out.closed())
+        return exit_closed;
+    if (out.error() != 0) {
+        diagnose(std::string("cannot write the output: ") + std::strerror(out.error()));
+        return exit_usage;
+    }
+    return status;
+}
+
+} // namespace velunor::cli

@@ -1,0 +1,22 @@
+// The program's exit statuses and its one-line messages on standard error.
+#pragma once
+
+#include <string>
+
+namespace velunor::cli {
+
+class writer;
+
+// Exit statuses: 0 all well (check: every number valid), 1 check found an invalid number or regions found no
+// division, 2 a usage or input/output error; 141 when the reader of standard output went away, quietly, as
+// after SIGPIPE.
+inline constexpr int exit_invalid = 1;
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_closed = 141;
+
+// One line on standard error, "velunor-cli: " first, its control characters shown as escapes.
+void diagnose(const std::string& message);
+// The status after the run's output: a closed pipe ends quietly, a write error is an error.
+int finish_output(writer& out, int status);
+
+} // namespace velunor::cli
