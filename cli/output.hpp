@@ -213,7 +213,11 @@ public:
         case idnumber::cell_type::plain:
             return plain(c.text);
         case idnumber::cell_type::integer:
-            return integer(c.number);
+            if (c.text.empty())
+                return integer(c.number);
+            next(); // its digits as the library wrote them, unquoted in every format
+            at_ = detail::put_bytes(at_, c.text);
+            return;
         case idnumber::cell_type::boolean:
             return boolean(c.number != 0);
         case idnumber::cell_type::list:

@@ -8,35 +8,9 @@
 
 namespace velunor::idnumber {
 
+using namespace detail;
+
 namespace {
-
-cell absent(cell_type type)
-{
-    return {type, false, {}, 0};
-}
-
-cell of(cell_type type, std::string_view text)
-{
-    return {type, true, text, 0};
-}
-
-// A name, absent when empty.
-cell name_or_absent(cell_type type, std::string_view text)
-{
-    return text.empty() ? absent(type) : of(type, text);
-}
-
-// A whole number, its decimal text written into `room`.
-cell integer(std::int64_t n, integer_text& room)
-{
-    const auto end = std::to_chars(room.data(), room.data() + room.size(), n).ptr;
-    return {cell_type::integer, true, std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), n};
-}
-
-cell boolean(bool b)
-{
-    return {cell_type::boolean, true, b ? "true" : "false", b ? 1 : 0};
-}
 
 cell list(std::string_view items)
 {
@@ -71,77 +45,44 @@ std::string note_list(std::uint8_t bits)
     return out;
 }
 
-check_row::check_row(std::string_view input, const check_result& r, const check_options& options, const division& place)
-    : input_(input), r_(r), options_(options), place_(place), reasons_(reason_list(r.reasons)),
-      notes_(note_list(r.notes))
+namespace {
+
+// The code of a list's one item, when its bits hold one.
+template <class Item, std::size_t N>
+std::string_view only_code(unsigned bits, const std::array<Item, N>& all, std::string_view (*code)(Item))
 {
-    // A foreigner's number of 2023 names its accepting province's code.
-    put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
-    format_iso_date(r.birth, date_);
-    put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
-    if (const nationality* n = r.nation())
-        put_digits(numeric_, static_cast<std::uint32_t>(n->numeric), 3);
+    for (Item each : all)
+        if (bits == static_cast<unsigned>(each))
+            return code(each);
+    return {};
 }
 
-cell check_row::operator[](check_field f) const
+} // namespace
+
+std::string_view check_row::reasons() const
 {
-    const cell_type type = check_fields[static_cast<std::size_t>(f)].type;
-    const check_result& r = r_;
-    const nationality* n = r.nation();
-    switch (f) {
-    case check_field::input:
-        return of(type, input_);
-    case check_field::number:
-        return r.has_number ? of(type, std::string_view(r.number.data(), 18)) : absent(type);
-    case check_field::valid:
-        return boolean(r.valid());
-    case check_field::kind:
-        return name_or_absent(type, kind_code(r.number_kind));
-    case check_field::reasons:
-        return list(reasons_);
-    case check_field::notes:
-        return list(notes_);
-    case check_field::code:
-        return r.has_code ? of(type, std::string_view(code_, 6)) : absent(type);
-    case check_field::province:
-        return name_or_absent(type, place_.province);
-    case check_field::prefecture:
-        return name_or_absent(type, place_.prefecture);
-    case check_field::county:
-        return name_or_absent(type, place_.county);
-    case check_field::abolished:
-        return place_.until != 0 ? integer(place_.until, abolished_) : absent(type);
-    case check_field::successors:
-        return list(place_.successors);
-    case check_field::birth_date:
-        return r.has_date ? of(type, std::string_view(date_, 10)) : absent(type);
-    case check_field::age:
-        return r.has_date && !(r.reasons & reason_future) ? integer(age_on(r.birth, options_.as_of), age_)
-                                                          : absent(type);
-    case check_field::sex:
-        return r.has_sequence ? of(type, sex_name(r.male())) : absent(type);
-    case check_field::sequence:
-        return r.has_sequence ? of(type, std::string_view(sequence_, 3)) : absent(type);
-    case check_field::check_character:
-        return r.right_check != 0 ? of(type, std::string_view(&r.right_check, 1)) : absent(type);
-    case check_field::nationality:
-        return n ? of(type, std::string_view(numeric_, 3)) : absent(type);
-    case check_field::nationality_alpha_3:
-        return n ? of(type, n->alpha_3) : absent(type);
-    case check_field::nationality_zh:
-        return n ? of(type, n->chinese) : absent(type);
-    case check_field::nationality_en:
-        return n ? of(type, n->english) : absent(type);
-    case check_field::messages:
-        if (!messages_made_) {
-            for (reason each : all_reasons)
-                if (r.reasons & each)
-                    append_item(messages_, reason_message(each, input_, r, options_));
-            messages_made_ = true;
-        }
-        return list(messages_);
-    }
-    return absent(type);
+    if (const std::string_view one = only_code(r_.reasons, all_reasons, reason_code); !one.empty())
+        return one;
+    reasons_ = reason_list(r_.reasons);
+    return reasons_;
+}
+
+std::string_view check_row::notes() const
+{
+    if (const std::string_view one = only_code(r_.notes, all_notes, note_code); !one.empty())
+        return one;
+    notes_ = note_list(r_.notes);
+    return notes_;
+}
+
+std::string_view check_row::messages() const
+{
+    messages_.clear();
+    const check_options options{as_of_, rule_};
+    for (reason each : all_reasons)
+        if (r_.reasons & each)
+            append_item(messages_, reason_message(each, input_, r_, options));
+    return messages_;
 }
 
 made_row::made_row(const make_plan& plan, const made& m) : plan_(plan), m_(m), details_(plan.details(m))

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "check.hpp"
+#include "layout.hpp"
 #include "make.hpp"
 #include "regions.hpp"
 
@@ -140,11 +142,42 @@ inline constexpr std::array<field, 8> region_fields{{
     {"successors", cell_type::list},
 }};
 
+namespace detail {
+
+inline cell absent(cell_type type)
+{
+    return {type, false, {}, 0};
+}
+inline cell of(cell_type type, std::string_view text)
+{
+    return {type, true, text, 0};
+}
+// A name, absent when empty.
+inline cell name_or_absent(cell_type type, std::string_view text)
+{
+    return text.empty() ? absent(type) : of(type, text);
+}
+// A whole number, its decimal text written into `room`.
+inline cell integer(std::int64_t n, integer_text& room)
+{
+    const auto end = std::to_chars(room.data(), room.data() + room.size(), n).ptr;
+    return {cell_type::integer, true, std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), n};
+}
+inline cell boolean(bool b)
+{
+    return {cell_type::boolean, true, b ? "true" : "false", b ? 1 : 0};
+}
+
+} // namespace detail
+
 // The cells of one checked number. `place` is the division it names (named_place); a caller that writes the
-// place's cells some other way may pass an empty one.
+// place's cells some other way may pass an empty one. Nothing is made before its cell is asked for, and the
+// cells are read inline, as a table of many rows asks for twenty a row.
 class check_row {
 public:
-    check_row(std::string_view input, const check_result& r, const check_options& options, const division& place);
+    check_row(std::string_view input, const check_result& r, const check_options& options, const division& place)
+        : input_(input), r_(r), as_of_(options.as_of), rule_(options.regions), place_(place)
+    {}
     check_row(const check_row&) = delete;
     check_row& operator=(const check_row&) = delete;
 
@@ -152,16 +185,89 @@ public:
     cell at(std::size_t i) const { return (*this)[static_cast<check_field>(i)]; }
 
 private:
+    // The ';'-separated codes of the reasons or the notes; one alone is its code, with nothing made.
+    std::string_view reasons() const;
+    std::string_view notes() const;
+    std::string_view messages() const;
+
     std::string_view input_;
     const check_result& r_;
-    check_options options_;
+    civil_date as_of_;
+    region_rule rule_;
     const division& place_;
-    std::string reasons_, notes_;
-    mutable std::string messages_; // made only when asked for
-    mutable bool messages_made_ = false;
-    char code_[6], date_[10], sequence_[3], numeric_[3];
-    mutable integer_text abolished_, age_; // an integer's text is written when its cell is asked for
+    // Each cell's own room, so that every text asked for stays as it is while the row does.
+    mutable std::string reasons_, notes_, messages_;
+    mutable char code_[6], date_[10], sequence_[3], numeric_[3];
+    mutable integer_text abolished_, age_;
 };
+
+inline cell check_row::operator[](check_field f) const
+{
+    using namespace detail;
+    const cell_type type = check_fields[static_cast<std::size_t>(f)].type;
+    const check_result& r = r_;
+    switch (f) {
+    case check_field::input:
+        return of(type, input_);
+    case check_field::number:
+        return r.has_number ? of(type, std::string_view(r.number.data(), 18)) : absent(type);
+    case check_field::valid:
+        return boolean(r.valid());
+    case check_field::kind:
+        return name_or_absent(type, kind_code(r.number_kind));
+    case check_field::reasons:
+        return of(type, r.reasons == 0 ? std::string_view{} : reasons());
+    case check_field::notes:
+        return of(type, r.notes == 0 ? std::string_view{} : notes());
+    case check_field::code:
+        if (!r.has_code)
+            return absent(type);
+        // A foreigner's number of 2023 names its accepting province's code.
+        put_digits(code_, r.number_kind == kind::foreign_2023 ? r.office_code() : r.code, 6);
+        return of(type, std::string_view(code_, 6));
+    case check_field::province:
+        return name_or_absent(type, place_.province);
+    case check_field::prefecture:
+        return name_or_absent(type, place_.prefecture);
+    case check_field::county:
+        return name_or_absent(type, place_.county);
+    case check_field::abolished:
+        return place_.until != 0 ? integer(place_.until, abolished_) : absent(type);
+    case check_field::successors:
+        return of(type, place_.successors);
+    case check_field::birth_date:
+        if (!r.has_date)
+            return absent(type);
+        format_iso_date(r.birth, date_);
+        return of(type, std::string_view(date_, 10));
+    case check_field::age:
+        return r.has_date && !(r.reasons & reason_future) ? integer(age_on(r.birth, as_of_), age_) : absent(type);
+    case check_field::sex:
+        return r.has_sequence ? of(type, r.male() ? "male" : "female") : absent(type);
+    case check_field::sequence:
+        if (!r.has_sequence)
+            return absent(type);
+        put_digits(sequence_, static_cast<std::uint32_t>(r.sequence), 3);
+        return of(type, std::string_view(sequence_, 3));
+    case check_field::check_character:
+        return r.right_check != 0 ? of(type, std::string_view(&r.right_check, 1)) : absent(type);
+    case check_field::nationality:
+        if (const nationality* n = r.nation()) {
+            put_digits(numeric_, static_cast<std::uint32_t>(n->numeric), 3);
+            return of(type, std::string_view(numeric_, 3));
+        }
+        return absent(type);
+    case check_field::nationality_alpha_3:
+        return r.nation() ? of(type, r.nation()->alpha_3) : absent(type);
+    case check_field::nationality_zh:
+        return r.nation() ? of(type, r.nation()->chinese) : absent(type);
+    case check_field::nationality_en:
+        return r.nation() ? of(type, r.nation()->english) : absent(type);
+    case check_field::messages:
+        return of(type, messages());
+    }
+    return absent(type);
+}
 
 // The cells of one made number: its parts as written (a near miss's unused code, its day that does not exist),
 // a foreigner's number by its accepting province and nationality (a nationality that does not exist: its code).
