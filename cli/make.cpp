@@ -141,8 +141,7 @@ int run_make(const make_args& args)
                                   : "--count " + std::to_string(request.count) + ": no number fits: ") +
                      emptied_by(request, as_of, regions));
         else
-            diagnose("--" + std::string(part_name(planned.cause().part)) +
-                     (planned.cause().part == make_part::count ? " " : ": ") + planned.cause().message);
+            diagnose("--" + std::string(part_name(planned.cause().part)) + ": " + planned.cause().message);
         return exit_usage;
     }
     const make_plan& plan = planned.value();
