@@ -227,7 +227,7 @@ async function team_turns(team, sides) {
   return best;
 }
 
-// init in a page of Debian's Chromium (playwright-core and the launch of tests/page/harness.js), each time
+// init in a page of Debian's Chromium (playwright-core and the launch of tests/support/harness.js), each time
 // in a new browser context, the package's files served from memory.
 async function page_starts(count) {
   const { launch } = require(path.join(__dirname, '..', '..', 'tests', 'support', 'harness.js'));
