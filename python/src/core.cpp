@@ -39,7 +39,7 @@ namespace {
     throw py::error_already_set();
 }
 
-// An argument the caller got wrong: Python's ValueError with velunor-cli's message.
+// An argument the caller got wrong: Python's ValueError with the library's message.
 [[noreturn]] void bad_argument(const std::string& message)
 {
     raise(PyExc_ValueError, message);
@@ -320,7 +320,7 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
     return out;
 }
 
-// make's words (None where not given) read into a plan, or velunor-cli's message of the word that fails.
+// make's words (None where not given) read into a plan, or the library's message of the word that fails.
 struct plan_words {
     std::uint64_t count = 1;
     bool all = false;
@@ -503,7 +503,7 @@ py::dict faults_of_kinds()
     return out;
 }
 
-// The divisions as velunor-cli's regions lists them: the history (those in use on as_of's year when given)
+// The divisions as every front end lists them: the history (those in use on as_of's year when given)
 // or the 2009 list, those whose code starts with the query's digits or that its name or path names.
 py::list divisions(py::handle query, py::handle as_of, py::handle codes)
 {
@@ -532,7 +532,7 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
 PYBIND11_MODULE(_core, m)
 {
     PyDateTime_IMPORT;
-    m.doc() = "The identity-number library of velunor-cli; velunor's functions call it.";
+    m.doc() = "The identity-number library under velunor's functions.";
     // Called by velunor's Python layer alone, which reads the clock and checks the arguments' types: every
     // argument is given, by position.
     m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"));
