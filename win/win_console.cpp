@@ -6,6 +6,8 @@
 #include <climits>
 #include <string>
 
+#include "win_text.hpp"
+
 namespace velunor::win {
 
 namespace {
@@ -78,13 +80,8 @@ void write_handle_text(void* handle, std::string_view text) noexcept
         write_bytes(stream, text);
         return;
     }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return;
     try {
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-        write_console(stream, wide);
+        write_console(stream, to_utf16(text));
     } catch (...) {
         // Out of memory: the text is lost, as it would be to a full disk.
     }
