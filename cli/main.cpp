@@ -185,7 +185,11 @@ int velunor_cli_main(int argc, char** argv)
         ->type_name("REGION");
     make_command->add_option("--born", make.request.born, "A date, a year, a month or a range (1980-01-01..1999-12-31)")
         ->type_name("DATES");
-    make_command->add_option("--age", make.request.age, "Age on the as-of date, MIN..MAX")->type_name("MIN..MAX");
+    make_command
+        ->add_option("--age", make.request.age,
+                     "Age on the as-of date, MIN..MAX (default " + std::string(idnumber::default_ages) +
+                         " when neither --born nor --age is given)")
+        ->type_name("MIN..MAX");
     make_command
         ->add_option("--kind", make.request.kind, "resident (default), permit-hk, permit-mo, permit-tw or foreign-2023")
         ->type_name("KIND");

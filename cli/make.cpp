@@ -46,6 +46,8 @@ std::string emptied_by(const make_request& request, const civil_date& as_of, con
             alone.born = request.born;
         if (chosen & 4)
             alone.age = request.age;
+        if (!alone.born && !alone.age) // no birth dates chosen: any, not the default ages
+            alone.born = "1900..9999";
         const auto plan = plan_make(alone, as_of, regions);
         return plan && plan.value().space().size() > 0;
     };
@@ -140,6 +142,8 @@ int run_make(const make_args& args)
             diagnose((request.all ? std::string("--all: no number fits: ")
                                   : "--count " + std::to_string(request.count) + ": no number fits: ") +
                      emptied_by(request, as_of, regions));
+        else if (planned.cause().part == make_part::age && !request.age && !request.born) // the default's
+            diagnose(planned.cause().message + " (--age or --born choose other birth dates)");
         else
             diagnose("--" + std::string(part_name(planned.cause().part)) + ": " + planned.cause().message);
         return exit_usage;

@@ -46,6 +46,13 @@ std::string codes_name(code_set codes, const civil_date& as_of, const registry& 
     return "the codes of " + std::to_string(regions.first_year()) + "-" + std::to_string(regions.last_year()) + by_then;
 }
 
+std::string iso_text(const civil_date& date)
+{
+    std::string text(10, '0');
+    format_iso_date(date, text.data());
+    return text;
+}
+
 int clamp_year(int year)
 {
     return std::clamp(year, table::first_year, table::last_year);
@@ -330,6 +337,15 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         }
         constraints.born = range;
     }
+    const bool default_births = !request.born && !request.age;
+    if (default_births) {
+        const day_range range = parse_age(default_ages, as_of).value();
+        if (range.last < day_number(earliest_birth))
+            return make_failure{make_part::age, "no number fits the default ages " + std::string(default_ages) +
+                                                    ": on the as-of date " + iso_text(as_of) +
+                                                    " they mean born before the earliest birth date 1900-01-01"};
+        constraints.born = range;
+    }
     number_space space = number_space::build(constraints, as_of, regions, fixed_codes);
     if (space.size() == 0 && constraints.region) {
         // Whatever the birth dates, the region alone leaves nothing: say so, not that the count is too high.
@@ -339,6 +355,14 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
             return make_failure{make_part::region, quoted(*request.region) +
                                                        " holds no code that numbers carry among " +
                                                        codes_name(request.codes, as_of, regions)};
+        // The region holds numbers of other ages: say that it is the default's that it lacks.
+        if (default_births)
+            return make_failure{
+                make_part::age,
+                "no number fits the default ages " + std::string(default_ages) + " (born " +
+                    iso_text(from_day_number(std::max(constraints.born->first, day_number(earliest_birth)))) + ".." +
+                    iso_text(from_day_number(constraints.born->last)) + ") in " + quoted(*request.region) + " among " +
+                    codes_name(request.codes, as_of, regions)};
     }
     const std::uint64_t count = request.all ? space.size() : request.count;
     if (count > space.size())

@@ -21,11 +21,16 @@
 
 namespace velunor::idnumber {
 
+// The ages on the as-of date of the people a call's numbers are made for when it gives neither born nor age,
+// read as an age word (parse_age): adults of working age, not a calendar's worth of centenarians and children.
+inline constexpr std::string_view default_ages = "18..60";
+
 struct make_request {
     std::uint64_t count = 1;
     bool all = false;                             // every number of the space, and `count` is ignored
     std::optional<std::string> kind;              // a kind's code (parse_kind); none: resident
-    std::optional<std::string> region, born, age; // as parse_born, parse_age and registry::resolve read them
+    std::optional<std::string> region, born, age; // as parse_born, parse_age and registry::resolve read them;
+                                                  // neither born nor age: default_ages
     std::optional<std::string> nationality;       // for foreign-2023, as resolve_nationality reads it
     std::optional<std::string> invalid;           // faults as parse_faults reads them: each number carries one
     std::optional<sex> only_sex;

@@ -146,6 +146,93 @@ TEST(idnumber_make_test, born_and_age_meet_and_the_seed_fixes_the_draw)
     EXPECT_TRUE(differs);
 }
 
+TEST(idnumber_make_test, without_born_or_age_numbers_are_of_people_of_the_default_ages)
+{
+    // The default is the age word itself: the same space and the same numbers, on dates whose days fall
+    // differently (a leap day, one whose range starts before the earliest birth date).
+    for (const civil_date& on : {as_of, civil_date{2000, 2, 29}, civil_date{1930, 6, 1}}) {
+        for (const char* kind : {"resident", "permit-mo", "foreign-2023"}) {
+            make_request plain = request(300);
+            plain.seed = 3;
+            plain.kind = kind;
+            make_request aged = plain;
+            aged.age = std::string(default_ages);
+            const auto by_default = plan_make(plain, on, regions);
+            const auto expected = plan_make(aged, on, regions);
+            ASSERT_TRUE(by_default) << by_default.error();
+            ASSERT_TRUE(expected);
+            EXPECT_EQ(by_default.value().space().size(), expected.value().space().size()) << kind << " " << on.year;
+            for (std::uint64_t i = 0; i < by_default.value().count(); ++i) {
+                const made m = by_default.value().number(i);
+                ASSERT_EQ(m.text(), expected.value().number(i).text()) << kind << " " << on.year;
+                const int age = age_on(m.parts.birth, on);
+                ASSERT_TRUE(age >= 18 && age <= 60) << m.text() << " on " << on.year;
+            }
+        }
+    }
+
+    // Born or age alone replaces the default, not meets it.
+    make_request r = request(200);
+    r.seed = 1;
+    r.born = "1901..1910";
+    auto plan = plan_make(r, as_of, regions);
+    ASSERT_TRUE(plan) << plan.error();
+    for (std::uint64_t i = 0; i < plan.value().count(); ++i)
+        ASSERT_TRUE(plan.value().at(i).birth.year >= 1901 && plan.value().at(i).birth.year <= 1910);
+    r.born.reset();
+    r.age = "0..5";
+    plan = plan_make(r, as_of, regions);
+    ASSERT_TRUE(plan) << plan.error();
+    for (std::uint64_t i = 0; i < plan.value().count(); ++i)
+        ASSERT_LE(age_on(plan.value().at(i).birth, as_of), 5);
+
+    // A default that leaves nothing is named as the default, with or without `all`.
+    struct case_t {
+        civil_date on;
+        const char* kind;
+        const char* region;
+        code_set codes;
+        const char* message;
+    } cases[] = {
+        {{1917, 6, 1},
+         nullptr,
+         nullptr,
+         code_set::current,
+         "no number fits the default ages 18..60: on the as-of date 1917-06-01 they mean born before the earliest "
+         "birth date 1900-01-01"},
+        {{1917, 6, 1},
+         "permit-tw",
+         nullptr,
+         code_set::current,
+         "no number fits the default ages 18..60: on the as-of date 1917-06-01 they mean born before the earliest "
+         "birth date 1900-01-01"},
+        // 511481 南川市 was carried in 1995-1996 alone.
+        {{2080, 1, 1},
+         nullptr,
+         "511481",
+         code_set::period,
+         "no number fits the default ages 18..60 (born 2019-01-02..2062-01-01) in '511481' among the codes of "
+         "1981-2024"},
+    };
+    for (const case_t& c : cases)
+        for (bool all : {false, true}) {
+            make_request empty = request(1);
+            empty.all = all;
+            empty.seed = 1;
+            if (c.kind)
+                empty.kind = c.kind;
+            if (c.region)
+                empty.region = c.region;
+            empty.codes = c.codes;
+            const auto failed = plan_make(empty, c.on, regions);
+            ASSERT_FALSE(failed) << c.message;
+            EXPECT_EQ(failed.cause().part, make_part::age);
+            EXPECT_EQ(failed.error(), c.message);
+            empty.age = c.region ? "84..85" : "0..17"; // ages of its own fit
+            EXPECT_TRUE(plan_make(empty, c.on, regions)) << c.message;
+        }
+}
+
 TEST(idnumber_make_test, all_without_a_seed_runs_in_index_order)
 {
     make_request r;

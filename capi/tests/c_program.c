@@ -110,6 +110,33 @@ static void make(void)
     velunor_query_free(q);
 }
 
+/* Without born and age, the numbers of people aged 18 to 60 on the as-of date. */
+static void default_ages(void)
+{
+    velunor_query* q = NULL;
+    char number[19];
+    uint64_t i;
+    int all_aged = 1;
+    velunor_query_new(&q, VELUNOR_MAKE);
+    set(q, "as_of", "2026-12-21");
+    set(q, "count", "2000");
+    set(q, "seed", "1");
+    expect(velunor_query_prepare(q) == VELUNOR_OK, "a make of no born and no age");
+    for (i = 0; i < velunor_query_count(q); ++i) {
+        /* Born from 1965-12-22 to 2008-12-21: YYYYMMDD compares as text. */
+        velunor_make_number(q, i, number);
+        all_aged = all_aged && memcmp(number + 6, "19651222", 8) >= 0 && memcmp(number + 6, "20081221", 8) <= 0;
+    }
+    expect(all_aged, "every holder is 18 to 60");
+    set(q, "as_of", "1917-06-01");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "age") == 0 &&
+               strncmp(velunor_query_message(q), "no number fits the default ages 18..60: ", 40) == 0,
+           "a default that leaves nothing says it is the default");
+    set(q, "age", "0..17");
+    expect(velunor_query_prepare(q) == VELUNOR_OK, "an age replaces the default");
+    velunor_query_free(q);
+}
+
 static void regions(void)
 {
     velunor_query* q = NULL;
@@ -131,6 +158,7 @@ int main(void)
     velunor_query_free(NULL);
     check();
     make();
+    default_ages();
     regions();
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

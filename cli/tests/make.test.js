@@ -28,9 +28,11 @@ function age(birth) {
 
 test('make output passes check for combinations of constraints, which it keeps', () => {
   const cases = [
-    { args: [], rule: 'strict' },
-    { args: ['--codes', 'period'], rule: 'strict' },
-    { args: ['--codes', '2009'], rule: 'known' },
+    // Without --born and --age: people aged 18 to 60 on the as-of date.
+    { args: [], rule: 'strict', ages: [18, 60] },
+    { args: ['--codes', 'period'], rule: 'strict', ages: [18, 60] },
+    { args: ['--codes', '2009'], rule: 'known', ages: [18, 60] },
+    { args: ['--kind', 'foreign-2023'], rule: 'strict', ages: [18, 60] },
     { args: ['--region', '广东省/广州市', '--sex', 'female', '--born', '1980..1999'], rule: 'strict',
       prefix: '4401', sex: 'female', born: ['1980-01-01', '1999-12-31'] },
     { args: ['--region', '44', '--age', '18..30', '--sex', 'male'], rule: 'strict', prefix: '44', sex: 'male',
@@ -41,6 +43,9 @@ test('make output passes check for combinations of constraints, which it keeps',
       ages: [60, 70] },
     { args: ['--region', '东莞市', '--born', '2024-02-29'], rule: 'strict', prefix: '441900',
       born: ['2024-02-29', '2024-02-29'], count: 1000 },
+    // --born or --age alone replaces the default ages, not meets them.
+    { args: ['--born', '1901..1910'], rule: 'strict', born: ['1901-01-01', '1910-12-31'] },
+    { args: ['--age', '0..5'], rule: 'strict', ages: [0, 5] },
   ];
   for (const c of cases) {
     const count = c.count ?? 3000;
@@ -80,6 +85,10 @@ test('the same seed and arguments give the committed bytes', () => {
   const data = path.join(__dirname, 'testdata');
   assert.equal(make(['--count', '40', '--seed', '1', '--format', 'csv']),
     fs.readFileSync(path.join(data, 'make-seed-1.csv'), 'utf8'));
+  // Birth dates from the earliest to the as-of date, as make drew them before its default ages: the bytes of then.
+  for (const births of [['--age', '0..200'], ['--born', `1900..${as_of}`]])
+    assert.equal(make(['--count', '40', '--seed', '1', '--format', 'csv', ...births]),
+      fs.readFileSync(path.join(data, 'make-seed-1-any-age.csv'), 'utf8'), births.join(' '));
   assert.equal(make(['--count', '40', '--seed', '20261221', '--region', '广东省', '--age', '18..30', '--sex', 'male',
                      '--codes', 'period']),
     fs.readFileSync(path.join(data, 'make-seed-20261221-guangdong.txt'), 'utf8'));
@@ -188,6 +197,35 @@ test('a region that leaves nothing is named, and a name of many shows a few and 
     assert.equal(r.stdout, '', c.args.join(' '));
     assert.equal(r.stderr, c.message, c.args.join(' '));
   }
+});
+
+test('default ages that leave nothing say they are the default', () => {
+  const hint = ' (--age or --born choose other birth dates)\n';
+  const cases = [
+    { args: ['--as-of', '1917-06-01'], message: 'no number fits the default ages 18..60: on the as-of date ' +
+        '1917-06-01 they mean born before the earliest birth date 1900-01-01' },
+    { args: ['--as-of', '1917-06-01', '--all', '--kind', 'permit-hk'], message: 'no number fits the default ages ' +
+        '18..60: on the as-of date 1917-06-01 they mean born before the earliest birth date 1900-01-01' },
+    // 511481 南川市 was carried in 1995-1996 alone: nobody 18 to 60 in 2080 was born by then.
+    { args: ['--as-of', '2080-01-01', '--codes', 'period', '--region', '511481'], message: 'no number fits the ' +
+        "default ages 18..60 (born 2019-01-02..2062-01-01) in '511481' among the codes of 1981-2024" },
+  ];
+  for (const c of cases) {
+    for (const all of [[], ['--all']]) {
+      const r = run(['make', ...c.args, ...all]);
+      assert.equal(r.status, 2, c.args.join(' '));
+      assert.equal(r.stdout, '', c.args.join(' '));
+      assert.equal(r.stderr, `velunor-cli: ${c.message}${hint}`, c.args.join(' '));
+    }
+  }
+  // Ages or births given choose others.
+  assert.equal(run(['make', '--as-of', '1917-06-01', '--age', '0..17', '--seed', '1']).status, 0);
+  assert.equal(run(['make', '--as-of', '2080-01-01', '--codes', 'period', '--region', '511481', '--age', '84..85',
+                    '--seed', '1']).status, 0);
+  // A word given that leaves nothing is named as before, among any birth dates, not the default's.
+  const r = run(['make', '--as-of', '2080-01-01', '--codes', 'period', '--region', '511481', '--born', '2000']);
+  assert.equal(r.stderr, 'velunor-cli: --count 1: no number fits: --region 511481 and --born 2000 (with --codes ' +
+                         'period) leave no number\n');
 });
 
 test('usage errors exit 2 with one line', () => {

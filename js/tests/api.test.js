@@ -362,7 +362,7 @@ test('make returns at most 2^24 numbers or 2^20 rows, and says so before making 
     [{ count: 2 ** 24 + 1 }, /^count: 16777217 numbers are more than make returns in one array \(at most 16777216\)/],
     [{ count: 2 ** 60 }, /^count: 1152921504606847000 numbers are more/],
     [{ count: 2 ** 20 + 1, rows: true }, /^count: 1048577 rows are more than make returns in one array \(at most 1048576\)/],
-    [{ all: true }, /^all: \d{12} numbers fit, more than make returns in one array \(at most 16777216\); narrow them .*makeIter/],
+    [{ all: true }, /^all: \d{11} numbers fit, more than make returns in one array \(at most 16777216\); narrow them .*makeIter/],
     [{ all: true, rows: true, region: '110105', born: '1990..2000' },
      /^all: 4018000 rows fit, more than make returns in one array \(at most 1048576\)/],
   ])

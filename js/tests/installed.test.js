@@ -43,7 +43,7 @@ velunor.init().then(() => {
 });
 `);
   assert.equal(out, 'velunor: call `await init()` once before the other functions\n' +
-                    '朝阳区 74 441602191104088506,210411195612198330\n');
+                    '朝阳区 74 411526199707170257,52262619990419038X\n');
 });
 
 test('imported from an ES module, by name and as the default', () => {
@@ -54,7 +54,7 @@ await init();
 console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'), make({ count: 1, seed: 1, asOf: '2024-01-01' })[0],
             makeIter({ count: 1, seed: 1, asOf: '2024-01-01' }).next().value);
 `);
-  assert.equal(out, 'true false 441602191104088506 441602191104088506\n');
+  assert.equal(out, 'true false 411526199707170257 411526199707170257\n');
 });
 
 // Each line marked @ts-expect-error must be an error, and every other line must not be.

@@ -54,8 +54,8 @@ def test_make_gives_velunor_clis_numbers_and_rows(seed, count, words, options):
     (21, {"kind": "foreign-2023", "invalid": "check,china"}, ["--kind", "foreign-2023", "--invalid", "check,china"]),
 ])
 def test_make_iter_gives_velunor_clis_numbers_for_a_count_no_list_holds(seed, words, options):
-    # velunor-cli writes the numbers as it makes them: the first of 10**11 are read and it is stopped.
-    count, taken = 10**11, 20_000
+    # velunor-cli writes the numbers as it makes them: the first of 10**10 are read and it is stopped.
+    count, taken = 10**10, 20_000
     cli = subprocess.Popen([cli_path(), "make", "--seed", str(seed), "--count", str(count), "--as-of", AS_OF,
                             *options], stdout=subprocess.PIPE, text=True)
     try:

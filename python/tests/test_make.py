@@ -146,7 +146,7 @@ def resident_memory():
 
 
 def test_make_iter_makes_a_huge_count_in_memory_that_does_not_grow():
-    numbers = velunor.make_iter(10**11, seed=3, as_of=AS_OF)
+    numbers = velunor.make_iter(10**10, seed=3, as_of=AS_OF)
     assert [next(numbers) for _ in range(1000)] == velunor.make(1000, seed=3, as_of=AS_OF)
     before = resident_memory()
     seen = 0
@@ -159,9 +159,9 @@ def test_make_iter_makes_a_huge_count_in_memory_that_does_not_grow():
 
 
 def test_a_list_too_large_for_memory_is_refused_before_any_number_is_made(monkeypatch):
-    with pytest.raises(MemoryError, match=r"^count 100000000000: a list of them needs about 9\.0 TB, .*; "
-                                          r"make_iter\(100000000000, \.\.\.\) makes the same numbers one at a time$"):
-        velunor.make(10**11, as_of=AS_OF)
+    with pytest.raises(MemoryError, match=r"^count 10000000000: a list of them needs about 900\.0 GB, .*; "
+                                          r"make_iter\(10000000000, \.\.\.\) makes the same numbers one at a time$"):
+        velunor.make(10**10, as_of=AS_OF)
     # Against a machine of 10 MB: 100,000 numbers fit (some 9 MB), 200,000 do not, nor 10,000 rows of details.
     monkeypatch.setattr(velunor, "_memory_available", lambda: 10_000_000)
     assert len(velunor.make(100_000, seed=1, as_of=AS_OF)) == 100_000
