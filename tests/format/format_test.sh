@@ -18,15 +18,21 @@ case "$version" in
 esac
 
 cd "$root"
-if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  echo "format_test: $root is not a git work tree, so there is no list of tracked files" >&2
-  exit 1
-fi
+# The tracked files; where there is no git or no work tree (a copy of the sources), every source outside the
+# build folders and the npm packages.
+list_sources() {
+  if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.c'
+  else
+    find . \( -name .git -o -name node_modules -o -path './build*' \) -prune -o \
+      -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' \) -print0
+  fi
+}
 # A tracked file deleted in the work tree and not yet committed is left out: there is nothing to check.
 files=()
 while IFS= read -r -d '' file; do
   [ -f "$file" ] && files+=("$file")
-done < <(git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.c')
+done < <(list_sources)
 if [ ${#files[@]} -eq 0 ]; then
   echo "format_test: no tracked C or C++ file under $root" >&2
   exit 1
