@@ -1,4 +1,5 @@
-// check: each number of the arguments or of standard input checked and written as a row, or only counted.
+// check: each number of the arguments, of the --input files or of standard input checked and written as a row, or
+// only counted.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,18 @@ public:
         counts_.add(r);
         if (!args_.summary)
             write(input, r);
+    }
+
+    // A number of the arguments: one that is not valid but names a file says, in text, how to check the file.
+    void argument(const std::string& input)
+    {
+        const check_result r = check_number(input, options_, regions_);
+        counts_.add(r);
+        if (args_.summary)
+            return;
+        file_named_ = !r.valid() && args_.common.output == format::text && platform::names_file(input.c_str());
+        write(input, r);
+        file_named_ = false;
     }
 
     // A line too long to be a number: its prefix, marked as cut, and its length.
@@ -120,6 +133,11 @@ private:
                     out_.put("wrong length: " + std::to_string(long_characters_) + " characters, not 18 or 15");
                 else
                     out_.put(reason_message(reason, input, r, options_));
+            }
+            if (file_named_) {
+                out_.put("; a file of that name exists: use --input ");
+                put_visible(out_, input);
+                out_.put(" to check its lines");
             }
             out_.put('\n');
             return;
@@ -213,6 +231,7 @@ private:
     idnumber::tally counts_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
+    bool file_named_ = false;           // while an argument that names a file is written
     const row_pieces* pieces_;
 };
 
@@ -222,12 +241,18 @@ struct check_slot {
     std::unique_ptr<checker> check;
 };
 
-// Every line of standard input checked on the machine's threads, a block each in turn, and the blocks' rows
-// and counts handed to `main` in input order; false when the input could not be read to its end.
-bool check_input(const check_args& args, checker& main, writer& out, progress& shown)
+// An input of lines: standard input, or a file of --input opened before anything is checked.
+struct input_source {
+    int fd = 0;
+    std::string name; // as messages name it: "the standard input", "'ids.txt'"
+};
+
+// Every line of an input checked on the machine's threads, a block each in turn, and the blocks' rows and
+// counts handed to `main` in input order; false when the input could not be read to its end.
+bool check_input(const check_args& args, checker& main, writer& out, progress& shown, const input_source& input)
 {
-    line_reader reader(0, args.summary ? 1 << 19 : 1 << 14); // a summary's block stays in a core's cache; a block of
-                                                             // rows keeps its output (some hundred bytes a line) small
+    // A summary's block stays in a core's cache; a block of rows keeps its output (some hundred bytes a line) small.
+    line_reader reader(input.fd, args.summary ? 1 << 19 : 1 << 14);
     const unsigned threads = worker_threads();
     std::optional<row_pieces> pieces;
     if (!args.summary)
@@ -272,10 +297,10 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
             return go;
         });
     if (reader.error() != 0)
-        diagnose(std::string("cannot read the standard input: ") + std::strerror(reader.error()) +
+        diagnose("cannot read " + input.name + ": " + std::strerror(reader.error()) +
                  (args.summary ? " (no counts: they would be partial)" : ""));
     else if (reader.changed())
-        diagnose(std::string("the standard input changed while it was read: the file became shorter") +
+        diagnose(input.name + " changed while it was read: the file became shorter" +
                  (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
     return reader.error() == 0 && !reader.changed();
 }
@@ -284,22 +309,51 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
 
 int run_check(const check_args& args)
 {
+    const input_source standard_input{0, "the standard input"};
+    // Every file opened before any number is checked, so that a name that opens nothing writes no row.
+    std::vector<input_source> files;
+    const auto close_files = [&] {
+        for (const input_source& f : files)
+            if (f.fd != standard_input.fd)
+                platform::close_input(f.fd);
+    };
+    for (const std::string& name : args.inputs) {
+        if (name == "-") {
+            files.push_back(standard_input);
+            continue;
+        }
+        int error = 0;
+        const int fd = platform::open_input(name.c_str(), error);
+        if (fd < 0) {
+            diagnose("--input: cannot open '" + name + "': " + std::strerror(error));
+            close_files();
+            return exit_usage;
+        }
+        files.push_back({fd, "'" + name + "'"});
+    }
+
     writer out(1, args.common.bom);
     checker c(args, out);
     progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "checked", 0);
     bool read_ok = true;
-    if (args.numbers.empty()) {
-        read_ok = check_input(args, c, out, shown);
-    } else {
-        for (const std::string& number : args.numbers) {
-            if (number == "-")
-                read_ok = check_input(args, c, out, shown) && read_ok;
-            else
-                c.one(number);
-            if (!out.ok() || !read_ok || platform::stop_signal() != 0)
-                break;
-        }
+    const auto go_on = [&] { return out.ok() && read_ok && platform::stop_signal() == 0; };
+    // The arguments' numbers, then each file's lines; standard input when there are neither.
+    if (args.numbers.empty() && files.empty())
+        read_ok = check_input(args, c, out, shown, standard_input);
+    for (const std::string& number : args.numbers) {
+        if (number == "-")
+            read_ok = check_input(args, c, out, shown, standard_input);
+        else
+            c.argument(number);
+        if (!go_on())
+            break;
     }
+    for (const input_source& file : files) {
+        if (!go_on())
+            break;
+        read_ok = check_input(args, c, out, shown, file);
+    }
+    close_files();
     shown.finish();
     const int stopped = platform::stop_signal();
     c.finish(read_ok && stopped == 0);

@@ -1,4 +1,4 @@
-// Standard input as blocks of whole lines: what was read after the unfinished line, handed on in full blocks
+// An input as blocks of whole lines: what was read after the unfinished line, handed on in full blocks
 // from a file and as soon as a pipe has no more; long lines counted to their end, not kept.
 #include "input.hpp"
 

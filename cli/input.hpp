@@ -1,4 +1,5 @@
-// Standard input as blocks of whole lines, the one reader of check, for files and pipes alike.
+// An input of lines (standard input, a file of --input) as blocks of whole lines, the one reader of check, for
+// files and pipes alike.
 #pragma once
 
 #include <algorithm>
@@ -35,9 +36,9 @@ struct line_block {
     bool waits = false; // the input had no more for now: what the block gives is worth writing out at once
 };
 
-// Blocks of about `block_size` bytes from an input (standard input), for one caller at a time. It reads what has
-// arrived and, when a pipe or terminal has no more for now, hands on the whole lines it has rather than
-// wait; a file is read in full blocks. Memory stays within a few blocks whatever the lines' lengths. A
+// Blocks of about `block_size` bytes from an input (standard input or a file opened for it), for one caller at
+// a time. It reads what has arrived and, when a pipe or terminal has no more for now, hands on the whole lines
+// it has rather than wait; a file is read in full blocks. Memory stays within a few blocks whatever the lines' lengths. A
 // leading byte-order mark is skipped.
 class line_reader {
 public:

@@ -162,10 +162,21 @@ int velunor_cli_main(int argc, char** argv)
     cli::regions_args regions;
 
     CLI::App* check_command = app.add_subcommand(
-        "check", "Check numbers (arguments, or standard input one a line) and decode the valid ones");
+        "check", "Check numbers (arguments, files, or standard input one a line) and decode the valid ones");
     add_common_options(check_command, check_globals);
-    check_command->add_option("numbers", check.numbers, "Numbers to check; none or - reads standard input")
+    check_command
+        ->add_option("numbers", check.numbers,
+                     "Numbers to check; - reads standard input, as do no numbers and no --input")
         ->type_name("NUMBER");
+    // Each --input one file, as often as given: the words after it are numbers.
+    check_command
+        ->add_option("--input", check.inputs,
+                     "A file of numbers, one a line (- for standard input); repeatable: the arguments' numbers are "
+                     "checked first, then each file's lines, file by file in the order given")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     std::string region_rule = std::string(idnumber::region_rule_name(idnumber::region_rule::strict));
     check_command->add_option("--regions", region_rule, "Region rule (default " + region_rule + ")")
         ->check(shown_words({idnumber::region_rule_name(idnumber::region_rule::strict),

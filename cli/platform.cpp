@@ -1,4 +1,4 @@
-// The few POSIX calls: raw reads and writes, what standard input is, terminals, broken pipes, stop signals.
+// The few POSIX calls: raw reads and writes, opening files, what an input is, terminals, broken pipes, stop signals.
 // (Windows has its own layer, cli/windows/platform_windows.cpp.)
 #include "platform.hpp"
 
@@ -6,6 +6,7 @@
 #include <csignal>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -124,6 +125,37 @@ bool readable(int fd, int milliseconds)
         return false;
     // An error or a hang-up is readable too: the read that follows tells which.
     return n != 0;
+}
+
+int open_input(const char* path, int& error_number)
+{
+    int fd;
+    do
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error_number = errno;
+        return -1;
+    }
+    // A folder opens, and its first read fails: refused here, before anything is read.
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        error_number = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void close_input(int fd)
+{
+    close(fd);
+}
+
+bool names_file(const char* path)
+{
+    struct stat status {};
+    return stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 unsigned usable_processors()

@@ -1,5 +1,5 @@
-// The few calls that differ between POSIX and Windows: raw reads and writes, what standard input is, terminals,
-// broken pipes, the signals that stop a run, and the processors a run may use.
+// The few calls that differ between POSIX and Windows: raw reads and writes, opening files, what an input is,
+// terminals, broken pipes, the signals that stop a run, and the processors a run may use.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,13 @@ input_kind describe_input(int fd);
 bool size_now(int fd, std::uint64_t& size);
 // Whether a read of `fd` would return at once, waiting up to `milliseconds` for it.
 bool readable(int fd, int milliseconds);
+
+// A file opened for reading by its UTF-8 name, or -1 with `error_number` set (a folder is EISDIR); close_input
+// closes it.
+int open_input(const char* path, int& error_number);
+void close_input(int fd);
+// Whether a path names something that is there and is no folder.
+bool names_file(const char* path);
 
 // The processors this process may run on (fewer than the machine's under taskset or a container's limit);
 // 0 when that cannot be told.

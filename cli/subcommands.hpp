@@ -21,7 +21,8 @@ struct common_args {
 
 struct check_args {
     common_args common;
-    std::vector<std::string> numbers; // none, or "-", for standard input
+    std::vector<std::string> numbers; // none (and no inputs), or "-", for standard input
+    std::vector<std::string> inputs;  // files of numbers, one a line ("-": standard input), after the numbers
     idnumber::region_rule regions = idnumber::region_rule::strict;
     bool summary = false;
 };

@@ -1,5 +1,6 @@
 // velunor-cli check's input: files and pipes read alike, long lines in bounded memory, rows as soon as their
-// lines arrive, a file that shrinks while read, read errors, a byte-order mark, and stop signals.
+// lines arrive, a file that shrinks while read, read errors, the files of --input, a byte-order mark, and stop
+// signals.
 'use strict';
 
 const test = require('node:test');
@@ -140,10 +141,13 @@ test('a file that shrinks while it is read: the rows read, one line saying so, s
     for (let i = 0; i < 600000; ++i) lines.push(i % 2 ? valid : other);
     const file = path.join(dir, 'numbers.txt');
     fs.writeFileSync(file, lines.join('\n') + '\n');
-    for (const format of ['csv', 'text']) {
+    // [format, how the file is given, what the message calls it]
+    for (const [format, named, called] of [['csv', false, 'the standard input'], ['text', false, 'the standard input'],
+                                           ['csv', true, `'${file}'`]]) {
       fs.writeFileSync(file, lines.join('\n') + '\n');
       const fd = fs.openSync(file, 'r');
-      const child = spawn(program, ['check', '--as-of', as_of, '--format', format], { stdio: [fd, 'pipe', 'pipe'] });
+      const child = spawn(program, ['check', '--as-of', as_of, '--format', format, ...(named ? ['--input', file] : [])],
+        { stdio: [named ? 'ignore' : fd, 'pipe', 'pipe'] });
       fs.closeSync(fd);
       const out = [];
       let stderr = '';
@@ -160,7 +164,8 @@ test('a file that shrinks while it is read: the rows read, one line saying so, s
       const [status, signal] = await new Promise(resolve => child.on('close', (s, g) => resolve([s, g])));
       assert.equal(signal, null, format);
       assert.equal(status, 2, format);
-      assert.match(stderr, /^velunor-cli: the standard input changed while it was read[^\n]*\n$/);
+      assert.ok(stderr.startsWith(`velunor-cli: ${called} changed while it was read`) && stderr.endsWith('read\n') &&
+                stderr.split('\n').length === 2, stderr);
       const text = Buffer.concat(out).toString('utf8');
       assert.ok(text.endsWith('\n'), format);
       const inputs = format === 'csv' ? csv(text).slice(1).map(row => row[0])
@@ -196,6 +201,127 @@ test('input that is not a file with a size is read: zero-size files, and read er
     assert.match(r.stderr, /^velunor-cli: cannot read the standard input: [^\n]+\n$/, redirect);
     if (args.includes('--summary')) assert.match(r.stderr, /no counts/);
   }
+});
+
+test('--input: the arguments\' numbers first, then each file\'s lines in the order given, - standard input', () => {
+  temporary(dir => {
+    const a = path.join(dir, 'a.txt'), b = path.join(dir, 'b.txt');
+    fs.writeFileSync(a, '\ufeff' + valid + '\r\n\n123\n');
+    fs.writeFileSync(b, other); // no line break at its end
+    const args = ['check', '--as-of', as_of, '--format', 'jsonl'];
+    const r = run([...args, '--input', a, '--input', '-', '--input', b, '110105491231002'], { input: 'abc\n' });
+    assert.equal(r.status, 1, r.stderr);
+    assert.deepEqual(jsonl(r.stdout).map(row => row.input), ['110105491231002', valid, '123', 'abc', other]);
+    // Given --input, standard input is read only as -.
+    assert.deepEqual(jsonl(run([...args, '--input', b], { input: valid + '\n' }).stdout).map(row => row.input), [other]);
+    // One header, one array, one set of counts over all of them.
+    const table = csv(run(['check', '--as-of', as_of, '--format', 'csv', '--input', a, '--input', b]).stdout);
+    assert.deepEqual(table.map(row => row[0]), ['input', valid, '123', other]);
+    assert.equal(JSON.parse(run(['check', '--as-of', as_of, '--format', 'json', '--input', a, '--input', b]).stdout)
+      .length, 3);
+    const summary = run(['check', '--as-of', as_of, '--summary', '--format', 'jsonl', '--input', a, '--input', a]);
+    assert.deepEqual([JSON.parse(summary.stdout).total, JSON.parse(summary.stdout).valid], [4, 2]);
+    // Many blocks on many threads: the rows of a file are those of the same file on standard input.
+    const many = path.join(dir, 'many.txt');
+    const lines = [];
+    for (let i = 0; i < 200000; ++i) lines.push(i % 7 ? valid : i % 3 ? other : 'x'.repeat(i % 5000));
+    fs.writeFileSync(many, lines.join('\n') + '\n');
+    for (const format of ['text', 'csv']) {
+      const fd = fs.openSync(many, 'r');
+      try {
+        const piped = run(['check', '--as-of', as_of, '--format', format], { stdio: [fd, 'pipe', 'pipe'] });
+        const named = run(['check', '--as-of', as_of, '--format', format, '--input', many]);
+        assert.equal(named.status, piped.status, format);
+        assert.ok(named.stdout === piped.stdout, format);
+      } finally {
+        fs.closeSync(fd);
+      }
+    }
+  });
+});
+
+test('--input of a file that cannot be opened: one line, status 2, nothing checked', () => {
+  temporary(dir => {
+    const good = path.join(dir, 'good.txt');
+    fs.writeFileSync(good, valid + '\n');
+    const missing = path.join(dir, 'missing.txt');
+    const cases = [
+      [[valid, '--input', good, '--input', missing], `velunor-cli: --input: cannot open '${missing}': No such file or directory\n`],
+      [['--input', dir, valid], `velunor-cli: --input: cannot open '${dir}': Is a directory\n`],
+      [['--summary', '--input', missing], `velunor-cli: --input: cannot open '${missing}': No such file or directory\n`],
+      [['--format', 'json', '--input', '-', '--input', missing],
+       `velunor-cli: --input: cannot open '${missing}': No such file or directory\n`],
+    ];
+    for (const [args, message] of cases) {
+      const r = run(['check', '--as-of', as_of, ...args], { input: valid + '\n' });
+      assert.equal(r.status, 2, args.join(' '));
+      assert.equal(r.stdout, '', args.join(' '));
+      assert.equal(r.stderr, message, args.join(' '));
+    }
+    const r = run(['check', '--as-of', as_of, '--input']);
+    assert.equal(r.status, 2);
+    assert.match(r.stderr, /^velunor-cli: --input: [^\n]+ \(see velunor-cli check --help\)\n$/);
+  });
+});
+
+test('an argument that is no number but names a file says, in text alone, to check it with --input', () => {
+  temporary(dir => {
+    const file = path.join(dir, 'ids.txt'), tabbed = path.join(dir, 'i\td.txt');
+    fs.writeFileSync(file, valid + '\n');
+    fs.writeFileSync(tabbed, valid + '\n');
+    const text = run(['check', '--as-of', as_of, file, tabbed, path.join(dir, 'none.txt'), dir]);
+    assert.equal(text.status, 1);
+    const rows = text.stdout.split('\n');
+    const escaped = tabbed.replace('\t', '\\x09');
+    assert.equal(rows[0], `${file}: invalid: wrong length: ${file.length} characters, not 18 or 15; a file of that ` +
+                          `name exists: use --input ${file} to check its lines`);
+    assert.ok(rows[1].startsWith(`${escaped}: invalid: `) && rows[1].endsWith(`: use --input ${escaped} to check its lines`),
+      rows[1]);
+    assert.ok(!rows[2].includes('--input') && !rows[3].includes('--input'), rows.slice(2, 4).join('\n'));
+    // A valid number that names a file too is a valid number's row.
+    fs.writeFileSync(path.join(dir, valid), '');
+    const number = spawnSync(program, ['check', '--as-of', as_of, valid], { cwd: dir, encoding: 'utf8' });
+    assert.equal(number.status, 0);
+    assert.ok(number.stdout.startsWith(`${valid}: valid resident;`) && !number.stdout.includes('--input'), number.stdout);
+    // CSV and JSON rows are those of any input.
+    for (const format of ['csv', 'jsonl']) {
+      const rows_of = input => run(['check', '--as-of', as_of, '--format', format], { input }).stdout;
+      const args = run(['check', '--as-of', as_of, '--format', format, file]).stdout;
+      assert.equal(args, rows_of(file + '\n'), format);
+    }
+  });
+});
+
+test('a named pipe of --input gives each row as soon as its line has arrived', async () => {
+  await temporary(async dir => {
+    const fifo = path.join(dir, 'numbers');
+    assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+    const child = spawn(program, ['check', '--as-of', as_of, '--input', fifo], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const writer = fs.openSync(fifo, 'w'); // waits for the program to open it
+    let out = '';
+    child.stdout.setEncoding('utf8');
+    const row = () => new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no row while the pipe stays open: ${JSON.stringify(out)}`)), 10000);
+      const look = () => {
+        if (!out.includes('\n')) return;
+        clearTimeout(timer);
+        child.stdout.off('data', more);
+        const line = out.slice(0, out.indexOf('\n'));
+        out = out.slice(out.indexOf('\n') + 1);
+        resolve(line);
+      };
+      const more = chunk => { out += chunk; look(); };
+      child.stdout.on('data', more);
+      look();
+    });
+    fs.writeSync(writer, valid + '\n');
+    assert.match(await row(), new RegExp(`^${valid}: valid resident;`));
+    fs.writeSync(writer, '123\n');
+    assert.match(await row(), /^123: invalid: /);
+    fs.closeSync(writer);
+    const status = await new Promise(resolve => child.on('close', resolve));
+    assert.equal(status, 1);
+  });
 });
 
 test('a byte-order mark at the start of the input is skipped, and only there', () => {

@@ -271,6 +271,31 @@ bool readable(int fd, int milliseconds)
     }
 }
 
+int open_input(const char* path, int& error_number)
+{
+    const std::wstring wide = velunor::win::to_utf16(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error_number = EISDIR;
+        return -1;
+    }
+    const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        error_number = errno;
+    return fd;
+}
+
+void close_input(int fd)
+{
+    _close(fd);
+}
+
+bool names_file(const char* path)
+{
+    const DWORD attributes = GetFileAttributesW(velunor::win::to_utf16(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 unsigned usable_processors()
 {
     DWORD_PTR process = 0, system = 0;
