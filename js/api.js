@@ -3,8 +3,9 @@
 // js/assemble.js puts this function into index.js beside emscripten's glue and the compressed module.
 
 /* exported velunor_api */
-// `create_module` is emscripten's factory; `binary` resolves to the module's bytes; `reason_bits` the library's
-// reasons, codes to bits, as assemble.js asked them of the compiled module.
+// `create_module` is emscripten's factory; `binary` gives the module's bytes, a Uint8Array at once where they can be
+// unpacked at once (Node), else a promise of one; `reason_bits` the library's reasons, codes to bits, as
+// assemble.js asked them of the compiled module.
 function velunor_api(create_module, binary, version, reason_bits) {
   'use strict';
 
@@ -37,36 +38,66 @@ function velunor_api(create_module, binary, version, reason_bits) {
   let work_verdicts = 0;
   let work_words = 0;
 
+  // In Node the module's bytes come at once (Node's zlib unpacks them), and Node compiles and instantiates a module
+  // of any size at once, so the first call of any function starts it there and `init` is needed by none. A page
+  // unpacks them only through DecompressionStream, which is asynchronous: there `init` must be awaited first.
   function init() {
+    if (m) return Promise.resolve();
     if (!starting) {
+      const bytes = binary();
+      if (bytes instanceof Uint8Array && in_node()) {
+        try {
+          start(at_once(bytes));
+          return Promise.resolve();
+        } catch (error) {
+          return Promise.reject(error);
+        }
+      }
       starting = (async () => {
-        const bytes = await binary();
-        const module = in_node() ? await at_once(bytes) : await create_module({ wasmBinary: bytes });
-        const area = module._malloc(piece_bytes + (piece_chars + 1) * 2 + 24);
-        if (!area) throw new RangeError("init: no room for the work area in the module's memory");
-        work = area;
-        work_verdicts = area + piece_bytes;
-        work_words = (work_verdicts + (piece_chars + 1) * 2 + 7) & ~7; // aligned for the words' views
-        m = module;
-        // The first check indexes the division table, so that the caller's first is as quick as the others.
-        m._velunor_check_reasons(checker('2000-01-01', 'strict'), work, put('11010519491231002X'));
+        const received = await bytes;
+        start(in_node() ? at_once(received) : await create_module({ wasmBinary: received }));
       })();
       starting.catch(() => { starting = null; });
     }
     return starting;
   }
 
+  // The module for a call: started at once on the first one where it can be (Node), else the one init started.
+  function ready() {
+    if (m) return m;
+    if (!starting && in_node()) {
+      const bytes = binary();
+      if (bytes instanceof Uint8Array) {
+        start(at_once(bytes));
+        return m;
+      }
+    }
+    throw new Error('velunor: call `await init()` once before the other functions (a browser unpacks the module ' +
+                    'in the background)');
+  }
+
+  function start(module) {
+    const area = module._malloc(piece_bytes + (piece_chars + 1) * 2 + 24);
+    if (!area) throw new RangeError("velunor: no room for the work area in the module's memory");
+    work = area;
+    work_verdicts = area + piece_bytes;
+    work_words = (work_verdicts + (piece_chars + 1) * 2 + 7) & ~7; // aligned for the words' views
+    m = module;
+    // The first check indexes the division table, so that the caller's first is as quick as the others.
+    m._velunor_check_reasons(checker('2000-01-01', 'strict'), work, put('11010519491231002X'));
+  }
+
   function in_node() {
     return typeof process === 'object' && process !== null && !!process.versions && !!process.versions.node;
   }
 
-  // Node compiles and instantiates the module at once, in less time than the promises of doing it in the
-  // background take (2 ms of an init of 19); a page may compile one this size only in the background. The glue
-  // would only log a failure of its instantiateWasm hook and wait for ever, so the hook's failure rejects here.
+  // The module compiled, instantiated and started before this returns. The glue does all of it within its factory
+  // when the instance reaches it from instantiateWasm at once, and calls onRuntimeInitialized, with the module as
+  // `this`, before the factory returns its promise of the same module. A failure of the hook the glue would only
+  // log, waiting for ever, so the hook keeps it to be thrown here.
   function at_once(bytes) {
     const compiled = new WebAssembly.Module(bytes);
-    let failed;
-    const failure = new Promise((_, reject) => { failed = reject; });
+    let failure = null, started = null;
     const made = create_module({
       instantiateWasm(imports, receive) {
         try {
@@ -74,17 +105,16 @@ function velunor_api(create_module, binary, version, reason_bits) {
           receive(instance);
           return instance.exports;
         } catch (error) {
-          failed(error);
+          failure = error;
           return {};
         }
       },
+      onRuntimeInitialized() { started = this; },
     });
-    return Promise.race([made, failure]);
-  }
-
-  function ready() {
-    if (!m) throw new Error('velunor: call `await init()` once before the other functions');
-    return m;
+    Promise.resolve(made).catch(() => {}); // an abort rejects it too; the call that aborted has thrown already
+    if (failure) throw failure;
+    if (!started) throw new Error('velunor: the module did not start at once');
+    return started;
   }
 
   // The options' own properties, in an object of their own: an inherited one is no option, and a name the call
@@ -330,13 +360,17 @@ function velunor_api(create_module, binary, version, reason_bits) {
 
   // The row's `input` is the caller's string, put here and not read back from the module.
   function check(number, options) {
-    number_text(number, 'check');
-    const query = read_check(options, 'check');
+    return row_of_number(number, options, 'check');
+  }
+
+  function row_of_number(number, options, call) {
+    number_text(number, call);
+    const query = read_check(options, call);
     let at = work, size, own = false;
     if (number.length <= piece_chars) {
       size = put(number);
     } else {
-      [at, size] = put_large(number, 'check');
+      [at, size] = put_large(number, call);
       own = true;
     }
     try {
@@ -345,6 +379,25 @@ function velunor_api(create_module, binary, version, reason_bits) {
     } finally {
       if (own) m._free(at);
     }
+  }
+
+  // What a number that check finds a reason in throws from validate: the first reason (in the library's order) as
+  // its code and message, all of them, and the whole row.
+  class InvalidNumberError extends Error {
+    constructor(row) {
+      super(row.messages[0]);
+      this.name = 'InvalidNumberError';
+      this.reason = row.reasons[0];
+      this.reasons = row.reasons;
+      this.row = row;
+    }
+  }
+
+  // check's row of a valid number; an InvalidNumberError for any other.
+  function validate(number, options) {
+    const row = row_of_number(number, options, 'validate');
+    if (!row.valid) throw new InvalidNumberError(row);
+    return row;
   }
 
   function isValid(number, options) {
@@ -631,5 +684,6 @@ function velunor_api(create_module, binary, version, reason_bits) {
     }
   }
 
-  return Object.freeze({ init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions, version });
+  return Object.freeze({ init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make,
+                         makeIter, regions, version });
 }

@@ -47,12 +47,18 @@ const text = `// velunor ${version}: identity numbers in the 18-character layout
   'use strict';
   const payload = '${payload}';
 
-  // The module's bytes: base64, then gzip. Node's own zlib where there is one (its DecompressionStream is
-  // several times slower to start), else the browser's DecompressionStream, written to and read from
-  // directly: through a Blob's stream and a Response it took four times as long in Chromium.
-  async function binary() {
+  // The module's bytes: base64, then gzip. At once by Node's own zlib where there is one (its
+  // DecompressionStream is several times slower to start, and asynchronous), so that the first call can start
+  // the module; else a promise of them from the browser's DecompressionStream.
+  function binary() {
     const zlib = node_zlib();
     if (zlib) return zlib.gunzipSync(Buffer.from(payload, 'base64'));
+    return unpacked();
+  }
+
+  // Written to and read from directly: through a Blob's stream and a Response it took four times as long in
+  // Chromium.
+  async function unpacked() {
     const stream = new DecompressionStream('gzip');
     const writer = stream.writable.getWriter();
     // A fault in the bytes rejects these too; the reader below reports it.

@@ -120,11 +120,33 @@ export interface Division {
   successors: string[];
 }
 
-/** Loads the WebAssembly module; every other function needs it done once. */
+/**
+ * Loads the WebAssembly module. In a browser, await it once before any other function: the module comes
+ * gzip-compressed, and a page unpacks it only through DecompressionStream, which is asynchronous. In Node it is
+ * needed by none: Node's zlib unpacks the module at once, and the first call of any function starts it; there
+ * init resolves at once.
+ */
 export function init(): Promise<void>;
 /** One number's row; a number too large for the module's memory throws a RangeError, as in isValid and checkMany. */
 export function check(number: string, options?: CheckOptions): CheckRow;
 export function isValid(number: string, options?: CheckOptions): boolean;
+/**
+ * check's row of a valid number; for any other (one that isValid calls invalid) throws an InvalidNumberError.
+ * @throws {InvalidNumberError} when check finds a reason.
+ */
+export function validate(number: string, options?: CheckOptions): CheckRow;
+/** What validate throws: the first of the number's reasons, in the library's order, with its message. */
+export class InvalidNumberError extends Error {
+  /** From a check row that holds at least one reason. */
+  constructor(row: CheckRow);
+  readonly name: 'InvalidNumberError';
+  /** The first reason's code, that of `message`. */
+  readonly reason: ReasonCode;
+  /** Every reason, as in the row. */
+  readonly reasons: ReasonCode[];
+  /** The number's check row. */
+  readonly row: CheckRow;
+}
 /** Reason bits per number (0 when valid): an array of numbers (each as check reads it), or one string of them a line (LF or CR LF). A number too large for the module's memory throws a RangeError. */
 export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint16Array;
 /** The codes of the bits of one verdict of checkMany. */
@@ -147,6 +169,8 @@ declare const velunor: {
   init: typeof init;
   check: typeof check;
   isValid: typeof isValid;
+  validate: typeof validate;
+  InvalidNumberError: typeof InvalidNumberError;
   checkMany: typeof checkMany;
   reasonCodes: typeof reasonCodes;
   reasons: typeof reasons;

@@ -55,6 +55,37 @@ test('invalid numbers carry each of their reasons and its message', async () => 
   assert.deepEqual([...verdicts].map(v.reasonCodes), invalid.map(([, reasons]) => reasons));
 });
 
+// validate gives check's row of a valid number and throws for every other, as isValid answers false.
+test('validate: the row of a valid number; an InvalidNumberError with the first reason for any other', async () => {
+  const v = await loaded();
+  for (const [number, options] of [['11010519491231002X', {}], ['110105491231002', {}], ['11010519491231002x', {}],
+                                   ['810000199408239341', {}], ['944392199408239348', {}],
+                                   ['89010519491231002X', { regions: 'off' }], ['11010520300101001X', { asOf: '2030-01-01' }]])
+    assert.deepEqual(v.validate(number, { asOf: as_of, ...options }), v.check(number, { asOf: as_of, ...options }), number);
+  const unverifiable = ['USA123456789012', ['unverifiable'],
+    ["a foreigner's number of 2017: its twelve digits follow no published layout, so they cannot be checked"]];
+  for (const [number, reasons, messages] of [...invalid, unverifiable]) {
+    const row = v.check(number, { asOf: as_of });
+    assert.throws(() => v.validate(number, { asOf: as_of }), e => {
+      assert.ok(e instanceof v.InvalidNumberError && e instanceof Error, number);
+      assert.equal(e.name, 'InvalidNumberError');
+      assert.equal(e.reason, reasons[0], number);
+      assert.deepEqual(e.reasons, reasons, number);
+      assert.equal(e.message, messages[0], number);
+      assert.deepEqual(e.row, row, number);
+      return true;
+    });
+  }
+  // The options are check's, and its faults name validate.
+  assert.throws(() => v.validate('11010520300101001X', { asOf: '2029-12-31' }), { reason: 'future' });
+  assert.throws(() => v.validate('89010519491231002X', { asOf: as_of, regions: 'known' }), { reason: 'region' });
+  assert.throws(() => v.validate(11010519491231002), { name: 'TypeError',
+                                                       message: 'validate: the number is a string, not number' });
+  assert.throws(() => v.validate('11010519491231002X', { asof: as_of }), { name: 'TypeError',
+                                                                           message: /^validate: unknown option 'asof'/ });
+  assert.throws(() => v.validate('1'.repeat(3e6), { asOf: as_of }), { reason: 'length' });
+});
+
 test('notes, the region rules and the as-of date', async () => {
   const v = await loaded();
   const fifteen = v.check('110105491231002', { asOf: as_of });
@@ -465,10 +496,9 @@ test('a fresh seed comes from Web Crypto, or from node:crypto where Node has no 
   for (const n of numbers) assert.match(n, /^\d{17}[\dX]$/);
 });
 
-test('init rejects, and does not wait for ever, when the module cannot be compiled or instantiated', { timeout: 20000 },
-     async () => {
-  // The package's own layer over the compiled module's own glue, as index.js puts them together, but given
-  // bytes that are no module, and then imports the module cannot be linked to.
+// The package's own layer over the compiled module's own glue, as index.js puts them together, with the bytes given
+// at once (as Node's zlib gives them) or through a promise (as a page's DecompressionStream does).
+function assembled(binary, wrap = create => create) {
   const fs = require('node:fs');
   const path = require('node:path');
   const wasm_dir = path.join(package_dir(), '..', 'wasm');
@@ -476,15 +506,56 @@ test('init rejects, and does not wait for ever, when the module cannot be compil
   const create = new Function('module', 'exports', 'define',
                               `${fs.readFileSync(path.join(wasm_dir, 'velunor_wasm.js'), 'utf8')}\nreturn createVelunorModule;`)();
   const wasm = fs.readFileSync(path.join(wasm_dir, 'velunor_wasm.wasm'));
-  const not_a_module = velunor_api(create, async () => wasm.subarray(0, 100), 'test', {});
-  await assert.rejects(not_a_module.init(), WebAssembly.CompileError);
-  const unlinked = velunor_api(options => create({ ...options, instantiateWasm: (imports, receive) =>
-    options.instantiateWasm({}, receive) }), async () => wasm, 'test', {});
-  await assert.rejects(unlinked.init(), /import/i);
-  assert.throws(() => unlinked.isValid('11010519491231002X'), /await init\(\)/);
-  const working = velunor_api(create, async () => wasm, 'test', {});
-  await working.init();
-  assert.equal(working.isValid('11010519491231002X', { asOf: as_of }), true);
+  return velunor_api(wrap(create), () => binary(wasm), 'test', {});
+}
+
+// A module given no imports to link to.
+const unlinked = create => options => create({ ...options, instantiateWasm: (imports, receive) =>
+  options.instantiateWasm({}, receive) });
+
+test('init rejects, and does not wait for ever, when the module cannot be compiled or instantiated; so does a ' +
+     'first call with the bytes at once', { timeout: 20000 }, async () => {
+  for (const [how, given] of [['at once', bytes => bytes], ['through a promise', async bytes => bytes]]) {
+    const not_a_module = assembled(wasm => given(wasm.subarray(0, 100)));
+    await assert.rejects(not_a_module.init(), WebAssembly.CompileError, how);
+    const not_linked = assembled(given, unlinked);
+    await assert.rejects(not_linked.init(), /import/i, how);
+    // With the bytes at once a call tries again and throws why it cannot start; without, it asks for init.
+    assert.throws(() => not_linked.isValid('11010519491231002X'), how === 'at once' ? /import/i : /await init\(\)/, how);
+    assert.throws(() => assembled(wasm => given(wasm.subarray(0, 100))).make(), how === 'at once'
+      ? WebAssembly.CompileError : /await init\(\)/, how);
+    const working = assembled(given);
+    if (how === 'at once') assert.equal(working.isValid('11010519491231002X', { asOf: as_of }), true, how);
+    await working.init();
+    assert.equal(working.isValid('11010519491231002X', { asOf: as_of }), true, how);
+  }
+});
+
+// Each is the first call of a new process, which never calls init before it; its answer is printed once init
+// has then resolved.
+const first_calls = [
+  v => v.check('11010519491231002X', { asOf: '2024-01-01' }),
+  v => v.isValid('110105194912310021'),
+  v => v.validate('11010519491231002X', { asOf: '2024-01-01' }),
+  v => { try { v.validate('110105194912310021'); } catch (e) { return [e instanceof v.InvalidNumberError, e.reason]; } },
+  v => Array.from(v.checkMany(['11010519491231002X', '11010519491231002'], { asOf: '2024-01-01' })),
+  v => v.make({ count: 3, seed: 1, age: 30, asOf: '2024-01-01' }),
+  v => [...v.makeIter({ count: 3, seed: 1, age: 30, asOf: '2024-01-01', rows: true })],
+  v => v.regions('110105'),
+  v => { v.init(); return v.make({ count: 1, seed: 2, born: 1990, asOf: '2024-01-01' }); },
+];
+
+test('in Node the first call of any function starts the module, with no init before it', async () => {
+  const { spawnSync } = require('node:child_process');
+  const v = await loaded();
+  for (const call of first_calls) {
+    const script = `const v = require(${JSON.stringify(package_dir())});
+      const answer = (${call})(v);
+      v.init().then(() => process.stdout.write(JSON.stringify(answer)));`;
+    const r = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+    assert.equal(r.status, 0, `${call}: ${r.stderr}`);
+    assert.deepEqual(JSON.parse(r.stdout), JSON.parse(JSON.stringify(call(v))), String(call));
+  }
 });
 
 test('the library\'s words: ranges as pairs, sexes as people write them, counts as text', async () => {

@@ -33,28 +33,30 @@ test('the tarball holds the package\'s files and no more', () => {
                             'index.mjs', 'package.json'].map(f => `package/${f}`));
 });
 
+// Neither calls init: in Node the first call starts the module.
 test('required from CommonJS', () => {
   const out = node('use.cjs', `
 const velunor = require('velunor');
-try { velunor.isValid('11010519491231002X'); } catch (e) { console.log(e.message); }
-velunor.init().then(() => {
-  const row = velunor.check('11010519491231002X', { asOf: '2024-01-01' });
-  console.log(row.county, row.age, velunor.make({ count: 2, seed: 1, asOf: '2024-01-01' }).join(','));
-});
+const row = velunor.check('11010519491231002X', { asOf: '2024-01-01' });
+console.log(row.county, row.age, velunor.make({ count: 2, seed: 1, age: 30, asOf: '2024-01-01' }).join(','));
+try { velunor.validate('110105194912310021'); } catch (e) { console.log(e instanceof velunor.InvalidNumberError, e.message); }
 `);
-  assert.equal(out, 'velunor: call `await init()` once before the other functions\n' +
-                    '朝阳区 74 411526199707170257,52262619990419038X\n');
+  assert.equal(out, '朝阳区 74 220102199301035734,230606199306134429\n' +
+                    'true wrong check character: 1, the right one is X\n');
 });
 
 test('imported from an ES module, by name and as the default', () => {
   const out = node('use.mjs', `
-import { init, isValid, make, makeIter } from 'velunor';
+import { isValid, make, makeIter, InvalidNumberError } from 'velunor';
 import velunor from 'velunor';
-await init();
-console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'), make({ count: 1, seed: 1, asOf: '2024-01-01' })[0],
-            makeIter({ count: 1, seed: 1, asOf: '2024-01-01' }).next().value);
+import { createRequire } from 'node:module';
+const required = createRequire(import.meta.url)('velunor');
+console.log(isValid('11010519491231002X'), velunor.isValid('110105194912310021'),
+            make({ count: 1, seed: 1, age: 30, asOf: '2024-01-01' })[0],
+            makeIter({ count: 1, seed: 1, age: 30, asOf: '2024-01-01' }).next().value);
+try { required.validate('110105194912310021'); } catch (e) { console.log(e instanceof InvalidNumberError, e.reason); }
 `);
-  assert.equal(out, 'true false 411526199707170257 411526199707170257\n');
+  assert.equal(out, 'true false 220102199301035734 220102199301035734\ntrue check_character\n');
 });
 
 // Each line marked @ts-expect-error must be an error, and every other line must not be.
@@ -77,6 +79,13 @@ const valid: boolean = isValid(rows[0]?.number ?? '');
 for (const n of makeIter({ count: 1e9, seed: 1 })) { const text: string = n; console.log(text); break; }
 const iterated: MadeRow | undefined = makeIter({ count: 2, rows: true, kind: 'permit-hk' }).next().value ?? undefined;
 const unverifiable: ReasonCode = 'unverifiable';
+const validated: CheckRow = validate('11010519491231002X', { asOf: '2024-01-01' });
+try { validate('110105194912310021'); } catch (e) {
+  if (e instanceof InvalidNumberError) { const reason: ReasonCode = e.reason; const all: ReasonCode[] = e.reasons;
+    const county: string | null = e.row.county; const error: Error = e; console.log(reason, all, county, error); }
+}
+// @ts-expect-error: an InvalidNumberError's reason is a reason's code
+const no_reason: number = new InvalidNumberError(validated).reason;
 // @ts-expect-error: makeIter's numbers are strings unless rows are asked for
 const wrong_row: MadeRow | undefined = makeIter({ count: 2 }).next().value ?? undefined;
 // @ts-expect-error: a count is a number
@@ -91,16 +100,17 @@ make({ kind: 'permit-xx' });
 make({ invalid: ['check', 'spelling'] });
 // @ts-expect-error: make composes no number of 2017's layout
 make({ kind: 'foreign-2017' });
-console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early, iterated, unverifiable, wrong_row);
+console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early, iterated, unverifiable, wrong_row,
+            no_reason);
 `;
 
 test('the declarations type-check from CommonJS and from an ES module', () => {
   fs.writeFileSync(path.join(project, 'typed.cts'),
-                   "import { init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\n" +
+                   "import { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions, CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\n" +
                    'init().then(() => {' + typed + '});\n');
   fs.writeFileSync(path.join(project, 'typed.mts'),
-                   "import velunor, { init, check, isValid, checkMany, reasonCodes, reasons, make, makeIter, regions } from 'velunor';\n" +
-                   "import type { MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
+                   "import velunor, { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions } from 'velunor';\n" +
+                   "import type { CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
   const tsc = path.join(js_modules, 'typescript', 'bin', 'tsc');
   const r = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                          '--lib', 'es2022,dom', 'typed.cts', 'typed.mts'], { cwd: project, encoding: 'utf8' });
