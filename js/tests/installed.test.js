@@ -6,18 +6,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { tarball, js_modules } = require('./support');
+const { tarball, js_modules, installed_project } = require('./support');
 
 let project;
-test.before(() => {
-  project = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-installed-'));
-  fs.writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'user-project', private: true }));
-  fs.copyFileSync(tarball(), path.join(project, path.basename(tarball())));
-  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', `./${path.basename(tarball())}`],
-               { cwd: project, stdio: 'pipe' });
-});
+test.before(() => { project = installed_project('installed'); });
 test.after(() => fs.rmSync(project, { recursive: true, force: true }));
 
 function node(file, text) {

@@ -2,7 +2,9 @@
 // and running it.
 'use strict';
 
-const { spawnSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 
 function setting(name) {
@@ -34,6 +36,17 @@ function cli_failure(args) {
   return { status: r.status, stderr: r.stderr };
 }
 
+// A new project in a temporary folder with the tarball installed offline, as a user installs it; the caller removes
+// the folder.
+function installed_project(name) {
+  const project = fs.mkdtempSync(path.join(os.tmpdir(), `velunor-${name}-`));
+  fs.writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'user-project', private: true }));
+  fs.copyFileSync(tarball(), path.join(project, path.basename(tarball())));
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', `./${path.basename(tarball())}`],
+               { cwd: project, stdio: 'pipe' });
+  return project;
+}
+
 async function loaded() {
   const velunor = require(package_dir());
   await velunor.init();
@@ -50,4 +63,5 @@ async function fresh(dir) {
   return velunor;
 }
 
-module.exports = { package_dir, tarball, small_package_dir, cli, js_modules, run_cli, cli_failure, loaded, fresh };
+module.exports = { package_dir, tarball, small_package_dir, cli, js_modules, run_cli, cli_failure, installed_project,
+                   loaded, fresh };
