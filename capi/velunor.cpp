@@ -1,6 +1,7 @@
 // The C interface over the identity-number library: queries with options by name, rows as cells, errors as values.
 #include "velunor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "compact.hpp"
 #include "dates.hpp"
 #include "layout.hpp"
 #include "make.hpp"
@@ -22,7 +24,7 @@ using namespace velunor::idnumber;
 
 namespace {
 
-constexpr std::array<std::string_view, 2> check_options_names{"as_of", "regions"};
+constexpr std::array<std::string_view, 3> check_options_names{"as_of", "regions", "compact"};
 constexpr std::array<std::string_view, 12> make_options_names{
     "as_of", "count", "all", "kind", "region", "nationality", "born", "age", "sex", "codes", "invalid", "seed"};
 constexpr std::array<std::string_view, 3> regions_options_names{"query", "as_of", "codes"};
@@ -144,6 +146,11 @@ int prepare_check(velunor_query& q)
             return word_failed(q, read, "regions");
         q.checking.regions = read.value();
     }
+    if (const std::string* compact = q.option("compact")) {
+        if (*compact != "true" && *compact != "false")
+            return q.fail(VELUNOR_BAD_VALUE, quoted(*compact) + " not in {false,true}", "compact");
+        q.checking.compact = *compact == "true";
+    }
     return VELUNOR_OK;
 }
 
@@ -254,6 +261,18 @@ cell current_cell(const velunor_query& q, std::size_t i)
         return q.region_cells ? q.region_cells->at(i) : cell{};
     }
     return {};
+}
+
+// A text made into a caller's room of `capacity` bytes, NUL-terminated, snprintf's way; nothing allocated.
+std::size_t into_room(const char* text, std::size_t size, char* out, std::size_t capacity,
+                      std::size_t (*make)(std::string_view, char*, std::size_t)) noexcept
+{
+    if ((!text && size != 0) || (!out && capacity != 0))
+        return 0;
+    const std::size_t whole = make({text ? text : "", size}, out, capacity == 0 ? 0 : capacity - 1);
+    if (capacity != 0)
+        out[std::min(whole, capacity - 1)] = '\0';
+    return whole;
 }
 
 void clear_rows(velunor_query& q)
@@ -526,6 +545,16 @@ const char* velunor_reason_code(size_t index)
 unsigned velunor_reason_bit(size_t index)
 {
     return index < all_reasons.size() ? static_cast<unsigned>(all_reasons[index]) : 0u;
+}
+
+size_t velunor_compact(const char* text, size_t size, char* out, size_t capacity)
+{
+    return into_room(text, size, out, capacity, compact_to);
+}
+
+size_t velunor_format(const char* text, size_t size, char* out, size_t capacity)
+{
+    return into_room(text, size, out, capacity, format_number_to);
 }
 
 int32_t velunor_china_date(int64_t unix_seconds)

@@ -43,7 +43,8 @@ typedef enum velunor_status {
 } velunor_status;
 
 typedef enum velunor_kind {
-    VELUNOR_CHECK = 0,  /* options: as_of (required), regions (strict, known, off) */
+    VELUNOR_CHECK = 0,  /* options: as_of (required), regions (strict, known, off), compact (true, false: each
+                           number checked as velunor_compact makes it, the row's input as given) */
     VELUNOR_MAKE = 1,   /* options: as_of (required), count, all (true, false), kind, region, nationality, born,
                            age, sex, codes, invalid, seed (none: a fresh one, or for `all` the index order) */
     VELUNOR_REGIONS = 2 /* options: query, as_of (the divisions in use in its year), codes (2009) */
@@ -111,6 +112,17 @@ VELUNOR_API int64_t velunor_cell_number(const velunor_query* query, size_t field
 VELUNOR_API size_t velunor_reason_count(void);
 VELUNOR_API const char* velunor_reason_code(size_t index);
 VELUNOR_API unsigned velunor_reason_bit(size_t index);
+
+/* A number as people type and paste it made plain, and a number laid out for reading: from the UTF-8 `text` of
+   `size` bytes into `out`, which has room for `capacity` bytes and is NUL-terminated when that is more than 0
+   (`out` may be NULL when it is 0). They return the size of the whole result without its NUL, as snprintf does:
+   a return of `capacity` or more means that the result was cut; 0 on misuse (NULL `text` of some size, NULL
+   `out` with room). velunor_compact drops spaces (U+0020, U+3000) and hyphens (U+002D, U+2010 to U+2015, U+2212,
+   U+FF0D) and reads full-width digits and X (U+FF10 to U+FF19, U+FF38, U+FF58) as ASCII; velunor_format gives an
+   18-character text in groups of 6, 8 and 4 characters ("110105 19491231 002X"), a 15-character one in groups of
+   6, 6 and 3, and any other as it is. Neither reads a query; both may run on many threads at once. */
+VELUNOR_API size_t velunor_compact(const char* text, size_t size, char* out, size_t capacity);
+VELUNOR_API size_t velunor_format(const char* text, size_t size, char* out, size_t capacity);
 
 /* The date in China Standard Time (UTC+8) at an instant in seconds since 1970-01-01 UTC, as YYYYMMDD: for
    a language whose clock gives such instants. */

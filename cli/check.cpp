@@ -30,7 +30,8 @@ public:
     // Without `header`, a checker of one block of the input whose rows follow the main checker's; `pieces`,
     // when given, the places made beforehand for this format and date.
     checker(const check_args& args, writer& out, bool header = true, const row_pieces* pieces = nullptr)
-        : args_(args), out_(out), options_{args.common.as_of, args.regions}, regions_(registry::instance()),
+        : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact},
+          regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
                 args.summary ? std::vector<std::string_view>{} : fields(), header),
           pieces_(pieces)
@@ -111,7 +112,7 @@ private:
     void write_text(std::string_view input, const check_result& r, std::string_view piece, const division& d)
     {
         if (r.valid())
-            out_.put(input); // letters and digits only
+            out_.put(input); // digits and X, and with --compact the spaces and dashes compact drops
         else
             put_visible(out_, input);
         const std::string_view kind_name = kind_code(r.number_kind);
@@ -191,7 +192,7 @@ private:
             [&](std::size_t i) {
                 cell c = row.at(i);
                 if (i == static_cast<std::size_t>(check_field::input) && r.valid())
-                    c.type = cell_type::plain; // letters and digits only
+                    c.type = cell_type::plain; // no quote, comma, backslash or control character
                 out.put(c);
             },
             [&](const shared_part& p) { out.piece(p.bytes, p.fields.size()); });
@@ -256,8 +257,8 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
     const unsigned threads = worker_threads();
     std::optional<row_pieces> pieces;
     if (!args.summary)
-        pieces.emplace(args.common.output, checker::fields(), check_options{args.common.as_of, args.regions},
-                       registry::instance());
+        pieces.emplace(args.common.output, checker::fields(),
+                       check_options{args.common.as_of, args.regions, args.compact}, registry::instance());
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
         s.check = std::make_unique<checker>(args, s.text, false, pieces ? &*pieces : nullptr);

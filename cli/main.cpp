@@ -184,6 +184,9 @@ int velunor_cli_main(int argc, char** argv)
                              idnumber::region_rule_name(idnumber::region_rule::off)}))
         ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
+    check_command->add_flag("--compact", check.compact,
+                            "Check each number without its spaces and dashes, full-width digits and X read as ASCII "
+                            "(110105 1949-1231 002X); the row's input stays as given");
 
     CLI::App* make_command = app.add_subcommand("make", "Make distinct numbers that pass check");
     add_common_options(make_command, make_globals);

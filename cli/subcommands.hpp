@@ -25,6 +25,7 @@ struct check_args {
     std::vector<std::string> inputs;  // files of numbers, one a line ("-": standard input), after the numbers
     idnumber::region_rule regions = idnumber::region_rule::strict;
     bool summary = false;
+    bool compact = false; // each number checked compacted; its row's input as it came
 };
 
 struct make_args {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "compact.hpp"
 #include "layout.hpp"
 
 namespace velunor::idnumber {
@@ -143,7 +144,10 @@ division named_place(const check_result& r, const check_options& options, const 
     return d;
 }
 
-check_result check_number(std::string_view input, const check_options& options, const registry& regions)
+namespace {
+
+// The checks themselves, of the text as given.
+check_result check_text(std::string_view input, const check_options& options, const registry& regions)
 {
     check_result out;
     const bool fifteen = input.size() == 15;
@@ -289,6 +293,23 @@ check_result check_number(std::string_view input, const check_options& options, 
     return out;
 }
 
+} // namespace
+
+check_result check_number(std::string_view input, const check_options& options, const registry& regions)
+{
+    if (!options.compact)
+        return check_text(input, options, regions);
+    // A number has at most 19 characters of up to 4 bytes: a compacted text that does not fit has more.
+    char room[80];
+    const std::size_t size = compact_to(input, room, sizeof room);
+    if (size > sizeof room) {
+        check_result out;
+        out.reasons = reason_length;
+        return out;
+    }
+    return check_text(std::string_view(room, size), options, regions);
+}
+
 } // namespace velunor::idnumber
 
 namespace velunor::idnumber {
@@ -336,6 +357,11 @@ std::string_view nationality_digits(std::string_view input, const check_result& 
 
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options)
 {
+    std::string compacted;
+    if (options.compact) { // the text that was checked
+        compacted = compact(input);
+        input = compacted;
+    }
     char as_of[10];
     format_iso_date(options.as_of, as_of);
     switch (r) {

@@ -56,6 +56,7 @@ enum class region_rule {
 struct check_options {
     civil_date as_of;
     region_rule regions = region_rule::strict;
+    bool compact = false; // check the input compacted (compact.hpp): as typed or pasted, "110105 1949-1231 002X"
 };
 
 // Laid out to fill 64 bytes: a larger result costs the summary's count a block copy per number.
@@ -86,6 +87,8 @@ struct check_result {
 };
 static_assert(sizeof(check_result) <= 64);
 
+// With options.compact, the input compacted is checked: its number, reasons and messages are the compacted
+// text's, and only the caller's row keeps the input as it came.
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 
 // The place a checked number names: its division for the holder's birth year (the as-of year when the number
@@ -120,7 +123,8 @@ struct tally {
 // its line break) and counts the outcomes.
 void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts);
 
-// The plain message of one reason the number failed ("wrong check character: 3, the right one is X").
+// The plain message of one reason the number failed ("wrong check character: 3, the right one is X"), of the
+// input as the options check it (compacted with options.compact).
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options);
 
 } // namespace velunor::idnumber

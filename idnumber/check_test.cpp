@@ -131,6 +131,58 @@ TEST(idnumber_check_test, lowercase_x_and_the_fifteen_character_layout_are_read_
     EXPECT_EQ(fifteen.birth, (civil_date{1949, 12, 31}));
 }
 
+TEST(idnumber_check_test, a_compacted_check_reads_the_number_as_typed_or_pasted)
+{
+    const check_options compacted{as_of, region_rule::strict, true};
+    const std::string emoji = "\U0001f600"; // four bytes
+    std::string emojis;
+    for (int i = 0; i < 21; ++i)
+        emojis += emoji;
+    struct case_t {
+        std::string input;
+        const char* reasons;       // compacted
+        const char* plain_reasons; // as given
+        const char* message;       // of the first reason, compacted
+    } cases[] = {
+        {"110105 19491231 002X", "", "length", nullptr},
+        {"１１０１０５－１９４９１２３１－００２ｘ", "", "length", nullptr},
+        {std::string(100, ' ') + "11010519491231002X", "", "length", nullptr},
+        // The messages are the compacted text's: its length, a foreigner's nationality digits.
+        {"110105-1949-1231-002", "length", "length", "wrong length: 17 characters, not 18 or 15"},
+        {"944 999 19700101 0021", "nationality", "length", "nationality 999 is no ISO 3166-1 code"},
+        {"９４４１５６１９７００１０１００２８", "china_nationality", "character",
+         "nationality 156 is China, no foreigner's"},
+        // Longer than any number's room once compacted: counted all the same.
+        {std::string(81, '1'), "length", "length", "wrong length: 81 characters, not 18 or 15"},
+        {"１１０１０５１９４９１２３１００２Ｙ", "character", "character", nullptr}, // Ｙ is no X
+        {emojis, "length", "length", "wrong length: 21 characters, not 18 or 15"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.input);
+        const check_result r = check_number(c.input, compacted, regions);
+        EXPECT_EQ(codes_of(r.reasons), c.reasons);
+        EXPECT_EQ(codes_of(check(c.input).reasons), c.plain_reasons);
+        if (c.message) {
+            ASSERT_NE(r.reasons, 0);
+            reason first = reason_length;
+            for (reason each : all_reasons)
+                if (r.reasons & each) {
+                    first = each;
+                    break;
+                }
+            EXPECT_EQ(reason_message(first, c.input, r, compacted), c.message);
+        }
+    }
+    const check_result x = check_number("１１０１０５ １９４９１２３１ ００２ｘ", compacted, regions);
+    EXPECT_EQ(x.notes, note_lowercase_x);
+    EXPECT_EQ(std::string(x.number.data(), 18), "11010519491231002X");
+
+    tally t;
+    tally_lines("110105 19491231 002X\r\n110105-491231-002\n1 2\n", compacted, regions, t);
+    EXPECT_EQ(t.total, 3u);
+    EXPECT_EQ(t.valid, 2u);
+}
+
 TEST(idnumber_check_test, region_rules_across_the_history)
 {
     struct case_t {

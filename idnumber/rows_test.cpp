@@ -74,6 +74,19 @@ TEST(idnumber_rows_test, a_checked_number_gives_every_field_in_order)
     EXPECT_EQ(check_fields[check_table_fields].name, "messages");
 }
 
+TEST(idnumber_rows_test, a_compacted_row_keeps_its_input_as_it_came_and_tells_of_what_was_checked)
+{
+    const check_options options{as_of, region_rule::strict, true};
+    const std::string input = "944 999 19700101 0021";
+    const check_result r = check_number(input, options, regions);
+    const division place = named_place(r, options, regions);
+    const check_row row(input, r, options, place);
+    EXPECT_EQ(row[check_field::input].text, input);
+    EXPECT_EQ(row[check_field::number].text, "944999197001010021");
+    EXPECT_EQ(row[check_field::reasons].text, "nationality");
+    EXPECT_EQ(row[check_field::messages].text, "nationality 999 is no ISO 3166-1 code");
+}
+
 TEST(idnumber_rows_test, no_message_holds_the_list_separator)
 {
     // Numbers that between them fail for every reason, under the rule that gives each.

@@ -137,6 +137,67 @@ static void default_ages(void)
     velunor_query_free(q);
 }
 
+/* A check of numbers as typed: compacted when asked, the row's input as it came. */
+static void compact_check(void)
+{
+    velunor_query* q = NULL;
+    uint16_t verdicts[3];
+    const char typed[] = "110105 1949-1231 002X";
+    /* The second line begins with two full-width digits 1 (U+FF11). */
+    const char lines[] = "110105 1949-1231 002X\r\n\xef\xbc\x91\xef\xbc\x91 0105491231002\n1 2";
+    velunor_query_new(&q, VELUNOR_CHECK);
+    set(q, "as_of", "2024-01-01");
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_check_reasons(q, typed, strlen(typed)) == 1,
+           "spaced and dashed: wrong length unless compacted");
+    set(q, "compact", "true");
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_check_reasons(q, typed, strlen(typed)) == 0,
+           "compacted: valid");
+    expect(velunor_check_lines(q, lines, sizeof lines - 1, verdicts, 3, 1) == 3 && verdicts[0] == 0 &&
+               verdicts[1] == 0 && verdicts[2] == 1,
+           "lines compacted, full-width digits among them");
+    expect(velunor_check_row(q, typed, strlen(typed)) == VELUNOR_OK && cell_is(q, "input", typed) &&
+               cell_is(q, "number", "11010519491231002X") && cell_is(q, "valid", "true"),
+           "the row keeps the input as it came");
+    set(q, "compact", "yes");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "compact") == 0 &&
+               strcmp(velunor_query_message(q), "'yes' not in {false,true}") == 0,
+           "compact is true or false");
+    velunor_query_free(q);
+}
+
+/* velunor_compact and velunor_format into rooms of every size, snprintf's way, and never past them. */
+static void compact_and_format(void)
+{
+    struct {
+        size_t (*make)(const char*, size_t, char*, size_t);
+        const char* text;
+        const char* whole;
+    } cases[] = {
+        {velunor_compact,
+         "\xef\xbc\x91\xef\xbc\x91\xe3\x80\x80"
+         "0105-19491231\xe2\x80\x94"
+         "002\xef\xbd\x98",
+         "11010519491231002x"},
+        {velunor_format, "11010519491231002X", "110105 19491231 002X"},
+        {velunor_format, "110105491231002", "110105 491231 002"},
+        {velunor_format, "1101", "1101"},
+    };
+    size_t c, room;
+    char out[32];
+    for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        const size_t whole = strlen(cases[c].whole);
+        int kept = cases[c].make(cases[c].text, strlen(cases[c].text), NULL, 0) == whole;
+        for (room = 1; room <= whole + 2; ++room) {
+            const size_t written = room - 1 < whole ? room - 1 : whole;
+            memset(out, '#', sizeof out);
+            kept = kept && cases[c].make(cases[c].text, strlen(cases[c].text), out, room) == whole &&
+                   memcmp(out, cases[c].whole, written) == 0 && out[written] == '\0' && out[written + 1] == '#';
+        }
+        expect(kept, cases[c].whole);
+    }
+    expect(velunor_compact(NULL, 3, out, sizeof out) == 0 && velunor_format("1", 1, NULL, 4) == 0, "misuse");
+}
+
 static void regions(void)
 {
     velunor_query* q = NULL;
@@ -159,6 +220,8 @@ int main(void)
     check();
     make();
     default_ages();
+    compact_check();
+    compact_and_format();
     regions();
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

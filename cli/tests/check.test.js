@@ -126,6 +126,36 @@ test('standard input: one a line, CR LF, blank lines, a last line without its br
     ['110105491231002', '11010519491231002X', '123', '42011119870605174X']);
 });
 
+test('--compact checks numbers as typed or pasted, and each row keeps its input as it came', () => {
+  const typed = ['110105 1949-1231 002x', '１１０１０５１９４９１２３１００２Ｘ', '420111\u30001987\u201306\u201405\u3000174X',
+                 '944 999 19700101 0021', '1101 0519'];
+  // [its number, reasons] compacted
+  const expected = [['11010519491231002X', []], ['11010519491231002X', []], ['42011119870605174X', []],
+                    ['944999197001010021', ['nationality']], [null, ['length']]];
+  for (const format of ['jsonl', 'csv']) {
+    for (const given of ['arguments', 'standard input']) {
+      const args = ['check', '--as-of', as_of, '--compact', '--format', format];
+      const r = given === 'arguments' ? run([...args, ...typed]) : run(args, { input: typed.join('\n') + '\n' });
+      assert.equal(r.status, 1, `${format} ${given}`);
+      const rows = format === 'jsonl' ? jsonl(r.stdout)
+        : csv(r.stdout).slice(1).map(row => ({ input: row[0], number: row[1] || null,
+                                                reasons: row[4] ? row[4].split(';') : [] }));
+      assert.deepEqual(rows.map(row => row.input), typed, `${format} ${given}`);
+      assert.deepEqual(rows.map(row => [row.number, row.reasons]), expected, `${format} ${given}`);
+    }
+  }
+  // Text: the messages are of what was checked, the input shown as it came.
+  const text = run(['check', '--as-of', as_of, '--compact', typed[3], typed[4]]).stdout.split('\n');
+  assert.deepEqual(text.slice(0, 2), ['944 999 19700101 0021: invalid foreign-2023: nationality 999 is no ISO 3166-1 code',
+                                      '1101 0519: invalid: wrong length: 8 characters, not 18 or 15']);
+  const summary = run(['check', '--as-of', as_of, '--compact', '--summary', '--format', 'jsonl'],
+                      { input: typed.join('\r\n') });
+  assert.deepEqual([JSON.parse(summary.stdout).valid, JSON.parse(summary.stdout).length], [3, 1]);
+  // Without it, none of them is a number.
+  const plain = run(['check', '--as-of', as_of, '--format', 'jsonl', ...typed]);
+  assert.ok(jsonl(plain.stdout).every(row => !row.valid && row.number === null), plain.stdout);
+});
+
 test('--summary gives only the counts, in every format', () => {
   const lines = [];
   for (let i = 0; i < 100000; ++i) lines.push(i % 10 === 0 ? '11010519491231002Y' : '11010519491231002X');
