@@ -1,10 +1,13 @@
-# What the suites share: a fixed as-of date, and velunor-cli (the build's, named by VELUNOR_CLI) to compare with.
+# What the suites share: a fixed as-of date, velunor-cli (the build's, named by VELUNOR_CLI) to compare with, and
+# pytest's pytester, which runs the plugin's fixtures in pytest runs of their own.
 import json
 import os
 import subprocess
 from typing import Any, List
 
 import pytest
+
+pytest_plugins = ["pytester"]
 
 AS_OF = "2024-06-01"
 

@@ -17,6 +17,36 @@ def fake():
     return f
 
 
+@pytest.mark.parametrize("locale", [None, "zh_CN"])
+@pytest.mark.parametrize("one_line", ["install", "add_provider"])
+def test_one_line_gives_a_fakers_ssn_velunors_numbers(locale, one_line):
+    fake = faker.Faker(locale) if locale else faker.Faker()
+    if one_line == "install":
+        assert velunor.faker.install(fake) is fake
+    else:
+        fake.add_provider(velunor.faker.Provider)
+    fake.seed_instance(1)
+    # The locale's own ssn() is replaced: en_US's never passes check, zh_CN's fails one in eight (retired codes).
+    for _ in range(200):
+        r = velunor.check(fake.ssn())
+        assert r.valid and r.kind == "resident" and 18 <= r.age <= 90, r
+    # With Faker's zh_CN words, whatever the locale.
+    r = velunor.check(fake.ssn(min_age=40, max_age=41, gender="F"))
+    assert r.valid and 40 <= r.age <= 41 and r.sex == "female"
+    r = velunor.check(fake.ssn(30, 30, "M", area_code="110105"))
+    assert r.valid and (r.code, r.age, r.sex) == ("110105", 30, "male")
+    assert velunor.is_valid(fake.resident_id()) and velunor.is_valid(fake.foreigner_id())
+
+
+def test_install_sets_the_as_of_date_of_calls_that_name_none():
+    fake = velunor.faker.install(faker.Faker("zh_CN"), as_of="2000-01-01")
+    for _ in range(20):
+        r = velunor.check(fake.ssn(min_age=0, max_age=0), as_of="2000-01-01")
+        assert r.valid and r.age == 0 and "1999-01-02" <= r.birth_date.isoformat() <= "2000-01-01"
+        assert fake.near_miss(fault="check").birth_date <= "2000-01-01"
+        assert fake.resident(min_age=0, max_age=0, as_of="2024-06-01").birth_date.year in (2023, 2024)
+
+
 def test_numbers_pass_check_and_fit_their_words(fake):
     for _ in range(200):
         assert velunor.is_valid(fake.resident_id())

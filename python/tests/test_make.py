@@ -163,7 +163,7 @@ def test_a_list_too_large_for_memory_is_refused_before_any_number_is_made(monkey
                                           r"make_iter\(10000000000, \.\.\.\) makes the same numbers one at a time$"):
         velunor.make(10**10, as_of=AS_OF)
     # Against a machine of 10 MB: 100,000 numbers fit (some 9 MB), 200,000 do not, nor 10,000 rows of details.
-    monkeypatch.setattr(velunor, "_memory_available", lambda: 10_000_000)
+    monkeypatch.setattr(velunor._api, "_memory_available", lambda: 10_000_000)
     assert len(velunor.make(100_000, seed=1, as_of=AS_OF)) == 100_000
     for count, details in ((200_000, False), (10_000, True)):
         with pytest.raises(MemoryError, match=rf"^count {count}: .* than the 10\.0 MB of memory available; make_iter"):

@@ -7,8 +7,11 @@ import shlex
 import subprocess
 import sys
 
+import faker
 import pytest
 
+import velunor
+import velunor.faker
 from velunor.pytest_plugin import seed_of
 
 SUITE = '''
@@ -97,3 +100,113 @@ def test_the_failure_report_gives_the_seed_and_velunor_clis_command(two_runs):
         words = shlex.split(command)[1:]
         again = subprocess.run([cli, *words], capture_output=True, text=True, check=True).stdout.split()
         assert again == numbers
+
+
+# velunor_faker, run through pytester: a zh_CN Faker with velunor's provider, seeded from the test's id and
+# drawing on the test's as-of date, its recipe in a failing test's report, and skipped where Faker is missing.
+FAKER_SUITE = '''
+import json
+
+import pytest
+
+def record(name, values):
+    with open("made.jsonl", "a") as out:
+        out.write(json.dumps([name, values]) + "\\n")
+
+def draw(fake):
+    return [fake.ssn() for _ in range(4)] + [fake.resident_id(min_age=0, max_age=0), fake.name()]
+
+def test_one(velunor_faker):
+    record("one", draw(velunor_faker))
+
+def test_two(velunor_faker):
+    record("two", draw(velunor_faker))
+
+@pytest.mark.velunor(as_of="2020-02-29")
+def test_marked(velunor_faker):
+    record("marked", [velunor_faker.resident(min_age=0, max_age=0).birth_date.isoformat() for _ in range(20)])
+
+def test_faker_fails(velunor_faker):
+    record("faker_fails", draw(velunor_faker))
+    assert False
+
+def test_both_fail(velunor_maker, velunor_faker):
+    record("both_fail", velunor_maker.make(2, age=30) + [velunor_faker.ssn()])
+    assert False
+'''
+
+
+def run_faker_suite(pytester, *options):
+    made = pytester.path / "made.jsonl"
+    made.unlink(missing_ok=True)
+    result = pytester.runpytest_subprocess("-p", "no:cacheprovider", *options)
+    return result, read(made)
+
+
+def section(stdout, test):
+    """The lines of the velunor section of one failing test's report."""
+    lines = stdout.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("_") and line.strip("_ ") == test)
+    head = next(i for i in range(start, len(lines)) if lines[i].startswith("-") and lines[i].strip("- ") == "velunor")
+    body = []
+    for line in lines[head + 1:]:
+        if not line or line[0] in "_=-":  # the next test's report, the summary, another section
+            break
+        body.append(line)
+    return body
+
+
+def test_velunor_faker_repeats_its_numbers_and_its_report_makes_them_again(pytester):
+    pytester.makepyfile(test_suite=FAKER_SUITE)
+    first_run, first = run_faker_suite(pytester)
+    second_run, second = run_faker_suite(pytester)
+    first_run.assert_outcomes(passed=3, failed=2)
+    assert first == second and first["one"] != first["two"]
+    for name in ("one", "two", "faker_fails"):
+        *numbers, newborn, person = first[name]
+        assert all(velunor.check(n).valid and 18 <= velunor.check(n).age <= 90 for n in numbers)
+        assert velunor.check(newborn).age == 0 and all("\u4e00" <= c <= "\u9fff" for c in person)  # zh_CN's names
+    assert "2019-03-01" <= min(first["marked"]) and max(first["marked"]) <= "2020-02-29"
+
+    # The report's recipe makes the failing test's draws again.
+    lines = section(first_run.stdout.str(), "test_faker_fails")
+    seed = seed_of("test_suite.py::test_faker_fails")
+    assert len(lines) == 2 and lines[0].startswith(f"seed {seed} (from the test's id), as of ")
+    as_of = lines[0].rsplit(" ", 1)[1]
+    assert lines[1] == (f"velunor_faker: velunor.faker.install(faker.Faker('zh_CN'), as_of='{as_of}'), "
+                        f"seed_instance({seed})")
+    fake = velunor.faker.install(faker.Faker("zh_CN"), as_of=as_of)
+    fake.seed_instance(seed)
+    assert [fake.ssn() for _ in range(4)] + [fake.resident_id(min_age=0, max_age=0), fake.name()] == \
+        first["faker_fails"]
+    # Both fixtures: the maker's command and the Faker's recipe, under one seed.
+    lines = section(first_run.stdout.str(), "test_both_fail")
+    seed = seed_of("test_suite.py::test_both_fail")
+    assert len(lines) == 3 and lines[0].startswith(f"seed {seed} (from the test's id)")
+    assert lines[1].startswith(f"velunor-cli make --seed {seed} --count 2") and f"seed_instance({seed})" in lines[2]
+
+
+def test_velunor_faker_takes_the_ini_as_of_date(pytester):
+    pytester.makepyfile(test_suite=FAKER_SUITE)
+    _, today = run_faker_suite(pytester)
+    result, pinned = run_faker_suite(pytester, "-o", "velunor_as_of=2021-03-04")
+    assert pinned["one"] != today["one"] and pinned["marked"] == today["marked"]
+    *numbers, newborn, _ = pinned["one"]
+    assert "2020-03-05" <= velunor.check(newborn, as_of="2021-03-04").birth_date.isoformat() <= "2021-03-04"
+    assert "as_of='2021-03-04'" in result.stdout.str()
+
+
+def test_velunor_faker_is_skipped_where_faker_cannot_be_imported(pytester):
+    # As if Faker were not installed: importing it fails.
+    pytester.makeconftest("import sys\nsys.modules['faker'] = None\n")
+    pytester.makepyfile(test_suite='''
+def test_faker(velunor_faker):
+    pass
+
+def test_maker(velunor_maker):
+    assert len(velunor_maker.make(2, age=30)) == 2
+''')
+    result = pytester.runpytest_subprocess("-p", "no:cacheprovider", "-rs")
+    result.assert_outcomes(passed=1, skipped=1)
+    result.stdout.fnmatch_lines(
+        ["SKIPPED * velunor_faker needs Faker, which cannot be imported here (*): pip install Faker"])

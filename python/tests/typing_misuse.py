@@ -13,3 +13,6 @@ miss: list[velunor.Made] = velunor.make(1, invalid="check", details=True)
 velunor.Reason.CHECKSUM
 rows: list[velunor.Made] = list(velunor.make_iter(3))
 velunor.make_iter(3, details="yes")
+velunor.validate(110105)
+made: velunor.Made = velunor.validate("11010519491231002X")
+velunor.InvalidChecksum("wrong check character").reasons

@@ -1,10 +1,13 @@
 # A user's code, typed against velunor's stubs: mypy --strict must pass it.
 import datetime
 import itertools
-from typing import Iterator, List
+from typing import Iterator, List, Optional, Tuple
+
+import faker  # type: ignore[import]
 
 import velunor
-from velunor.pytest_plugin import Maker
+import velunor.faker
+import velunor.pytest_plugin
 
 
 def numbers() -> List[str]:
@@ -34,7 +37,7 @@ def counties(query: str) -> List[str]:
     return [d.name for d in velunor.regions(query, as_of="2024-01-01") if d.level == "county"]
 
 
-def from_a_test(maker: Maker) -> str:
+def from_a_test(maker: velunor.Maker) -> str:
     return maker.make(2, region="11")[0] + maker.one(sex="female")
 
 
@@ -49,7 +52,7 @@ def kinds(number: str) -> tuple[str | None, str | None, bool]:
     return r.kind, r.nationality_en, bool(bits & velunor.Reason.CHINA_NATIONALITY)
 
 
-def permits(maker: Maker) -> List[str]:
+def permits(maker: velunor.pytest_plugin.Maker) -> List[str]:
     return maker.make(2, kind="permit-hk", invalid="check,date") + [maker.one(kind="permit-tw")]
 
 
@@ -68,3 +71,35 @@ def streamed_near_misses() -> Iterator[velunor.NearMiss]:
 def on_a_datetime(number: str) -> bool:
     return velunor.check(number, as_of=datetime.datetime(2024, 6, 1, 23, 30)).valid and velunor.is_valid(
         number, as_of=datetime.datetime(2024, 6, 1, tzinfo=datetime.timezone.utc))
+
+
+def validated(number: str) -> velunor.Check:
+    return velunor.validate(number, as_of="2024-06-01", regions="known")
+
+
+def refusal(number: str) -> Optional[Tuple[str, Tuple[str, ...], str]]:
+    try:
+        velunor.validate(number)
+    except velunor.InvalidChecksum as error:
+        right: Optional[str] = error.check.check_character
+        return error.reason, error.reasons, f"the right one is {right}"
+    except velunor.InvalidNumber as error:
+        return error.reason, error.reasons, str(error)
+    return None
+
+
+def words(kind: velunor.MakeKind, sex: velunor.SexLike, born: velunor.BornLike, age: velunor.AgeLike,
+          invalid: velunor.FaultsLike, codes: velunor.CodeSet, as_of: velunor.DateLike) -> List[velunor.NearMiss]:
+    return velunor.make(2, kind=kind, sex=sex, born=born, age=age, invalid=invalid, codes=codes, as_of=as_of,
+                        details=True)
+
+
+def fields(rule: velunor.RegionRule) -> Tuple[Optional[velunor.Kind], Optional[velunor.Sex], List[velunor.Fault]]:
+    r = velunor.check("11010519491231002X", regions=rule)
+    divisions: List[velunor.Division] = velunor.regions("1101")
+    return r.kind, r.sex, [m.fault for m in velunor.make(3, invalid="check", details=True)] if divisions else []
+
+
+def from_faker() -> str:
+    fake = velunor.faker.install(faker.Faker("zh_CN"), as_of=datetime.date(2024, 6, 1))
+    return str(fake.ssn(min_age=18, max_age=30, gender="F"))

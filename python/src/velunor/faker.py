@@ -1,20 +1,25 @@
-"""A Faker provider of identity numbers that pass check, and of near misses: `fake.add_provider(velunor.faker.Provider)`.
+"""A Faker provider of identity numbers that pass check, and of near misses: `velunor.faker.install(fake)`.
 
-Numbers are drawn with the Faker's own random source, so Faker.seed() and seed_instance() repeat them. This
-module needs Faker; the rest of velunor does not.
+`install(fake)` (or Faker's own `fake.add_provider(velunor.faker.Provider)`) adds the provider to a Faker of any
+locale; its `ssn()` then replaces the locale's own (zh_CN's words: min_age, max_age, gender, area_code). Numbers
+are drawn with the Faker's own random source, so Faker.seed() and seed_instance() repeat them. This module
+needs Faker; the rest of velunor does not.
 """
 
 from __future__ import annotations
 
 from collections import OrderedDict
-from typing import Literal, Optional, Tuple
+from typing import Any, Literal, Optional, Tuple, TypeVar, cast
 
 from faker.providers import BaseProvider  # type: ignore[import]
 
-from . import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, SexLike, _born_text, _core, _cut,
-               _day_text, _faults_text, _made)
+from . import _core
+from ._api import (BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, SexLike, _born_text, _cut,
+                   _day_text, _faults_text, _made)
 
-__all__ = ["Provider"]
+__all__ = ["Provider", "install"]
+
+_Fake = TypeVar("_Fake")
 
 _SpaceKey = Tuple[str, Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], Optional[str], str,
                   str]
@@ -24,12 +29,29 @@ _PLACES: Tuple[Literal["hk", "mo", "tw"], ...] = ("hk", "mo", "tw")
 _SPACES_KEPT = 32
 
 
-class Provider(BaseProvider):  # type: ignore[misc]
-    """Identity numbers of each kind with an optional region, birth date, age range and sex, and near misses."""
+def install(fake: _Fake, *, as_of: Optional[DateLike] = None) -> _Fake:
+    """Adds velunor's provider to `fake`, a Faker of any locale, and gives it back:
+    `fake = velunor.faker.install(faker.Faker("zh_CN"))`.
 
-    def __init__(self, generator: object) -> None:
+    Its methods (resident_id, resident, permit_id, foreigner_id, the near misses) join the Faker's, and its
+    ssn() replaces the locale's own. as_of: the as-of date of every call that names none (a date, "YYYY-MM-DD"
+    or a datetime, as velunor.check takes it); default today in UTC+8 at each call.
+    """
+    cast(Any, fake).add_provider(Provider(fake, as_of=as_of))
+    return fake
+
+
+class Provider(BaseProvider):  # type: ignore[misc]
+    """Identity numbers of each kind with an optional region, birth date, age range and sex, and near misses.
+
+    as_of: the as-of date of every call that names none (default today in UTC+8 at each call); Faker's
+    add_provider makes the provider without one.
+    """
+
+    def __init__(self, generator: object, *, as_of: Optional[DateLike] = None) -> None:
         super().__init__(generator)
         self._spaces: OrderedDict[_SpaceKey, _core.Space] = OrderedDict()
+        self._as_of = as_of
 
     def _space(
         self,
@@ -49,7 +71,7 @@ class Provider(BaseProvider):  # type: ignore[misc]
         age = None
         if min_age is not None or max_age is not None:
             age = f"{0 if min_age is None else min_age}..{150 if max_age is None else max_age}"
-        day = _day_text(as_of)
+        day = _day_text(self._as_of if as_of is None else as_of)
         key = (kind, region, nationality, _faults_text(invalid), _born_text(born), age,
                sex, codes, day)
         space = self._spaces.get(key)
@@ -87,7 +109,7 @@ class Provider(BaseProvider):  # type: ignore[misc]
         codes: CodeSet = "current",
         as_of: Optional[DateLike] = None,
     ) -> str:
-        """A resident identity number that passes check on `as_of` (default: today in UTC+8).
+        """A resident identity number that passes check on `as_of` (default: the provider's, else today in UTC+8).
 
         region: a code, a code prefix, a name or a path ("广东省/广州市"); born: a date, a year, a month or a
         range ("1980..1999-06"); min_age/max_age: whole years on the as-of date; sex: "male"/"female" or
@@ -208,6 +230,9 @@ class Provider(BaseProvider):  # type: ignore[misc]
         space = self._space(kind, region, nationality, faults, born, min_age, max_age, sex, "current", as_of)
         return NearMiss(*space.row(self._draw(space)))
 
-    def ssn(self, min_age: int = 18, max_age: int = 90, gender: Optional[Literal["M", "F"]] = None) -> str:
-        """Faker's zh_CN ssn() words: a resident identity number of a holder aged min_age to max_age."""
-        return self.resident_id(min_age=min_age, max_age=max_age, sex=gender)
+    def ssn(self, min_age: int = 18, max_age: int = 90, gender: Optional[Literal["M", "F"]] = None,
+            area_code: str = "") -> str:
+        """In place of the locale's own ssn(), with Faker's zh_CN words: a resident identity number of a holder
+        aged min_age to max_age (18 to 90, as Faker's), of the sex `gender` ("M" or "F"), and of the division
+        `area_code` (a code, as resident_id's region) when one is given."""
+        return self.resident_id(area_code or None, min_age=min_age, max_age=max_age, sex=gender)
