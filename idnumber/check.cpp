@@ -146,8 +146,9 @@ division named_place(const check_result& r, const check_options& options, const 
 
 namespace {
 
-// The checks themselves, of the text as given.
-check_result check_text(std::string_view input, const check_options& options, const registry& regions)
+// The checks themselves, of the text as given; inlined into the plain path, the summary's hot loop.
+[[gnu::always_inline]] inline check_result check_text(std::string_view input, const check_options& options,
+                                                      const registry& regions)
 {
     check_result out;
     const bool fifteen = input.size() == 15;
