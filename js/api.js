@@ -335,27 +335,53 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return value.length > most_word ? value.slice(0, most_word + 1) : value;
   }
 
-  // The check query of the options' as-of date and region rule: the last one made, again when they are the same.
-  const check_names = ['asOf', 'regions'];
-  let check_query = 0, check_as_of = '', check_rule = '';
+  // The check query of the options' as-of date, region rule and compacting: the last one made, again when they
+  // are the same.
+  const check_names = ['asOf', 'regions', 'compact'];
+  let check_query = 0, check_as_of = '', check_rule = '', check_compact = false;
   function read_check(options, call) {
-    let as_of, regions;
+    let as_of, regions, compacted;
     if (options !== undefined && options !== null)
       for (const name of own_names(options, check_names, call)) {
         if (name === 'asOf') as_of = options.asOf;
-        else regions = options.regions;
+        else if (name === 'regions') regions = options.regions;
+        else compacted = options.compact;
       }
-    return checker(as_of_of(as_of), regions === undefined ? 'strict' : choice_word(regions, 'regions'));
+    return checker(as_of_of(as_of), regions === undefined ? 'strict' : choice_word(regions, 'regions'),
+                   boolean(compacted, 'compact'));
   }
 
-  function checker(as_of, rule) {
-    if (check_query && as_of === check_as_of && rule === check_rule) return check_query;
-    const query = prepared(CHECK, [['as_of', as_of], ['regions', rule]]);
+  function checker(as_of, rule, compacted = false) {
+    if (check_query && as_of === check_as_of && rule === check_rule && compacted === check_compact) return check_query;
+    const query = prepared(CHECK, [['as_of', as_of], ['regions', rule], ['compact', compacted ? 'true' : undefined]]);
     if (check_query) m._velunor_query_free(check_query);
     check_query = query;
     check_as_of = as_of;
     check_rule = rule;
+    check_compact = compacted;
     return query;
+  }
+
+  // A number as people type and paste it made plain (spaces and dashes dropped, full-width digits and X as
+  // ASCII), and a number in groups for reading (110105 19491231 002X), as the library writes them.
+  function compact(text) {
+    return rewritten(text, '_velunor_compact', 'compact');
+  }
+
+  function format(text) {
+    return rewritten(text, '_velunor_format', 'format');
+  }
+
+  function rewritten(text, name, call) {
+    number_text(text, call);
+    ready();
+    if (text.length > Math.floor(piece_chars / 2))
+      throw new RangeError(`${call}: a text of ${text.length} characters is more than ${Math.floor(piece_chars / 2)}`);
+    // The result never has more bytes than the text and its two group spaces: it is written after the text.
+    const size = put(text);
+    const out = work + size;
+    const written = m[name](work, size, out, size + 3);
+    return decoder.decode(m.HEAPU8.subarray(out, out + written));
   }
 
   // The row's `input` is the caller's string, put here and not read back from the module.
@@ -684,6 +710,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     }
   }
 
-  return Object.freeze({ init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make,
+  return Object.freeze({ init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, compact,
+                         format, make,
                          makeIter, regions, version });
 }

@@ -22,6 +22,8 @@ export type Sex = 'male' | 'female';
 export interface CheckOptions {
   asOf?: AsOf;
   regions?: RegionRule;
+  /** Check the number as compact() makes it (as typed or pasted: '110105 1949-1231 002X'); the row's input stays as given. */
+  compact?: boolean;
 }
 
 /** One number checked: the fields of velunor-cli's JSON row, and the messages of its reasons. */
@@ -151,6 +153,10 @@ export class InvalidNumberError extends Error {
 export function checkMany(numbers: readonly string[] | string, options?: CheckOptions): Uint16Array;
 /** The codes of the bits of one verdict of checkMany. */
 export function reasonCodes(bits: number): ReasonCode[];
+/** The text without spaces (U+0020, U+3000) and hyphens and dashes, full-width digits and X read as ASCII. */
+export function compact(text: string): string;
+/** An 18-character number in groups of 6, 8 and 4 ('110105 19491231 002X'), a 15-character one of 6, 6 and 3, anything else as it is. */
+export function format(text: string): string;
 /** Each reason's bit in a verdict of checkMany, in the library's order. */
 export const reasons: Readonly<Record<ReasonCode, number>>;
 /** Distinct numbers in an array: at most 2^24 numbers or 2^20 rows (a RangeError says so before any is made). */
@@ -173,6 +179,8 @@ declare const velunor: {
   InvalidNumberError: typeof InvalidNumberError;
   checkMany: typeof checkMany;
   reasonCodes: typeof reasonCodes;
+  compact: typeof compact;
+  format: typeof format;
   reasons: typeof reasons;
   make: typeof make;
   makeIter: typeof makeIter;

@@ -4,6 +4,7 @@ import * as loaded from './index.js';
 
 const api = loaded.default ?? globalThis.velunor;
 export const {
-  init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions, version,
+  init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, compact, format, make, makeIter,
+  regions, version,
 } = api;
 export default api;

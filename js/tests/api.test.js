@@ -569,3 +569,21 @@ test('the library\'s words: ranges as pairs, sexes as people write them, counts 
   assert.deepEqual(v.make({ ...base, count: '3' }), v.make({ ...base, count: 3 }));
   assert.throws(() => v.make({ ...base, age: [18] }), { name: 'TypeError', message: 'age: a pair is two values, not 1' });
 });
+
+test('compact and format, and checking a number as it is typed', async () => {
+  const v = await loaded();
+  for (const [typed, plain] of [['110105 19491231 002X', '11010519491231002X'], ['１１０１０５-1949-1231-002Ｘ', '11010519491231002X'],
+                                ['\u3000110105\u201019491231\u2212002x ', '11010519491231002x'], ['abc', 'abc']])
+    assert.equal(v.compact(typed), plain, typed);
+  assert.equal(v.format('11010519491231002X'), '110105 19491231 002X');
+  assert.equal(v.format('110105491231002'), '110105 491231 002');
+  assert.equal(v.format('1101'), '1101');
+  const typed = ' 110105 1949-1231 002X';
+  assert.deepEqual(v.check(typed, { asOf: as_of }).reasons, ['length']);
+  const row = v.check(typed, { asOf: as_of, compact: true });
+  assert.equal(row.valid, true);
+  assert.equal(row.input, typed);
+  assert.equal(v.isValid(typed, { asOf: as_of, compact: true }), true);
+  assert.deepEqual([...v.checkMany([typed, '110105 1949'], { asOf: as_of, compact: true })], [0, v.reasons.length]);
+  assert.throws(() => v.check(typed, { compact: 'yes' }), { name: 'TypeError', message: 'compact: true or false, not string' });
+});
