@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "compact.hpp"
 #include "layout.hpp"
 #include "make.hpp"
 #include "regions.hpp"
@@ -48,13 +49,6 @@ namespace {
 [[noreturn]] void wrong_type(const std::string& what, const char* wanted, py::handle value)
 {
     raise(PyExc_TypeError, what + " must be " + wanted + ", not " + Py_TYPE(value.ptr())->tp_name);
-}
-
-// A caller's word in a message without quotes, cut as the library's quoted() cuts it (40 characters, then "…").
-std::string shown(std::string_view text)
-{
-    const std::string q = quoted(text);
-    return q.substr(1, q.size() - 2);
 }
 
 // A str's UTF-8. A str may hold surrogates, which UTF-8 cannot carry: such a str is written into `spare`
@@ -128,10 +122,11 @@ T read_word(const result<T>& read, const char* keyword)
     return read.value();
 }
 
-check_options options_of(py::handle as_of, py::handle regions)
+// The options of a check; with `compact`, the number is checked as compact() makes it.
+check_options options_of(py::handle as_of, py::handle regions, bool compact)
 {
     std::string spare;
-    return {as_of_date(as_of), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions")};
+    return {as_of_date(as_of), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions"), compact};
 }
 
 py::tuple list_of(std::string_view joined)
@@ -180,11 +175,11 @@ py::tuple tuple_of(const Row& row, std::size_t fields, std::size_t first = 0, py
 }
 
 // One number checked: the library's row, its input the caller's str, the messages of its reasons last.
-py::tuple check(py::handle number, py::handle as_of, py::handle regions)
+py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool compact)
 {
     std::string spare;
     const std::string_view input = utf8(number, "number", spare);
-    const check_options options = options_of(as_of, regions);
+    const check_options options = options_of(as_of, regions, compact);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
     const division d = named_place(r, options, table);
@@ -192,22 +187,23 @@ py::tuple check(py::handle number, py::handle as_of, py::handle regions)
                     py::make_tuple(py::reinterpret_borrow<py::object>(number)));
 }
 
-bool is_valid(py::handle number, py::handle as_of, py::handle regions)
+bool is_valid(py::handle number, py::handle as_of, py::handle regions, bool compact)
 {
     std::string spare;
-    return check_number(utf8(number, "number", spare), options_of(as_of, regions), registry::instance()).valid();
+    return check_number(utf8(number, "number", spare), options_of(as_of, regions, compact), registry::instance())
+        .valid();
 }
 
-// is_valid as a plain CPython function of three arguments by position: it is called a million times a second,
+// is_valid as a plain CPython function of four arguments by position: it is called a million times a second,
 // and pybind11's dispatch would take as long as the check.
 PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 {
-    if (count != 3) {
-        PyErr_SetString(PyExc_TypeError, "is_valid takes 3 arguments: number, as_of and regions");
+    if (count != 4) {
+        PyErr_SetString(PyExc_TypeError, "is_valid takes 4 arguments: number, as_of, regions and compact");
         return nullptr;
     }
     try {
-        return PyBool_FromLong(is_valid(args[0], args[1], args[2]));
+        return PyBool_FromLong(is_valid(args[0], args[1], args[2], args[3] == Py_True));
     } catch (py::error_already_set& e) {
         e.restore();
     } catch (const std::bad_alloc&) {
@@ -219,7 +215,8 @@ PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 }
 
 PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_valid_fast)),
-                            METH_FASTCALL, "is_valid(number, as_of, regions): whether the number passes check."};
+                            METH_FASTCALL,
+                            "is_valid(number, as_of, regions, compact): whether the number passes check."};
 
 // The most threads check_many starts, whatever it is asked for.
 constexpr unsigned most_threads = 256;
@@ -235,9 +232,9 @@ std::string_view ascii_text(PyObject* text)
 // is held, the texts are copied into a buffer of the call's own; then they are checked from it without the
 // lock, across threads. Nothing of the caller's is read without the lock: another thread may change the
 // caller's list meanwhile, and free the strs it held.
-py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads)
+py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads, bool compact)
 {
-    const check_options options = options_of(as_of, regions);
+    const check_options options = options_of(as_of, regions, compact);
     PyObject* given = numbers.ptr();
     if (PyUnicode_Check(given)) // a str is an iterable of one-character strings, never meant here
         raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
@@ -535,10 +532,25 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "The identity-number library under velunor's functions.";
     // Called by velunor's Python layer alone, which reads the clock and checks the arguments' types: every
     // argument is given, by position.
-    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"));
+    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"), py::arg("compact"));
     m.attr("is_valid") = py::reinterpret_steal<py::object>(PyCFunction_NewEx(&is_valid_method, nullptr, m.ptr()));
     m.def("check_many", &check_many, py::arg("numbers"), py::arg("as_of"), py::arg("regions"), py::arg("reasons"),
-          py::arg("threads"));
+          py::arg("threads"), py::arg("compact"));
+    // The library's compact() and format_number(): a number as typed made plain, and in groups for reading.
+    m.def(
+        "compact",
+        [](py::handle text) {
+            std::string spare;
+            return py::str(velunor::idnumber::compact(utf8(text, "text", spare)));
+        },
+        py::arg("text"));
+    m.def(
+        "format",
+        [](py::handle text) {
+            std::string spare;
+            return py::str(format_number(utf8(text, "text", spare)));
+        },
+        py::arg("text"));
     m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"));
     // The library's reading of a whole number, its message a ValueError's.
     m.def(

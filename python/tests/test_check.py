@@ -190,3 +190,20 @@ def test_surrogates_are_read_as_replacement_characters():
         assert (r.input, r.reasons, r.valid) == (number, reasons, False)
         assert r.as_dict()["input"] == number and not velunor.is_valid(number, as_of=AS_OF)
         assert r.reasons != ("length",) or r.messages[0].startswith(f"wrong length: {len(number)} characters")
+
+
+def test_compact_and_format_and_checking_a_number_as_typed() -> None:
+    for typed, plain in [("110105 19491231 002X", "11010519491231002X"), ("１１０１０５-1949-1231-002Ｘ", "11010519491231002X"),
+                         ("\u3000110105\u201019491231\u2212002x ", "11010519491231002x"), ("abc", "abc")]:
+        assert velunor.compact(typed) == plain, typed
+    assert velunor.format("11010519491231002X") == "110105 19491231 002X"
+    assert velunor.format("110105491231002") == "110105 491231 002"
+    typed = " 110105 1949-1231 002X"
+    assert velunor.check(typed, as_of="2024-01-01").reasons == ("length",)
+    row = velunor.check(typed, as_of="2024-01-01", compact=True)
+    assert row.valid and row.input == typed
+    assert velunor.is_valid(typed, as_of="2024-01-01", compact=True)
+    assert velunor.check_many([typed, "１１０１０５１９４９１２３１００２X"], as_of="2024-01-01", compact=True) == [True, True]
+    assert velunor.validate(typed, as_of="2024-01-01", compact=True).valid
+    with pytest.raises(TypeError, match="^compact must be a bool, not str$"):
+        velunor.is_valid(typed, compact="yes")  # type: ignore[arg-type]

@@ -245,26 +245,42 @@ def _date(text: Optional[str]) -> Optional[datetime.date]:
     return None if text is None or text.startswith("0000") else datetime.date.fromisoformat(text)
 
 
-def check(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> Check:
+def check(
+    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+) -> Check:
     """Checks one number on `as_of` and decodes what it carries.
 
     as_of: a datetime.date, "YYYY-MM-DD", or a datetime.datetime (an aware one's date in UTC+8, a naive one's
     date as written); default today in UTC+8, by Python's clock. A str holding surrogates is read with each
-    of them as U+FFFD (a `character` or `length` fault); `input` is the str as given.
+    of them as U+FFFD (a `character` or `length` fault); `input` is the str as given. With `compact`, the
+    number is checked as compact() makes it (as typed or pasted: "110105 1949-1231 002X"); `input` stays as given.
     """
-    fields = list(_core.check(number, _day(as_of), regions))
+    fields = list(_core.check(number, _day(as_of), regions, _flag(compact, "compact")))
     text = fields[12]
     fields[12] = _date(text)
     fields.append(text)
     return Check(*fields)
 
 
-def is_valid(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> bool:
-    """Whether the number passes check on `as_of` (as check takes it; default today in UTC+8)."""
+def is_valid(
+    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+) -> bool:
+    """Whether the number passes check on `as_of` (as check takes it, and its `compact`)."""
     # Called a million times a second: today read here, not through _day (a call more), and handed over as
     # the datetime in UTC+8 it is, whose date the extension takes as written.
     return _core.is_valid(number, datetime.datetime.now(_CHINA_STANDARD_TIME) if as_of is None else _day(as_of),
-                          regions)
+                          regions, compact is True or (compact is not False and _flag(compact, "compact")))
+
+
+def compact(text: str) -> str:
+    """The text without spaces (U+0020, U+3000) and hyphens and dashes, full-width digits and X read as ASCII."""
+    return str(_core.compact(text))
+
+
+def format(text: str) -> str:  # noqa: A001 -- python-stdnum's word for it
+    """An 18-character number in groups of 6, 8 and 4 ("110105 19491231 002X"), a 15-character one 6, 6 and
+    3, anything else as it is."""
+    return str(_core.format(text))
 
 
 # The most threads check_many starts, whatever it is asked for (the extension's own bound).
@@ -279,6 +295,7 @@ def check_many(
     regions: RegionRule = ...,
     reasons: Literal[False] = ...,
     threads: Optional[int] = ...,
+    compact: bool = ...,
 ) -> List[bool]: ...
 @overload
 def check_many(
@@ -288,6 +305,7 @@ def check_many(
     regions: RegionRule = ...,
     reasons: Literal[True],
     threads: Optional[int] = ...,
+    compact: bool = ...,
 ) -> List[int]: ...
 def check_many(
     numbers: Iterable[str],
@@ -296,6 +314,7 @@ def check_many(
     regions: RegionRule = "strict",
     reasons: bool = False,
     threads: Optional[int] = None,
+    compact: bool = False,
 ) -> Union[List[bool], List[int]]:
     """One verdict per number: whether it is valid, or with `reasons` its Reason bits (0 when valid).
 
@@ -307,7 +326,8 @@ def check_many(
     if threads is not None:
         threads = _whole(threads, "threads", 1, _MOST_THREADS)
     day = _day(as_of)
-    return _core.check_many(numbers, day, regions, _flag(reasons, "reasons"), min(threads or 0, _MOST_THREADS))
+    return _core.check_many(numbers, day, regions, _flag(reasons, "reasons"), min(threads or 0, _MOST_THREADS),
+                            _flag(compact, "compact"))
 
 
 def _faults_text(invalid: Optional[FaultsLike]) -> Optional[str]:

@@ -27,17 +27,19 @@ class Reason(enum.IntFlag):
 
 # velunor's Python layer calls these with every argument given: as_of a date (or datetime, its date taken
 # as written) or "YYYY-MM-DD", read by the layer from Python's clock when the caller gives none.
-def check(number: str, as_of: _DateLike, regions: str) -> Tuple[Any, ...]: ...
-def is_valid(number: str, as_of: _DateLike, regions: str) -> bool:
+def check(number: str, as_of: _DateLike, regions: str, compact: bool) -> Tuple[Any, ...]: ...
+def is_valid(number: str, as_of: _DateLike, regions: str, compact: bool) -> bool:
     """Whether the number passes check on `as_of`."""
 @overload
 def check_many(
-    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: Literal[False], threads: int
+    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: Literal[False], threads: int, compact: bool
 ) -> List[bool]: ...
 @overload
 def check_many(
-    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: bool, threads: int
+    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: bool, threads: int, compact: bool
 ) -> Union[List[bool], List[int]]: ...
+def compact(text: str) -> str: ...
+def format(text: str) -> str: ...
 def regions(query: Optional[str], as_of: Optional[_DateLike], codes: Optional[str]) -> List[Tuple[Any, ...]]: ...
 
 class Numbers:

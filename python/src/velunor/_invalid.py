@@ -120,14 +120,16 @@ _CLASSES: Dict[str, Type[InvalidNumber]] = {code: _class_of(code) for code in _c
 _ORDER = {code: place for place, code in enumerate(_core.REASON_BITS)}
 
 
-def validate(number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict") -> Check:
+def validate(
+    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+) -> Check:
     """The Check row of a valid number; for one that is not, raises the InvalidNumber subclass of its first
     reason in the library's order (InvalidChecksum for a wrong check character, ...), whose message is that
     reason's message and which carries the row (`check`) and all the reasons (`reasons`).
 
-    as_of and regions as check takes them; a bad one is a ValueError that is no InvalidNumber.
+    as_of, regions and compact as check takes them; a bad one is a ValueError that is no InvalidNumber.
     """
-    row = check(number, as_of=as_of, regions=regions)
+    row = check(number, as_of=as_of, regions=regions, compact=compact)
     if row.valid:
         return row
     first = min(row.reasons, key=_ORDER.__getitem__)
