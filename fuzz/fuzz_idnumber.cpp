@@ -1,11 +1,12 @@
-// libFuzzer target for the identity-number library's readers: identity numbers under each region rule, birth
-// dates, ages and region texts; the first byte picks the reader, the rest is its text.
+// libFuzzer target for the identity-number library's readers: identity numbers under each region rule, as given
+// or compacted, birth dates, ages and region texts; the first byte picks the reader, the rest is its text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "check.hpp"
+#include "compact.hpp"
 #include "dates.hpp"
 #include "fuzz_check.hpp"
 #include "layout.hpp"
@@ -13,6 +14,30 @@
 
 using namespace velunor;
 using namespace velunor::idnumber;
+
+namespace {
+
+// Whether the bytes are UTF-8: each lead byte followed by as many continuation bytes as it says.
+bool is_utf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t extra = c < 0x80                ? 0
+                                  : c >= 0xc2 && c < 0xe0 ? 1
+                                  : c >= 0xe0 && c < 0xf0 ? 2
+                                  : c >= 0xf0 && c < 0xf5 ? 3
+                                                          : 9; // 9: no lead byte
+        if (extra == 9 || text.size() - i <= extra)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,7 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 4) {
     case 0: {
         const auto rule = static_cast<region_rule>(data[0] / 4 % 3);
-        const check_result r = check_number(text, {as_of, rule}, regions);
+        const bool compacted = data[0] / 12 % 2 == 1;
+        const check_result r = check_number(text, {as_of, rule, compacted}, regions);
+        const std::string plain = compact(text);
+        // Bytes that are no UTF-8 may meet to form a character once a dash between them goes: text that is
+        // UTF-8 stays so, and compacts once for all.
+        if (is_utf8(text))
+            fuzz::require(compact(plain) == plain, "a compacted text compacts to itself");
+        if (compacted) {
+            const check_result same = check_number(plain, {as_of, rule}, regions);
+            fuzz::require(same.reasons == r.reasons && same.number_kind == r.number_kind,
+                          "a check of the compacted text is that of its compact form");
+        }
+        if (plain == text && (text.size() == 18 || text.size() == 15))
+            fuzz::require(compact(format_number(text)) == text, "a number laid out in groups compacts back to itself");
         if (r.valid()) {
             fuzz::require(r.has_number && r.has_date && r.has_sequence && r.has_code, "a valid number has every field");
             fuzz::require(check_character(r.number.data()) == r.number[17],

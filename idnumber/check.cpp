@@ -300,14 +300,12 @@ check_result check_number(std::string_view input, const check_options& options, 
 {
     if (!options.compact)
         return check_text(input, options, regions);
-    // A number has at most 19 characters of up to 4 bytes: a compacted text that does not fit has more.
+    // A number's compact form fits here; a longer text is compacted whole, as bytes that are no UTF-8 count as
+    // no character and may leave a length that looks like a number's.
     char room[80];
     const std::size_t size = compact_to(input, room, sizeof room);
-    if (size > sizeof room) {
-        check_result out;
-        out.reasons = reason_length;
-        return out;
-    }
+    if (size > sizeof room)
+        return check_text(compact(input), options, regions);
     return check_text(std::string_view(room, size), options, regions);
 }
 

@@ -156,6 +156,8 @@ TEST(idnumber_check_test, a_compacted_check_reads_the_number_as_typed_or_pasted)
         {std::string(81, '1'), "length", "length", "wrong length: 81 characters, not 18 or 15"},
         {"１１０１０５１９４９１２３１００２Ｙ", "character", "character", nullptr}, // Ｙ is no X
         {emojis, "length", "length", "wrong length: 21 characters, not 18 or 15"},
+        // Bytes that are no UTF-8 count as no character: 18 characters in a long text, read as a number's.
+        {"110105 1949" + std::string(100, '\xaf') + "1231002X", "character", "length", nullptr},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.input);
