@@ -1,0 +1,124 @@
+"""Every Python block of python/README.md run as written against the installed package, printing what it shows.
+
+The README's convention, which this test holds it to:
+- A python block is a script, run as it is written with the environment's Python in a new folder; the block right
+  after it (only blank lines between) is fenced as text and holds exactly what it prints on standard output.
+- A python block whose first line is `# conftest.py` is that file of the reader's, and one whose first line is
+  `# test_NAME.py` a test file: it is run with pytest in a new folder holding the conftest.py blocks before it,
+  and every test in it must pass. Neither has a text block after it.
+- A block that cannot run here says why in a `<!-- readme: skip: REASON -->` line right before its fence, and is
+  skipped with that reason. Blocks of other languages (sh, plain fences of a report) are not run.
+"""
+
+import os
+import re
+import subprocess
+import sys
+from dataclasses import dataclass
+from pathlib import Path
+from typing import List, Optional
+
+import pytest
+
+README = Path(__file__).resolve().parent.parent / "README.md"
+SKIP = re.compile(r"^<!--\s*readme:\s*skip:\s*(.+?)\s*-->$")
+TEST_FILE = re.compile(r"^# (test_\w+\.py)\b")
+
+
+@dataclass
+class Block:
+    language: str
+    line: int
+    body: str
+    before: List[str]  # the lines between the block before it and its fence
+
+
+@dataclass
+class Example:
+    line: int
+    body: str
+    kind: str  # "script", "pytest" or "conftest"
+    printed: Optional[str]  # a script's output as shown
+    conftests: List[str]
+    skip: Optional[str]
+    file_name: str
+
+
+def fenced_blocks(text: str) -> List[Block]:
+    lines = text.split("\n")
+    blocks: List[Block] = []
+    i = after = 0
+    while i < len(lines):
+        opened = re.match(r"^```(\S*)\s*$", lines[i])
+        if not opened:
+            i += 1
+            continue
+        start = i
+        i += 1
+        body: List[str] = []
+        while i < len(lines) and lines[i].rstrip() != "```":
+            body.append(lines[i])
+            i += 1
+        if i == len(lines):
+            raise AssertionError(f"README.md:{start + 1}: the block never ends")
+        blocks.append(Block(opened.group(1), start + 1, "\n".join(body) + "\n", lines[after:start]))
+        i += 1
+        after = i
+    return blocks
+
+
+def examples() -> List[Example]:
+    blocks = fenced_blocks(README.read_text(encoding="utf-8"))
+    found: List[Example] = []
+    conftests: List[str] = []
+    for k, block in enumerate(blocks):
+        if block.language == "text":
+            previous = blocks[k - 1] if k else None
+            if previous is None or previous.language != "python" or TEST_FILE.match(previous.body) \
+                    or previous.body.startswith("# conftest.py") or any(l.strip() for l in block.before):
+                raise AssertionError(f"README.md:{block.line}: a text block right after no Python script")
+            continue
+        if block.language != "python":
+            continue
+        marks = [l for l in block.before if l.strip()]
+        skip = SKIP.match(marks[-1].strip()) if marks else None
+        reason = skip.group(1) if skip else None
+        if block.body.startswith("# conftest.py"):
+            conftests.append(block.body)
+            continue
+        test_file = TEST_FILE.match(block.body)
+        if test_file:
+            found.append(Example(block.line, block.body, "pytest", None, list(conftests), reason, test_file.group(1)))
+            continue
+        following = blocks[k + 1] if k + 1 < len(blocks) else None
+        if following is None or following.language != "text" or any(l.strip() for l in following.before):
+            raise AssertionError(f"README.md:{block.line}: a Python script with no text block of its output after it")
+        found.append(Example(block.line, block.body, "script", following.body, [], reason, "example.py"))
+    return found
+
+
+ALL = examples()
+
+
+def test_the_readme_has_scripts_and_test_files() -> None:
+    # A convention the README fell out of would leave nothing to run and this file passing.
+    assert {example.kind for example in ALL} == {"script", "pytest"}
+
+
+@pytest.mark.parametrize("example", ALL, ids=[f"line{example.line}" for example in ALL])
+def test_block(example: Example, tmp_path: Path) -> None:
+    if example.skip is not None:
+        pytest.skip(example.skip)
+    (tmp_path / example.file_name).write_text(example.body, encoding="utf-8")
+    if example.kind == "script":
+        done = subprocess.run([sys.executable, example.file_name], cwd=tmp_path, capture_output=True, text=True,
+                              timeout=120)
+        assert done.returncode == 0, f"README.md:{example.line}: the script failed:\n{done.stderr}"
+        assert done.stdout == example.printed, f"README.md:{example.line}: printed other than shown"
+        return
+    (tmp_path / "conftest.py").write_text("\n".join(example.conftests), encoding="utf-8")
+    env = dict(os.environ)
+    env.pop("PYTEST_ADDOPTS", None)
+    done = subprocess.run([sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q", example.file_name],
+                          cwd=tmp_path, capture_output=True, text=True, timeout=120, env=env)
+    assert done.returncode == 0, f"README.md:{example.line}: its tests failed:\n{done.stdout}{done.stderr}"
