@@ -182,6 +182,7 @@ private:
             {sequence_fields, shared ? pieces_->sequence(r) : std::string_view{}},
             {check_character_fields, shared ? pieces_->check_character(r) : std::string_view{}},
             {nationality_fields, shared && !r.nation() ? pieces_->no_nationality() : std::string_view{}},
+            {address_fields, shared ? pieces_->address(r) : std::string_view{}},
         };
         std::size_t piece_bytes = 0;
         for (const shared_part& p : parts)

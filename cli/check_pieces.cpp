@@ -76,28 +76,34 @@ row_pieces::row_pieces(format f, std::vector<std::string_view> fields, const che
     writer out; // in memory
     row_writer rows(out, f, std::move(fields), false);
     const auto at = [&] { return static_cast<std::uint32_t>(out.text().size()); };
-    places_.reserve(table::code_count + 1);
-    for (std::size_t i = 0; i < table::code_count; ++i) {
-        places_.push_back(at());
-        const table::code_entry& entry = table::codes[i];
-        if (entry.record_count > 1)
-            continue;
-        check_result r;
-        r.has_code = true;
-        r.code = entry.code;
-        r.number_kind = kind::resident;
-        r.entry = &entry;
-        const division d = named_place(r, options, regions); // the same whatever the birth year
-        if (f == format::text)
-            put_place_text(out, r, d);
-        else
-            put_part(rows, out, check_row({}, r, options, d), place_fields);
-    }
-    places_.push_back(at());
+    // Each code's place (or its address) as a resident's number names it, the same whatever the birth year.
+    const auto put_places = [&](starts& s, auto&& put) {
+        s.reserve(table::code_count + 1);
+        for (std::size_t i = 0; i < table::code_count; ++i) {
+            s.push_back(at());
+            const table::code_entry& entry = table::codes[i];
+            if (entry.record_count > 1)
+                continue;
+            check_result r;
+            r.has_code = true;
+            r.code = entry.code;
+            r.number_kind = kind::resident;
+            r.entry = &entry;
+            put(r, named_place(r, options, regions));
+        }
+        s.push_back(at());
+    };
     if (f == format::text) {
+        put_places(places_, [&](const check_result& r, const division& d) { put_place_text(out, r, d); });
         bytes_ = out.text();
         return;
     }
+    put_places(places_, [&](const check_result& r, const division& d) {
+        put_part(rows, out, check_row({}, r, options, d), place_fields);
+    });
+    put_places(addresses_, [&](const check_result& r, const division& d) {
+        put_part(rows, out, check_row({}, r, options, d), address_fields);
+    });
     for (int sequence = 0; sequence < 1000; ++sequence) {
         sequences_.push_back(at());
         check_result r;

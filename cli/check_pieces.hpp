@@ -23,7 +23,7 @@ struct field_range {
 };
 
 // The parts of a row that many rows share, in the order of the fields: the verdict (valid to notes), the place
-// (code to successors), the sex and sequence, the check character and the nationality.
+// (code to successors), the sex and sequence, the check character, the nationality and the place's address.
 inline constexpr field_range verdict_fields{idnumber::check_field::valid, idnumber::check_field::notes};
 inline constexpr field_range place_fields{idnumber::check_field::code, idnumber::check_field::successors};
 inline constexpr field_range sequence_fields{idnumber::check_field::sex, idnumber::check_field::sequence};
@@ -31,10 +31,12 @@ inline constexpr field_range check_character_fields{idnumber::check_field::check
                                                     idnumber::check_field::check_character};
 inline constexpr field_range nationality_fields{idnumber::check_field::nationality,
                                                 idnumber::check_field::nationality_en};
+inline constexpr field_range address_fields{idnumber::check_field::address, idnumber::check_field::address};
 static_assert(verdict_fields.end() <= place_fields.begin() && place_fields.end() <= sequence_fields.begin() &&
               sequence_fields.end() <= check_character_fields.begin() &&
               check_character_fields.end() <= nationality_fields.begin() &&
-              nationality_fields.end() <= idnumber::check_table_fields);
+              nationality_fields.end() <= address_fields.begin() &&
+              address_fields.end() <= idnumber::check_table_fields);
 
 // The place of a row whose place's cells are a piece, or of one that names none.
 inline const idnumber::division no_place{};
@@ -89,6 +91,13 @@ public:
             return {};
         return piece(places_, static_cast<std::size_t>(r.entry - idnumber::table::codes));
     }
+    // The address's piece of a row whose place is a piece (a row whose place is worked out has its own).
+    std::string_view address(const idnumber::check_result& r) const
+    {
+        if (addresses_.empty() || place(r).empty())
+            return {};
+        return piece(addresses_, static_cast<std::size_t>(r.entry - idnumber::table::codes));
+    }
     // The sex and sequence cells of a number with a sequence code, and its check character's cell; else empty.
     std::string_view sequence(const idnumber::check_result& r) const
     {
@@ -111,7 +120,7 @@ private:
     }
 
     std::string bytes_;
-    starts places_, sequences_, check_characters_;
+    starts places_, addresses_, sequences_, check_characters_;
     std::string_view valid_resident_, no_nationality_;
 };
 

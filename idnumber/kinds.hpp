@@ -31,6 +31,19 @@ inline std::string_view kind_code(kind k)
                                                  "permit-mo", "permit-tw", "foreign-2023", "foreign-2017"};
     return codes[static_cast<std::size_t>(k)];
 }
+// The kind's Chinese name: the card's, the permit's with its region, an edition's year; empty for none.
+inline std::string_view kind_chinese(kind k)
+{
+    static constexpr std::string_view names[] = {"",
+                                                 "居民身份证",
+                                                 "居民身份证（15位）",
+                                                 "港澳居民居住证（香港）",
+                                                 "港澳居民居住证（澳门）",
+                                                 "台湾居民居住证",
+                                                 "外国人永久居留身份证",
+                                                 "外国人永久居留身份证（2017年版）"};
+    return names[static_cast<std::size_t>(k)];
+}
 std::optional<kind> parse_kind(std::string_view code);
 // The kinds that make composes: the 18-character ones.
 bool makeable(kind k);

@@ -85,6 +85,17 @@ std::string_view check_row::messages() const
     return messages_;
 }
 
+// The place's names joined, as an address is written: province, prefecture, county.
+std::string_view check_row::address() const
+{
+    if (place_.prefecture.empty() && place_.county.empty())
+        return place_.province; // a province or a permit's region: nothing to join
+    address_.clear();
+    for (std::string_view name : {place_.province, place_.prefecture, place_.county})
+        address_ += name;
+    return address_;
+}
+
 made_row::made_row(const make_plan& plan, const made& m) : plan_(plan), m_(m), details_(plan.details(m))
 {
     put_digits(code_, details_.code, 6);

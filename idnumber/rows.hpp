@@ -65,9 +65,11 @@ enum class check_field : std::uint8_t {
     nationality_alpha_3,
     nationality_zh,
     nationality_en,
+    address,
+    kind_zh,
     messages
 };
-inline constexpr std::array<field, 22> check_fields{{
+inline constexpr std::array<field, 24> check_fields{{
     {"input", cell_type::text},
     {"number", cell_type::plain},
     {"valid", cell_type::boolean},
@@ -89,9 +91,11 @@ inline constexpr std::array<field, 22> check_fields{{
     {"nationality_alpha_3", cell_type::plain},
     {"nationality_zh", cell_type::text},
     {"nationality_en", cell_type::text},
+    {"address", cell_type::plain},
+    {"kind_zh", cell_type::plain},
     {"messages", cell_type::list},
 }};
-inline constexpr std::size_t check_table_fields = 21;
+inline constexpr std::size_t check_table_fields = 23;
 
 // A made number's row: a resident's ends after `sequence` (make_resident_fields), unless the call asked for
 // a kind or faults (make_plan::kinds_asked), when the kind's, the nationality's and the fault's follow.
@@ -189,6 +193,7 @@ private:
     std::string_view reasons() const;
     std::string_view notes() const;
     std::string_view messages() const;
+    std::string_view address() const;
 
     std::string_view input_;
     const check_result& r_;
@@ -197,7 +202,7 @@ private:
     bool compact_;
     const division& place_;
     // Each cell's own room, so that every text asked for stays as it is while the row does.
-    mutable std::string reasons_, notes_, messages_;
+    mutable std::string reasons_, notes_, messages_, address_;
     mutable char code_[6], date_[10], sequence_[3], numeric_[3];
     mutable integer_text abolished_, age_;
 };
@@ -264,6 +269,10 @@ inline cell check_row::operator[](check_field f) const
         return r.nation() ? of(type, r.nation()->chinese) : absent(type);
     case check_field::nationality_en:
         return r.nation() ? of(type, r.nation()->english) : absent(type);
+    case check_field::address:
+        return name_or_absent(type, address());
+    case check_field::kind_zh:
+        return name_or_absent(type, kind_chinese(r.number_kind));
     case check_field::messages:
         return of(type, messages());
     }

@@ -47,19 +47,23 @@ TEST(idnumber_rows_test, a_checked_number_gives_every_field_in_order)
     } cases[] = {
         {"11010519491231002X",
          "=11010519491231002X|=11010519491231002X|=true|=resident|=|=|=110105|=北京市||=朝阳区||=|"
-         "=1949-12-31|=74|=female|=002|=X|||||="},
+         "=1949-12-31|=74|=female|=002|=X|||||=北京市朝阳区|=居民身份证|="},
         // Absent where the number carries nothing (no birth date and so no age for 30 February), the messages
         // in the order of the reasons.
         {"110105194902300021", "=110105194902300021|=110105194902300021|=false|=resident|=date;check_character|=|"
-                               "=110105|=北京市||=朝阳区||=|||=female|=002|=0|||||=not a calendar date: 1949-02-30;"
+                               "=110105|=北京市||=朝阳区||=|||=female|=002|=0|||||=北京市朝阳区|=居民身份证|="
+                               "not a calendar date: 1949-02-30;"
                                "wrong check character: 1, the right one is 0"},
-        {"1101", "=1101||=false||=length|=||||||=||||||||||=wrong length: 4 characters, not 18 or 15"},
+        {"1101", "=1101||=false||=length|=||||||=||||||||||||=wrong length: 4 characters, not 18 or 15"},
         // A foreigner's number names its accepting province and its nationality.
-        {"944392197001010024", "=944392197001010024|=944392197001010024|=true|=foreign-2023|=|=|=440000|=广东省|||"
-                               "|=|=1970-01-01|=54|=female|=002|=4|=392|=JPN|=日本|=Japan|="},
+        {"944392197001010024",
+         "=944392197001010024|=944392197001010024|=true|=foreign-2023|=|=|=440000|=广东省|||"
+         "|=|=1970-01-01|=54|=female|=002|=4|=392|=JPN|=日本|=Japan|=广东省|=外国人永久居留身份证|="},
         // A code in use with the successors of part of it, a 15-digit number's 18-character form and its note.
-        {"440306491231002", "=440306491231002|=440306194912310023|=true|=resident-15|=|=fifteen_digit|=440306|=广东省|"
-                            "=深圳市|=宝安区||=440309[2016];440311[2018]|=1949-12-31|=74|=female|=002|=3|||||="},
+        {"440306491231002",
+         "=440306491231002|=440306194912310023|=true|=resident-15|=|=fifteen_digit|=440306|=广东省|"
+         "=深圳市|=宝安区||=440309[2016];440311[2018]|=1949-12-31|=74|=female|=002|=3|||||=广东省深圳市宝安区|="
+         "居民身份证（15位）|="},
     };
     for (const case_t& c : cases)
         EXPECT_EQ(check_shown(c.number), c.row) << c.number;
@@ -72,6 +76,45 @@ TEST(idnumber_rows_test, a_checked_number_gives_every_field_in_order)
     EXPECT_EQ(row[check_field::valid].number, 1);
     EXPECT_EQ(row[check_field::valid].type, cell_type::boolean);
     EXPECT_EQ(check_fields[check_table_fields].name, "messages");
+}
+
+TEST(idnumber_rows_test, each_kind_gives_its_address_and_chinese_name)
+{
+    struct case_t {
+        const char* number;
+        kind k;
+        const char* address; // nullptr: absent
+        const char* kind_zh;
+    } cases[] = {
+        {"11010519491231002X", kind::resident, "北京市朝阳区", "居民身份证"},
+        {"440306491231002", kind::resident_15, "广东省深圳市宝安区", "居民身份证（15位）"},
+        // A prefecture's own code names no county; a code of no place has no address.
+        {"440300194912310026", kind::resident, "广东省深圳市", "居民身份证"},
+        {"100105194912310021", kind::resident, nullptr, "居民身份证"},
+        {"810000199408239341", kind::permit_hk, "香港特别行政区", "港澳居民居住证（香港）"},
+        {"820000196001010025", kind::permit_mo, "澳门特别行政区", "港澳居民居住证（澳门）"},
+        {"830000196001010021", kind::permit_tw, "台湾地区", "台湾居民居住证"},
+        {"944392197001010024", kind::foreign_2023, "广东省", "外国人永久居留身份证"},
+        {"CAN440012345678", kind::foreign_2017, nullptr, "外国人永久居留身份证（2017年版）"},
+        {"1101", kind::none, nullptr, nullptr},
+    };
+    for (const case_t& c : cases) {
+        const check_options options{as_of, region_rule::strict};
+        const check_result r = check_number(c.number, options, regions);
+        const division place = named_place(r, options, regions);
+        const check_row row(c.number, r, options, place);
+        EXPECT_EQ(r.number_kind, c.k) << c.number;
+        const cell address = row[check_field::address], kind_zh = row[check_field::kind_zh];
+        EXPECT_EQ(address.present, c.address != nullptr) << c.number;
+        EXPECT_EQ(address.text, c.address ? c.address : "") << c.number;
+        EXPECT_EQ(kind_zh.present, c.kind_zh != nullptr) << c.number;
+        EXPECT_EQ(kind_zh.text, c.kind_zh ? c.kind_zh : "") << c.number;
+        EXPECT_EQ(kind_zh.text, kind_chinese(c.k)) << c.number;
+    }
+    // The two come last in the table, before the messages, so that a reader of the columns by place keeps
+    // reading them where they were.
+    EXPECT_EQ(check_fields[check_table_fields - 2].name, "address");
+    EXPECT_EQ(check_fields[check_table_fields - 1].name, "kind_zh");
 }
 
 TEST(idnumber_rows_test, a_compacted_row_keeps_its_input_as_it_came_and_tells_of_what_was_checked)

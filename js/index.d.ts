@@ -54,6 +54,10 @@ export interface CheckRow {
   nationality_alpha_3: string | null;
   nationality_zh: string | null;
   nationality_en: string | null;
+  /** The place's names joined: province, prefecture, county ('北京市朝阳区'); a permit's region alone. */
+  address: string | null;
+  /** The kind's Chinese name ('居民身份证'). */
+  kind_zh: string | null;
   /** velunor-cli's message for each reason, in the order of `reasons`. */
   messages: string[];
 }

@@ -53,9 +53,10 @@ static void check(void)
                verdicts[1] == 1 && verdicts[2] == 2,
            "three lines, CR LF among them");
     expect(velunor_check_row(q, "11010519491231002X", 18) == VELUNOR_OK, "a row");
-    expect(velunor_query_fields(q) == 22 && velunor_query_table_fields(q) == 21, "a check row's fields");
+    expect(velunor_query_fields(q) == 24 && velunor_query_table_fields(q) == 23, "a check row's fields");
     expect(cell_is(q, "county", "朝阳区") && cell_is(q, "prefecture", NULL) && cell_is(q, "age", "74") &&
-               cell_is(q, "valid", "true") && cell_is(q, "birth_date", "1949-12-31"),
+               cell_is(q, "valid", "true") && cell_is(q, "birth_date", "1949-12-31") &&
+               cell_is(q, "address", "北京市朝阳区") && cell_is(q, "kind_zh", "居民身份证"),
            "the row decodes the number");
     expect(velunor_query_field_type(q, 2) == VELUNOR_BOOLEAN && velunor_cell_number(q, 2) == 1, "valid is true");
     expect(velunor_check_row(q, "110105194902300021", 18) == VELUNOR_OK &&

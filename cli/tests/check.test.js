@@ -23,12 +23,14 @@ test("the standard's example and the page's worked example decode exactly", () =
       notes: [], code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null,
       successors: [], birth_date: '1949-12-31', age: 76, sex: 'female', sequence: '002', check_character: 'X',
       nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
+      address: '北京市朝阳区', kind_zh: '居民身份证',
     },
     {
       input: '42011119870605174X', number: '42011119870605174X', valid: true, kind: 'resident', reasons: [],
       notes: [], code: '420111', province: '湖北省', prefecture: '武汉市', county: '洪山区', abolished: null,
       successors: [], birth_date: '1987-06-05', age: 39, sex: 'female', sequence: '174', check_character: 'X',
       nationality: null, nationality_alpha_3: null, nationality_zh: null, nationality_en: null,
+      address: '湖北省武汉市洪山区', kind_zh: '居民身份证',
     },
   ]);
 });
@@ -40,18 +42,18 @@ test('CSV has the header and the fields in order, lists joined by ;', () => {
   assert.deepEqual(csv(r.stdout), [
     ['input', 'number', 'valid', 'kind', 'reasons', 'notes', 'code', 'province', 'prefecture', 'county',
      'abolished', 'successors', 'birth_date', 'age', 'sex', 'sequence', 'check_character', 'nationality',
-     'nationality_alpha_3', 'nationality_zh', 'nationality_en'],
+     'nationality_alpha_3', 'nationality_zh', 'nationality_en', 'address', 'kind_zh'],
     ['110105491231002', '11010519491231002X', 'true', 'resident-15', '', 'fifteen_digit', '110105', '北京市', '',
-     '朝阳区', '', '', '1949-12-31', '76', 'female', '002', 'X', '', '', '', ''],
+     '朝阳区', '', '', '1949-12-31', '76', 'female', '002', 'X', '', '', '', '', '北京市朝阳区', '居民身份证（15位）'],
     ['110105199002310021', '110105199002310021', 'false', 'resident', 'date;check_character', '', '110105',
-     '北京市', '', '朝阳区', '', '', '', '', 'female', '002', '3', '', '', '', ''],
-    ['1,"2"\n3', '', 'false', '', 'length', ...Array(16).fill('')],
-    ['say "x"', '', 'false', '', 'length', ...Array(16).fill('')],
-    ['a\nb', '', 'false', '', 'length', ...Array(16).fill('')],
-    ['a\rb', '', 'false', '', 'length', ...Array(16).fill('')],
+     '北京市', '', '朝阳区', '', '', '', '', 'female', '002', '3', '', '', '', '', '北京市朝阳区', '居民身份证'],
+    ['1,"2"\n3', '', 'false', '', 'length', ...Array(18).fill('')],
+    ['say "x"', '', 'false', '', 'length', ...Array(18).fill('')],
+    ['a\nb', '', 'false', '', 'length', ...Array(18).fill('')],
+    ['a\rb', '', 'false', '', 'length', ...Array(18).fill('')],
   ]);
   // A field with a comma, a quote or a line break is quoted, its quotes doubled.
-  const tail = ',,false,,length,,,,,,,,,,,,,,,,\n';
+  const tail = ',,false,,length,,,,,,,,,,,,,,,,,,\n';
   assert.ok(r.stdout.endsWith(`\n"1,""2""\n3"${tail}"say ""x"""${tail}"a\nb"${tail}"a\rb"${tail}`), r.stdout);
 });
 

@@ -13,7 +13,8 @@ test('the standard example decodes to its fields', async () => {
     input: '11010519491231002X', number: '11010519491231002X', valid: true, kind: 'resident', reasons: [], notes: [],
     code: '110105', province: '北京市', prefecture: null, county: '朝阳区', abolished: null, successors: [],
     birth_date: '1949-12-31', age: 74, sex: 'female', sequence: '002', check_character: 'X', nationality: null,
-    nationality_alpha_3: null, nationality_zh: null, nationality_en: null, messages: [],
+    nationality_alpha_3: null, nationality_zh: null, nationality_en: null, address: '北京市朝阳区',
+    kind_zh: '居民身份证', messages: [],
   });
   assert.equal(v.isValid('11010519491231002X', { asOf: as_of }), true);
   assert.equal(v.isValid('11010519491231002X'), true); // today in UTC+8
@@ -263,6 +264,12 @@ test('each kind: its valid example and its near misses with their reasons', asyn
   assert.deepEqual([old.code, old.birth_date, old.nationality, old.nationality_en], [null, null, '840', 'United States']);
   assert.deepEqual([v.check('810000199408239341', { asOf: as_of }).province,
                     v.check('810000199408239341', { asOf: as_of }).code], ['香港特别行政区', '810000']);
+  // Each kind's address and Chinese name: a permit's region, a foreigner's accepting province, none for none.
+  const named = ['11010519491231002X', '440306491231002', '810000199408239341', '944392199408239348',
+                 'USA123456789012', '1101'].map(n => v.check(n, { asOf: as_of }));
+  assert.deepEqual(named.map(r => [r.address, r.kind_zh]), [
+    ['北京市朝阳区', '居民身份证'], ['广东省深圳市宝安区', '居民身份证（15位）'], ['香港特别行政区', '港澳居民居住证（香港）'],
+    ['广东省', '外国人永久居留身份证'], [null, '外国人永久居留身份证（2017年版）'], [null, null]]);
 });
 
 test('make: each kind passes check as that kind, with its sex, birth dates and nationality', async () => {

@@ -135,6 +135,14 @@ def test_what_the_kinds_carry():
     assert (old.code, old.birth_date, old.sex, old.nationality, old.nationality_en) == (
         None, None, None, "124", "Canada")
     assert velunor.check("11010519491231002X").nationality is None
+    # Each kind's address and Chinese name, last of the table's fields and in as_dict, as velunor-cli gives them.
+    named = [velunor.check(n, as_of=AS_OF) for n in ("11010519491231002X", "440306491231002", "820000196001010025",
+                                                      "944392197001010024", "CAN440012345678", "1101")]
+    assert [(r.address, r.kind_zh) for r in named] == [
+        ("北京市朝阳区", "居民身份证"), ("广东省深圳市宝安区", "居民身份证（15位）"),
+        ("澳门特别行政区", "港澳居民居住证（澳门）"), ("广东省", "外国人永久居留身份证"),
+        (None, "外国人永久居留身份证（2017年版）"), (None, None)]
+    assert list(named[0].as_dict())[-3:] == ["nationality_en", "address", "kind_zh"]
 
 
 def test_check_many_holds_every_reasons_bit():

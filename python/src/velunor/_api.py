@@ -85,6 +85,8 @@ class Check:
     nationality_alpha_3: Optional[str]
     nationality_zh: Optional[str]
     nationality_en: Optional[str]
+    address: Optional[str]  # the place's names joined: province, prefecture, county
+    kind_zh: Optional[str]  # the kind's Chinese name
     messages: Tuple[str, ...]  # one per reason, as velunor-cli's text output words them
     # The birth date as the number writes it (YYYY-MM-DD), also in year 0, which datetime.date cannot hold
     # (birth_date is None there).
