@@ -589,6 +589,9 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // at most most_numbers numbers or most_rows rows.
   function make_request(options, call, bounded) {
     const o = read_options(options, make_names, call);
+    // The as-of date first, which starts the module where a first call does: a module that cannot start says
+    // so before anything else (a fresh seed's source, which Node 18 has only through require, among them).
+    const as_of = as_of_of(o.asOf);
     const all = boolean(o.all, 'all');
     const rows = boolean(o.rows, 'rows');
     const most = !bounded ? Infinity : rows ? most_rows : most_numbers;
@@ -599,7 +602,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (count !== undefined && /^[0-9]+$/.test(count) && Number(count) > most) throw too_many(shown(count));
     // Without a seed, `all` runs in index order and a count draws from a fresh seed, as velunor-cli does.
     const seed = o.seed !== undefined ? whole_number(o.seed, 'seed') : all ? undefined : fresh_seed();
-    const words = [['as_of', as_of_of(o.asOf)], ['all', all ? 'true' : undefined], ['count', count],
+    const words = [['as_of', as_of], ['all', all ? 'true' : undefined], ['count', count],
                    ['kind', word(o.kind, 'kind')], ['region', word(o.region, 'region')],
                    ['nationality', word(o.nationality, 'nationality')], ['born', word(o.born, 'born', true)],
                    ['age', word(o.age, 'age', true)], ['sex', choice_word(o.sex, 'sex')],
