@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "layout.hpp"
-#include "words.hpp"
 
 namespace velunor::idnumber {
 

@@ -13,6 +13,7 @@
 #include "layout.hpp"
 #include "make.hpp"
 #include "regions.hpp"
+#include "words.hpp"
 
 namespace velunor::idnumber {
 
@@ -249,7 +250,7 @@ inline cell check_row::operator[](check_field f) const
     case check_field::age:
         return r.has_date && !(r.reasons & reason_future) ? integer(age_on(r.birth, as_of_), age_) : absent(type);
     case check_field::sex:
-        return r.has_sequence ? of(type, r.male() ? "male" : "female") : absent(type);
+        return r.has_sequence ? of(type, sex_name(r.male())) : absent(type);
     case check_field::sequence:
         if (!r.has_sequence)
             return absent(type);

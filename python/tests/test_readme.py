@@ -21,16 +21,10 @@ from typing import List, Optional
 import pytest
 
 README = Path(__file__).resolve().parent.parent / "README.md"
-SKIP = re.compile(r"^<!--\s*readme:\s*skip:\s*(.+?)\s*-->$")
+# The blocks are read as the main README's suite reads them, by the project's shared reader.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
+from readme_blocks import SKIP, fenced_blocks  # noqa: E402
 TEST_FILE = re.compile(r"^# (test_\w+\.py)\b")
-
-
-@dataclass
-class Block:
-    language: str
-    line: int
-    body: str
-    before: List[str]  # the lines between the block before it and its fence
 
 
 @dataclass
@@ -42,29 +36,6 @@ class Example:
     conftests: List[str]
     skip: Optional[str]
     file_name: str
-
-
-def fenced_blocks(text: str) -> List[Block]:
-    lines = text.split("\n")
-    blocks: List[Block] = []
-    i = after = 0
-    while i < len(lines):
-        opened = re.match(r"^```(\S*)\s*$", lines[i])
-        if not opened:
-            i += 1
-            continue
-        start = i
-        i += 1
-        body: List[str] = []
-        while i < len(lines) and lines[i].rstrip() != "```":
-            body.append(lines[i])
-            i += 1
-        if i == len(lines):
-            raise AssertionError(f"README.md:{start + 1}: the block never ends")
-        blocks.append(Block(opened.group(1), start + 1, "\n".join(body) + "\n", lines[after:start]))
-        i += 1
-        after = i
-    return blocks
 
 
 def examples() -> List[Example]:

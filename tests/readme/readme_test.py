@@ -25,9 +25,12 @@ import sys
 import tempfile
 from dataclasses import dataclass, field
 
+# The blocks are read by the project's shared reader, as the wheel's README suite reads them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from readme_blocks import SKIP, Block, fenced_blocks  # noqa: E402
+
 SHELL_LANGUAGES = {"sh", "console"}
 SKIP_COMMAND = re.compile(r"\s#\s*skip:\s*(.+)$")
-SKIP_BLOCK = re.compile(r"^<!--\s*readme:\s*skip:\s*(.+?)\s*-->$")
 STATUS = re.compile(r"^\[(\d+)\]$")
 
 
@@ -40,39 +43,10 @@ class Command:
     skip: str | None = None
 
 
-@dataclass
-class Block:
-    language: str
-    line: int
-    body: list[str]
-    before: str
-
-
-def fenced_blocks(lines: list[str]) -> list[Block]:
-    blocks = []
-    i = 0
-    while i < len(lines):
-        opened = re.match(r"^```(\S*)\s*$", lines[i])
-        if not opened:
-            i += 1
-            continue
-        start = i
-        body = []
-        i += 1
-        while i < len(lines) and lines[i].rstrip() != "```":
-            body.append(lines[i])
-            i += 1
-        if i == len(lines):
-            raise SystemExit(f"README.md:{start + 1}: the block never ends")
-        blocks.append(Block(opened.group(1), start + 1, body, lines[start - 1].strip() if start else ""))
-        i += 1
-    return blocks
-
-
 def commands_of(block: Block) -> list[Command]:
     """The block's commands with their shown output; a fault of the convention ends the test naming its line."""
     commands: list[Command] = []
-    for offset, text in enumerate(block.body):
+    for offset, text in enumerate(block.body.splitlines()):
         line = block.line + 1 + offset
         if text.startswith("$ "):
             command = Command(line, text[2:])
@@ -103,15 +77,15 @@ def main() -> int:
     args = parser.parse_args()
 
     with open(args.readme, encoding="utf-8") as f:
-        lines = f.read().split("\n")
+        text = f.read()
     env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(args.cli)) + os.pathsep + os.environ.get("PATH", ""))
     failures = ran = 0
     os.makedirs(args.work, exist_ok=True)
-    for block in fenced_blocks(lines):
+    for block in fenced_blocks(text):
         if block.language not in SHELL_LANGUAGES:
             continue
-        if not any(text.startswith("$ ") for text in block.body):
-            skip = SKIP_BLOCK.match(block.before)
+        if not any(line.startswith("$ ") for line in block.body.splitlines()):
+            skip = SKIP.match(block.before[-1].strip()) if block.before else None
             if not skip:
                 print(f"README.md:{block.line}: a shell block of no `$ ` command and no `<!-- readme: skip: REASON -->` "
                       "line before it")
