@@ -137,7 +137,8 @@ bool all_digits(std::string_view text)
     const bool foreign_2017 = size == 15 && is_capital(lead[0]) && is_capital(lead[1]) && is_capital(lead[2]);
     if (!all_digits(foreign_2017 ? lead.substr(3) : lead))
         return out;
-    // What the text lacks of the layout reads as no digit, and so as no field.
+    // What the text lacks of the layout reads as no digit, and so as no field; all ASCII, so that its check does
+    // not come back here.
     char text[18];
     std::memset(text, '?', sizeof text);
     std::memcpy(text, input.data(), read);
