@@ -96,6 +96,13 @@ bool has_non_ascii(std::string_view input)
     return false;
 }
 
+// The one reason of a text of no number's length, or of a number's bytes that are not all ASCII, by its length
+// in characters.
+reason reason_of_characters(std::size_t characters)
+{
+    return characters == 18 || characters == 15 ? reason_character : reason_length;
+}
+
 bool is_capital(char c)
 {
     return c >= 'A' && c <= 'Z';
@@ -119,11 +126,9 @@ bool all_digits(std::string_view text)
 {
     check_result out;
     const std::size_t characters = characters_of(input);
-    if (characters == 18 || characters == 15) {
-        out.reasons = reason_character;
+    out.reasons = reason_of_characters(characters);
+    if (out.reasons == reason_character)
         return out;
-    }
-    out.reasons = reason_length;
     const std::size_t size = characters == 17 || characters == 19 ? 18 : characters == 14 || characters == 16 ? 15 : 0;
     if (size == 0)
         return out;
@@ -381,8 +386,15 @@ void tally_lines(std::string_view block, const check_options& options, const reg
         if (!newline)
             newline = stop;
         const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
-        if (line_end != p)
-            counts.add(check_number(std::string_view(p, static_cast<std::size_t>(line_end - p)), options, regions));
+        const std::string_view line(p, static_cast<std::size_t>(line_end - p));
+        if (line.size() == 18 || line.size() == 15 || options.compact) {
+            counts.add(check_number(line, options, regions));
+        } else if (!line.empty()) {
+            // Its one reason is all a count needs; what a near miss still says is for its row.
+            check_result r;
+            r.reasons = reason_of_characters(characters_of(line));
+            counts.add(r);
+        }
         p = newline + 1;
     }
 }

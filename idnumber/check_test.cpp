@@ -301,6 +301,20 @@ TEST(idnumber_check_test, tally_counts_lines_of_a_block)
     tally short_lines;
     tally_lines("123\n45678901234567\n", {as_of, region_rule::strict}, regions, short_lines);
     EXPECT_EQ(short_lines.total, 2u);
+
+    // The counts of lines of no number's byte length are those of their checks: near misses, characters past
+    // ASCII.
+    tally each, counted;
+    std::string lines;
+    for (const char* line : {"11010519491231002", "1101051949123100211", "1101051949123100２X", "11010549123100２",
+                             "1101051949123100é", "12"}) {
+        lines.append(line).append("\n");
+        each.add(check(line));
+    }
+    tally_lines(lines, {as_of, region_rule::strict}, regions, counted);
+    EXPECT_EQ(counted.total, each.total);
+    EXPECT_EQ(counted.by_reason, each.by_reason);
+    EXPECT_EQ(each.by_reason[1], 2u); // character
 }
 
 TEST(idnumber_kinds_test, each_kind_and_its_near_misses_get_the_reasons_check_gives)
