@@ -2,9 +2,7 @@
 #include "ff1.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include <mbedtls/aes.h>
@@ -53,7 +51,7 @@ struct big {
             ++n;
         return n;
     }
-    // Big-endian bytes, `size` of them (the high ones dropped or zero).
+    // Big-endian bytes, `size` of them (the high ones zero).
     void to_bytes(std::uint8_t* out, std::size_t size) const
     {
         for (std::size_t i = 0; i < size; ++i) {
@@ -64,47 +62,166 @@ struct big {
     }
 };
 
+// FF1's byte counts: b, the bytes of radix^v - 1 (which holds ceil(v * log2(radix)) bits), and d.
+struct byte_counts {
+    std::size_t b, d, power_bits;
+};
+byte_counts counts_of(std::uint32_t radix, std::size_t v)
+{
+    big power;
+    power.limbs = {1};
+    for (std::size_t i = 0; i < v; ++i)
+        power.multiply_add(radix, 0);
+    const std::size_t power_bits = power.bits();
+    for (std::uint32_t& limb : power.limbs) // power >= 2: the borrow runs through zero limbs only
+        if (limb-- != 0)
+            break;
+    const std::size_t b = (power.bits() + 7) / 8;
+    return {b, 4 * ((b + 3) / 4) + 4, power_bits};
+}
+
+// The block P: the method, the radix, the split, the length and the tweak's length.
+block p_block(std::uint32_t radix, std::size_t u, std::size_t n, std::size_t t)
+{
+    block p{1, 2, 1};
+    p[3] = static_cast<std::uint8_t>(radix >> 16);
+    p[4] = static_cast<std::uint8_t>(radix >> 8);
+    p[5] = static_cast<std::uint8_t>(radix);
+    p[6] = 10;
+    p[7] = static_cast<std::uint8_t>(u);
+    for (int i = 0; i < 4; ++i) {
+        p[8 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
+        p[12 + i] = static_cast<std::uint8_t>(t >> (24 - 8 * i));
+    }
+    return p;
+}
+
+// The padding of Q after the tweak: Q's length is a multiple of 16.
+std::size_t padding(std::size_t t, std::size_t b)
+{
+    return (16 - (t + b + 1) % 16) % 16;
+}
+
 } // namespace
 
-struct ff1::state {
+struct ff1_key::context {
     mbedtls_aes_context aes;
+};
+
+ff1_key::ff1_key(std::span<const std::uint8_t> key) : context_(std::make_unique<context>())
+{
+    mbedtls_aes_init(&context_->aes);
+    valid_ = (key.size() == 16 || key.size() == 24 || key.size() == 32) &&
+             mbedtls_aes_setkey_enc(&context_->aes, key.data(), static_cast<unsigned>(key.size() * 8)) == 0;
+}
+
+ff1_key::~ff1_key()
+{
+    mbedtls_aes_free(&context_->aes);
+}
+
+void ff1_key::cipher(const std::uint8_t* in, std::uint8_t* out) const
+{
+    // mbedTLS takes the context as mutable, though enciphering a block only reads it.
+    mbedtls_aes_crypt_ecb(&context_->aes, MBEDTLS_AES_ENCRYPT, in, out);
+}
+
+std::optional<ff1_small> ff1_small::make(const ff1_key& key, std::uint32_t radix, std::size_t length,
+                                         std::span<const std::uint8_t> tweak)
+{
+    if (radix < 2 || radix > 65536 || length < 2 || tweak.size() > 0xffffffffu)
+        return std::nullopt;
+    const std::size_t u = length / 2, v = length - u;
+    const byte_counts counts = counts_of(radix, v);
+    std::uint64_t power_u = 1, power_v = 1;
+    if (counts.power_bits > 56)
+        return std::nullopt;
+    for (std::size_t i = 0; i < v; ++i)
+        power_v *= radix;
+    for (std::size_t i = 0; i < u; ++i)
+        power_u *= radix;
+    ff1_small f;
+    f.key_ = &key;
+    f.power_u_ = power_u;
+    f.power_v_ = power_v;
+    f.b_ = static_cast<std::uint32_t>(counts.b);
+    f.d_ = static_cast<std::uint32_t>(counts.d);
+    const block p = p_block(radix, u, length, tweak.size());
+    key.cipher(p.data(), f.chained_.data());
+    // Q is the tweak, its padding, the round and NUM(B) in b bytes; all of it before the last block is the same
+    // in every round.
+    const std::size_t fixed = tweak.size() + padding(tweak.size(), counts.b);
+    const std::size_t whole = fixed - (15 - counts.b);
+    const auto fixed_byte = [&](std::size_t i) { return i < tweak.size() ? tweak[i] : std::uint8_t{0}; };
+    for (std::size_t at = 0; at < whole; at += 16) {
+        block x;
+        for (std::size_t i = 0; i < 16; ++i)
+            x[i] = f.chained_[i] ^ fixed_byte(at + i);
+        key.cipher(x.data(), f.chained_.data());
+    }
+    for (std::size_t i = whole; i < fixed; ++i)
+        f.last_[i - whole] = fixed_byte(i);
+    f.round_at_ = static_cast<std::uint32_t>(fixed - whole);
+    return f;
+}
+
+std::uint64_t ff1_small::round_value(int round, std::uint64_t half, std::uint64_t modulus) const
+{
+    block x = last_;
+    x[round_at_] = static_cast<std::uint8_t>(round);
+    for (std::uint32_t i = 0; i < b_; ++i)
+        x[15 - i] = static_cast<std::uint8_t>(half >> (8 * i));
+    for (std::size_t i = 0; i < 16; ++i)
+        x[i] ^= chained_[i];
+    block r;
+    key_->cipher(x.data(), r.data());
+    std::uint64_t y = 0; // below modulus <= 2^56 before each step, so y * 256 + 255 fits
+    for (std::uint32_t i = 0; i < d_; ++i)
+        y = ((y << 8) | r[i]) % modulus;
+    return y;
+}
+
+void ff1_small::rounds(std::uint64_t& a, std::uint64_t& b, bool forward) const
+{
+    if (forward) {
+        for (int i = 0; i < 10; ++i) {
+            const std::uint64_t modulus = i % 2 == 0 ? power_u_ : power_v_;
+            const std::uint64_t c = (a + round_value(i, b, modulus)) % modulus;
+            a = b;
+            b = c;
+        }
+        return;
+    }
+    for (int i = 9; i >= 0; --i) {
+        const std::uint64_t modulus = i % 2 == 0 ? power_u_ : power_v_;
+        const std::uint64_t c = (b + modulus - round_value(i, a, modulus)) % modulus;
+        b = a;
+        a = c;
+    }
+}
+
+std::uint64_t ff1_small::encrypt(std::uint64_t value) const
+{
+    std::uint64_t a = value / power_v_, b = value % power_v_;
+    rounds(a, b, true);
+    return a * power_v_ + b;
+}
+
+std::uint64_t ff1_small::decrypt(std::uint64_t value) const
+{
+    std::uint64_t a = value / power_v_, b = value % power_v_;
+    rounds(a, b, false);
+    return a * power_v_ + b;
+}
+
+struct ff1::state {
+    ff1_key key;
     std::uint32_t radix = 0;
     std::size_t n = 0, u = 0, v = 0, b = 0, d = 0;
     std::vector<std::uint8_t> tweak;
-    bool exact = false;
-    // The 64-bit path: radix^u and radix^v, the CBC state after P and the tweak's fixed blocks, and the last
-    // block's fixed bytes (those before the round number).
-    std::uint64_t power_u = 0, power_v = 0;
-    block chained{};
-    block last{};
-    std::size_t round_at = 0; // where the round number stands in the last block
+    std::optional<ff1_small> small; // none on the exact path
 
-    state() { mbedtls_aes_init(&aes); }
-    ~state() { mbedtls_aes_free(&aes); } // mbedTLS wipes the key schedule
-    state(const state&) = delete;
-    state& operator=(const state&) = delete;
-
-    void cipher(const block& in, block& out) const
-    {
-        mbedtls_aes_crypt_ecb(const_cast<mbedtls_aes_context*>(&aes), MBEDTLS_AES_ENCRYPT, in.data(), out.data());
-    }
-
-    // The 64-bit round function: y = NUM(S) mod radix^m, S the first d bytes of R, for the half `half`.
-    std::uint64_t round_value(int round, std::uint64_t half, std::uint64_t modulus) const
-    {
-        block x = last;
-        x[round_at] = static_cast<std::uint8_t>(round);
-        for (std::size_t i = 0; i < b; ++i)
-            x[15 - i] = static_cast<std::uint8_t>(half >> (8 * i));
-        for (std::size_t i = 0; i < 16; ++i)
-            x[i] ^= chained[i];
-        block r;
-        cipher(x, r);
-        std::uint64_t y = 0; // below modulus <= 2^56, so y * 256 + 255 fits
-        for (std::size_t i = 0; i < d; ++i)
-            y = ((y << 8) | r[i]) % modulus;
-        return y;
-    }
+    explicit state(std::span<const std::uint8_t> k) : key(k) {}
 
     // The exact round function: the last m numerals of y in the radix, least significant first.
     void exact_round(int round, const std::vector<std::uint32_t>& half, std::size_t m,
@@ -113,37 +230,28 @@ struct ff1::state {
         big number;
         for (std::uint32_t numeral : half)
             number.multiply_add(radix, numeral);
-        const std::size_t pad = (16 - (tweak.size() + b + 1) % 16) % 16;
         std::vector<std::uint8_t> q(tweak);
-        q.resize(tweak.size() + pad, 0);
+        q.resize(tweak.size() + padding(tweak.size(), b), 0);
         q.push_back(static_cast<std::uint8_t>(round));
         const std::size_t at = q.size();
         q.resize(at + b);
         number.to_bytes(q.data() + at, b);
-        block p{1, 2, 1};
-        p[3] = static_cast<std::uint8_t>(radix >> 16);
-        p[4] = static_cast<std::uint8_t>(radix >> 8);
-        p[5] = static_cast<std::uint8_t>(radix);
-        p[6] = 10;
-        p[7] = static_cast<std::uint8_t>(u);
-        for (int i = 0; i < 4; ++i) {
-            p[8 + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
-            p[12 + i] = static_cast<std::uint8_t>(tweak.size() >> (24 - 8 * i));
-        }
+        const block p = p_block(radix, u, n, tweak.size());
         block r{};
-        cipher(p, r);
+        key.cipher(p.data(), r.data());
         for (std::size_t at_block = 0; at_block < q.size(); at_block += 16) {
             block x;
             for (std::size_t i = 0; i < 16; ++i)
                 x[i] = r[i] ^ q[at_block + i];
-            cipher(x, r);
+            key.cipher(x.data(), r.data());
         }
+        // S: R, then R xor [j]^16 enciphered for j = 1, 2, ... while fewer than d bytes.
         std::vector<std::uint8_t> s(r.begin(), r.end());
         for (std::uint32_t j = 1; s.size() < d; ++j) {
             block x = r, e;
             for (int i = 0; i < 4; ++i)
                 x[12 + i] ^= static_cast<std::uint8_t>(j >> (24 - 8 * i));
-            cipher(x, e);
+            key.cipher(x.data(), e.data());
             s.insert(s.end(), e.begin(), e.end());
         }
         big y;
@@ -160,7 +268,7 @@ struct ff1::state {
         for (int step = 0; step < 10; ++step) {
             const int i = forward ? step : 9 - step;
             const std::size_t m = i % 2 == 0 ? u : v;
-            // Forward: C = A + y of B; backward: C = B - y of A; both mod radix^m, numeral by numeral.
+            // Forward: C = A + y of B; back: C = B - y of A; both mod radix^m, numeral by numeral.
             const std::vector<std::uint32_t>& into = forward ? a : bb;
             exact_round(i, forward ? bb : a, m, y);
             std::vector<std::uint32_t> c(m);
@@ -189,156 +297,80 @@ struct ff1::state {
         std::copy(a.begin(), a.end(), out);
         std::copy(bb.begin(), bb.end(), out + u);
     }
+
+    void numerals(const std::uint32_t* in, std::uint32_t* out, bool forward) const
+    {
+        if (!small)
+            return exact_cipher(in, out, forward);
+        std::uint64_t a = 0, bv = 0;
+        for (std::size_t i = 0; i < u; ++i)
+            a = a * radix + in[i];
+        for (std::size_t i = u; i < n; ++i)
+            bv = bv * radix + in[i];
+        small->rounds(a, bv, forward);
+        for (std::size_t i = n; i-- > u; bv /= radix)
+            out[i] = static_cast<std::uint32_t>(bv % radix);
+        for (std::size_t i = u; i-- > 0; a /= radix)
+            out[i] = static_cast<std::uint32_t>(a % radix);
+    }
 };
 
-namespace {
-
-// The state for the key, radix, length and tweak into `s`, or why there is none.
-std::optional<std::string> make(std::span<const std::uint8_t> key, std::uint32_t radix, std::size_t length,
-                                std::span<const std::uint8_t> tweak, bool exact, std::shared_ptr<ff1::state>& s)
+result<ff1> ff1::made(std::span<const std::uint8_t> key, std::uint32_t radix, std::size_t length,
+                      std::span<const std::uint8_t> tweak, bool exact)
 {
     if (key.size() != 16 && key.size() != 24 && key.size() != 32)
-        return "an AES key has 16, 24 or 32 bytes";
+        return failure{"an AES key has 16, 24 or 32 bytes"};
     if (radix < 2 || radix > 65536)
-        return "FF1's radix is 2 to 65536";
+        return failure{"FF1's radix is 2 to 65536"};
     if (length < 2 || length > 0xffffffffu || tweak.size() > 0xffffffffu)
-        return "FF1's numeral strings have 2 numerals or more";
-    s = std::make_shared<ff1::state>();
-    if (mbedtls_aes_setkey_enc(&s->aes, key.data(), static_cast<unsigned>(key.size() * 8)) != 0)
-        return "the AES key was refused";
+        return failure{"FF1's numeral strings have 2 numerals or more"};
+    auto s = std::make_shared<ff1::state>(key);
+    if (!s->key.valid())
+        return failure{"the AES key was refused"};
     s->radix = radix;
     s->n = length;
     s->u = length / 2;
     s->v = length - s->u;
     s->tweak.assign(tweak.begin(), tweak.end());
-    // b: the bytes of radix^v - 1, which hold ceil(v * log2(radix)) bits.
-    big power;
-    power.limbs = {1};
-    for (std::size_t i = 0; i < s->v; ++i)
-        power.multiply_add(radix, 0);
-    big less = power;
-    // power >= 2, so subtracting one borrows through zero limbs only.
-    for (std::uint32_t& limb : less.limbs)
-        if (limb-- != 0)
-            break;
-    s->b = (less.bits() + 7) / 8;
-    s->d = 4 * ((s->b + 3) / 4) + 4;
-    s->exact = exact || power.bits() > 56;
-    if (s->exact)
-        return std::nullopt;
-    s->power_v = power.limbs.size() == 1 ? power.limbs[0] : (std::uint64_t{power.limbs[1]} << 32) | power.limbs[0];
-    s->power_u = 1;
-    for (std::size_t i = 0; i < s->u; ++i)
-        s->power_u *= radix;
-    // P, then the tweak and its padding, in blocks: all but the last are the same in every round.
-    block p{1, 2, 1};
-    p[3] = static_cast<std::uint8_t>(radix >> 16);
-    p[4] = static_cast<std::uint8_t>(radix >> 8);
-    p[5] = static_cast<std::uint8_t>(radix);
-    p[6] = 10;
-    p[7] = static_cast<std::uint8_t>(s->u);
-    for (int i = 0; i < 4; ++i) {
-        p[8 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-        p[12 + i] = static_cast<std::uint8_t>(tweak.size() >> (24 - 8 * i));
-    }
-    s->cipher(p, s->chained);
-    const std::size_t pad = (16 - (tweak.size() + s->b + 1) % 16) % 16;
-    std::vector<std::uint8_t> fixed(tweak.begin(), tweak.end());
-    fixed.resize(tweak.size() + pad, 0);
-    const std::size_t whole = fixed.size() - (16 - 1 - s->b);
-    for (std::size_t at = 0; at < whole; at += 16) {
-        block x;
-        for (std::size_t i = 0; i < 16; ++i)
-            x[i] = s->chained[i] ^ fixed[at + i];
-        s->cipher(x, s->chained);
-    }
-    std::copy(fixed.begin() + static_cast<std::ptrdiff_t>(whole), fixed.end(), s->last.begin());
-    s->round_at = fixed.size() - whole;
-    return std::nullopt;
+    const byte_counts counts = counts_of(radix, s->v);
+    s->b = counts.b;
+    s->d = counts.d;
+    // The 64-bit path takes the halves as values, each below 2^56; the exact one any length.
+    if (!exact)
+        s->small = ff1_small::make(s->key, radix, length, s->tweak);
+    return ff1(std::move(s));
 }
-
-} // namespace
 
 result<ff1> ff1::create(std::span<const std::uint8_t> key, std::uint32_t radix, std::size_t length,
                         std::span<const std::uint8_t> tweak)
 {
-    std::shared_ptr<state> s;
-    if (auto why = make(key, radix, length, tweak, false, s))
-        return failure{std::move(*why)};
-    return ff1(std::move(s));
+    return made(key, radix, length, tweak, false);
 }
 
 result<ff1> ff1::create_exact(std::span<const std::uint8_t> key, std::uint32_t radix, std::size_t length,
                               std::span<const std::uint8_t> tweak)
 {
-    std::shared_ptr<state> s;
-    if (auto why = make(key, radix, length, tweak, true, s))
-        return failure{std::move(*why)};
-    return ff1(std::move(s));
-}
-
-namespace {
-
-// The ten rounds on the halves' values, forward or back.
-void rounds(const ff1::state& s, std::uint64_t& a, std::uint64_t& b, bool forward)
-{
-    if (forward) {
-        for (int i = 0; i < 10; ++i) {
-            const std::uint64_t modulus = i % 2 == 0 ? s.power_u : s.power_v;
-            const std::uint64_t c = (a + s.round_value(i, b, modulus)) % modulus;
-            a = b;
-            b = c;
-        }
-        return;
-    }
-    for (int i = 9; i >= 0; --i) {
-        const std::uint64_t modulus = i % 2 == 0 ? s.power_u : s.power_v;
-        const std::uint64_t c = (b + modulus - s.round_value(i, a, modulus)) % modulus;
-        b = a;
-        a = c;
-    }
-}
-
-void numerals_through(const ff1::state& s, const std::uint32_t* in, std::uint32_t* out, bool forward)
-{
-    if (s.exact)
-        return s.exact_cipher(in, out, forward);
-    std::uint64_t a = 0, b = 0;
-    for (std::size_t i = 0; i < s.u; ++i)
-        a = a * s.radix + in[i];
-    for (std::size_t i = s.u; i < s.n; ++i)
-        b = b * s.radix + in[i];
-    rounds(s, a, b, forward);
-    for (std::size_t i = s.n; i-- > s.u; b /= s.radix)
-        out[i] = static_cast<std::uint32_t>(b % s.radix);
-    for (std::size_t i = s.u; i-- > 0; a /= s.radix)
-        out[i] = static_cast<std::uint32_t>(a % s.radix);
-}
-
-} // namespace
-
-std::uint64_t ff1::encrypt(std::uint64_t value) const
-{
-    std::uint64_t a = value / state_->power_v, b = value % state_->power_v;
-    rounds(*state_, a, b, true);
-    return a * state_->power_v + b;
-}
-
-std::uint64_t ff1::decrypt(std::uint64_t value) const
-{
-    std::uint64_t a = value / state_->power_v, b = value % state_->power_v;
-    rounds(*state_, a, b, false);
-    return a * state_->power_v + b;
+    return made(key, radix, length, tweak, true);
 }
 
 void ff1::encrypt(const std::uint32_t* in, std::uint32_t* out) const
 {
-    numerals_through(*state_, in, out, true);
+    state_->numerals(in, out, true);
 }
 
 void ff1::decrypt(const std::uint32_t* in, std::uint32_t* out) const
 {
-    numerals_through(*state_, in, out, false);
+    state_->numerals(in, out, false);
+}
+
+std::uint64_t ff1::encrypt(std::uint64_t value) const
+{
+    return state_->small->encrypt(value);
+}
+
+std::uint64_t ff1::decrypt(std::uint64_t value) const
+{
+    return state_->small->decrypt(value);
 }
 
 std::uint32_t ff1::radix() const
@@ -353,7 +385,7 @@ std::size_t ff1::length() const
 
 bool ff1::exact() const
 {
-    return state_->exact;
+    return !state_->small;
 }
 
 } // namespace velunor::idnumber
