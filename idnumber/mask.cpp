@@ -845,7 +845,10 @@ void masker::state::through_near_miss(std::string_view in, char* out, bool forwa
             mapped = from_day_number(
                 low + static_cast<std::int64_t>(field(role::near_date, form, static_cast<std::uint64_t>(day - low),
                                                       static_cast<std::uint64_t>(high - low + 1), any)));
-            write_number(cur, fifteen, digits_value({cur, 6}, 0, 6), mapped, 0);
+            const int width = fifteen ? 2 : 4;
+            put_digits(cur + 6, static_cast<std::uint32_t>(fifteen ? mapped.year % 100 : mapped.year), width);
+            put_digits(cur + 6 + width, static_cast<std::uint32_t>(mapped.month), 2);
+            put_digits(cur + 8 + width, static_cast<std::uint32_t>(mapped.day), 2);
         } else {
             const std::size_t width = year_digits + 4;
             const auto date_of = [&](std::uint64_t v) {

@@ -256,3 +256,89 @@ TEST(idnumber_mask_test, another_key_or_tweak_changes_almost_every_pseudonym)
         EXPECT_EQ(a, b);
     }
 }
+
+TEST(idnumber_mask_test, near_misses_keep_their_kind_and_fault_and_come_back)
+{
+    const masker m = make_masker(std::nullopt);
+    std::string out, back;
+    for (std::string faults :
+         {"check", "date", "early", "region", "period", "length", "character", "nationality", "china", "future"}) {
+        SCOPED_TRACE(faults);
+        std::vector<std::string> numbers;
+        for (std::string kind : {"resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"}) {
+            make_request request;
+            request.kind = kind;
+            request.count = 40;
+            request.seed = 11;
+            request.invalid = faults;
+            auto plan = plan_make(request, today, regions);
+            if (!plan)
+                continue; // a fault the kind cannot carry
+            for (std::uint64_t i = 0; i < request.count; ++i)
+                numbers.emplace_back(plan.value().number(i).text());
+        }
+        ASSERT_FALSE(numbers.empty());
+        for (const std::string& number : numbers) {
+            SCOPED_TRACE(number);
+            EXPECT_EQ(m.mask(number, out), mask_outcome::near_miss);
+            EXPECT_NE(out, number);
+            const check_result in = checked(number, today), r = checked(out, today);
+            // A number's layout keeps every reason; a stray character or a wrong length keeps its own, while
+            // the digits around it, mapped in place, may bring others or lose them.
+            if (faults == "character" || faults == "length")
+                EXPECT_NE(r.reasons & reason_of(*parse_fault(faults)), 0) << out;
+            else
+                EXPECT_EQ(r.reasons, in.reasons) << out;
+            EXPECT_EQ(r.number_kind, in.number_kind) << out;
+            EXPECT_EQ(m.unmask(out, back), mask_outcome::near_miss);
+            EXPECT_EQ(back, number);
+        }
+    }
+}
+
+TEST(idnumber_mask_test, other_texts_keep_every_character_but_their_digits)
+{
+    const masker m = make_masker(std::nullopt);
+    struct case_t {
+        std::string text;
+        mask_outcome outcome;
+    } cases[] = {
+        {"", mask_outcome::passed},
+        {"N/A", mask_outcome::passed},
+        {"无", mask_outcome::passed},
+        {"7", mask_outcome::near_miss},
+        {"11010519491231002x", mask_outcome::masked}, // a lowercase x stays one
+        {"110105 19491231 002X", mask_outcome::near_miss},
+        {"ID: 11010519491231002X;", mask_outcome::near_miss},
+        {"USA123456789012", mask_outcome::near_miss}, // a foreigner's number of 2017: its twelve digits
+        {"8100001990010100a1", mask_outcome::near_miss},
+        {"１１０１０５１９４９１２３１００２Ｘ", mask_outcome::passed}, // full-width digits are no ASCII digits
+        {std::string(5000, '9') + "x" + std::string(37, '1'), mask_outcome::near_miss},
+        {"\xff\xfe"
+         "12345678901234567",
+         mask_outcome::near_miss},
+    };
+    std::string out, back;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(m.mask(c.text, out), c.outcome);
+        ASSERT_EQ(out.size(), c.text.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool digit = c.text[i] >= '0' && c.text[i] <= '9';
+            EXPECT_EQ(out[i] >= '0' && out[i] <= '9', digit) << i;
+            if (!digit && !(c.outcome == mask_outcome::masked && i == 17)) {
+                EXPECT_EQ(out[i], c.text[i]) << i;
+            }
+        }
+        if (c.outcome != mask_outcome::passed && c.text.size() > 3) {
+            EXPECT_NE(out, c.text);
+        }
+        EXPECT_EQ(checked(out, today).number_kind, checked(c.text, today).number_kind);
+        m.unmask(out, back);
+        EXPECT_EQ(back, c.text);
+    }
+    // The lowercase x is kept on a valid number's pseudonym, which is valid.
+    m.mask("11010519491231002x", out);
+    EXPECT_EQ(out[17], 'x');
+    EXPECT_TRUE(checked(out, today).valid());
+}
