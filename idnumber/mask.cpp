@@ -900,8 +900,12 @@ void masker::state::through_digits(std::string_view in, char* out, bool forward,
     f.edition_year = static_cast<std::uint16_t>(edition.last_year);
     f.number_kind = s.number_kind;
     f.of = role::digits;
-    const bool one_run = positions.size() <= 18;
-    for (std::size_t start = 0, run = 0; start < positions.size(); start += 18, ++run) {
+    // Each run is walked while the text keeps its kind, with the other runs as they stand at its turn: the
+    // runs in order to mask, in reverse order to unmask, so that each is undone in the state it was made in.
+    const std::size_t runs = (positions.size() + 17) / 18;
+    for (std::size_t step = 0; step < runs; ++step) {
+        const std::size_t run = forward ? step : runs - 1 - step;
+        const std::size_t start = run * 18;
         const std::size_t count = std::min<std::size_t>(18, positions.size() - start);
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < count; ++i)
@@ -912,11 +916,10 @@ void masker::state::through_digits(std::string_view in, char* out, bool forward,
             for (std::size_t i = count; i-- > 0; v /= 10)
                 to[positions[start + i]] = static_cast<char>('0' + v % 10);
         };
-        // A text of a number's length keeps the kind check gives it.
         const auto accept = [&](std::uint64_t v) {
-            if (!one_run || s.number_kind == kind::none)
+            if (s.number_kind == kind::none)
                 return true;
-            std::string probe(in);
+            std::string probe(out, in.size());
             write(v, probe.data());
             return structure_of(probe, *regions).number_kind == s.number_kind;
         };
