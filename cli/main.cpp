@@ -195,6 +195,7 @@ int velunor_cli_main(int argc, char** argv)
     cli::regions_args regions;
     cli::scan_args scan;
     cli::redact_args redact;
+    cli::corpus_args corpus;
 
     CLI::App* check_command = app.add_subcommand(
         "check", "Check numbers (arguments, files, or standard input one a line) and decode the valid ones");
@@ -303,6 +304,22 @@ int velunor_cli_main(int argc, char** argv)
                              "Replace each file (a new file beside it renamed over it, mode and owner kept) rather "
                              "than write standard output");
 
+    CLI::App* corpus_command = app.add_subcommand(
+        "corpus", "Write a labelled corpus for measuring finders of numbers: text, and its labels as JSON lines");
+    std::string corpus_seed, corpus_lines = "10000", corpus_every = "2";
+    corpus_command->add_option("--seed", corpus_seed, "Seed: the same seed and version give the same corpus")
+        ->type_name("S")
+        ->required();
+    corpus_command->add_option("--lines", corpus_lines, "How many lines (default 10000)")->type_name("N");
+    corpus_command->add_option("--every", corpus_every, "One line in N plants a number or a near miss (default 2)")
+        ->type_name("N");
+    corpus_command->add_option("--output", corpus.output, "The corpus's file (default standard output)")
+        ->type_name("FILE");
+    corpus_command
+        ->add_option("--labels", corpus.labels,
+                     "The labels' file, JSON lines (default the output's name and .labels.jsonl)")
+        ->type_name("FILE");
+
     // A usage error is one line, as every start-up failure of the program.
     const std::vector<std::string> subcommands = subcommand_names(app);
     std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
@@ -356,6 +373,13 @@ int velunor_cli_main(int argc, char** argv)
         if (!read_keep_ends(keep_ends, redact) || !resolve_common(redact_globals, redact.common))
             return cli::exit_usage;
         return cli::run_redact(redact);
+    }
+    if (corpus_command->parsed()) {
+        if (!read_word(idnumber::parse_whole_number(corpus_seed, 0), "--seed", corpus.seed) ||
+            !read_word(idnumber::parse_whole_number(corpus_lines, 0), "--lines", corpus.lines) ||
+            !read_word(idnumber::parse_whole_number(corpus_every, 1), "--every", corpus.every))
+            return cli::exit_usage;
+        return cli::run_corpus(corpus);
     }
     if (regions_codes->count() > 0 && codes != list_2009) {
         cli::diagnose("--codes: " + idnumber::quoted(codes) + " not in {" + std::string(list_2009) + "}");

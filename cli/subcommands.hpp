@@ -64,12 +64,21 @@ struct redact_args {
     bool in_place = false;
 };
 
-// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp, scan.cpp, redact.cpp); the status
+// The labelled corpus: its text to `output` (empty: standard output), its labels to `labels` (empty: the
+// output's name and .labels.jsonl).
+struct corpus_args {
+    std::uint64_t seed = 0, lines = 10000, every = 2;
+    std::string output, labels;
+};
+
+// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp, scan.cpp, redact.cpp,
+// corpus.cpp); the status
 // to exit with.
 int run_check(const check_args& args);
 int run_make(const make_args& args);
 int run_regions(const regions_args& args);
 int run_scan(const scan_args& args);
 int run_redact(const redact_args& args);
+int run_corpus(const corpus_args& args);
 
 } // namespace velunor::cli
