@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "check.hpp"
@@ -469,27 +470,24 @@ member unrank(const universe& u, const class_span& c, std::uint64_t rank)
 std::pair<std::uint32_t, std::size_t> radix_for(std::uint64_t size)
 {
     for (std::size_t n = 2;; ++n) {
-        // The least r with r^n >= size, by bisection on exact products.
-        std::uint64_t low = 2, high = 65536;
+        // Whether r^n reaches the size, by exact products.
         const auto reaches = [&](std::uint64_t r) {
             std::uint64_t p = 1;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (p > (size - 1) / r) // p * r >= size, without overflow
+            for (std::size_t i = 0; i < n; ++i)
+                if (__builtin_mul_overflow(p, r, &p))
                     return true;
-                p *= r;
-            }
             return p >= size;
         };
-        if (!reaches(high))
+        if (!reaches(65536))
             continue;
-        while (low < high) {
-            const std::uint64_t mid = (low + high) / 2;
-            if (reaches(mid))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return {static_cast<std::uint32_t>(low), n};
+        // A floating-point root is only a first guess; the exact products settle the least radix.
+        std::uint64_t r = static_cast<std::uint64_t>(std::pow(static_cast<double>(size), 1.0 / static_cast<double>(n)));
+        r = std::clamp<std::uint64_t>(r, 2, 65536);
+        while (r > 2 && reaches(r - 1))
+            --r;
+        while (!reaches(r))
+            ++r;
+        return {static_cast<std::uint32_t>(r), n};
     }
 }
 
