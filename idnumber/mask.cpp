@@ -11,6 +11,8 @@
 #include "layout.hpp"
 #include "nationality.hpp"
 
+#include <mbedtls/sha256.h>
+
 namespace velunor::idnumber {
 
 namespace {
@@ -1090,6 +1092,35 @@ mask_keep chosen_default(kind k, const edition_info& edition, const registry& re
 }
 
 } // namespace
+
+result<std::string> mask_edition_digest(std::string_view edition, const registry& regions)
+{
+    auto e = find_edition(edition);
+    if (!e)
+        return failure{e.error()};
+    std::string rows;
+    const universe residents = build_universe(kind::resident, {}, e.value(), regions);
+    for (const std::uint32_t code : residents.groups.front().codes) {
+        const table::code_entry* entry = regions.find(code);
+        rows += digits_text(code, 6) + "," +
+                std::to_string(regions.last_finest_year(*entry, e.value().last_year,
+                                                        regions.year_bits(regions.first_year(), e.value().last_year))) +
+                "\n";
+    }
+    for (const std::uint32_t p : office_provinces(regions))
+        rows += "office," + digits_text(p, 2) + "\n";
+    for (const std::uint32_t n : foreign_nations())
+        rows += "nationality," + digits_text(n, 3) + "\n";
+    unsigned char digest[32];
+    mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), digest, 0);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
 
 result<mask_keep> default_keep(kind k, std::string_view edition, const registry& regions)
 {
