@@ -6,7 +6,9 @@
 #include "make.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -463,4 +465,33 @@ TEST(idnumber_mask_test, the_2024_edition_is_frozen)
     const auto digest = mask_edition_digest("2024", regions);
     ASSERT_TRUE(digest) << digest.error();
     EXPECT_EQ(digest.value(), "3603193aa509a574595c1bedad20201292386b5bf6c9ac12fe8f5de91e09ecd2");
+}
+
+TEST(idnumber_mask_test, the_committed_table_of_mask_format_1_holds)
+{
+    std::ifstream in(VELUNOR_MASK_TABLE);
+    ASSERT_TRUE(in) << VELUNOR_MASK_TABLE;
+    std::map<std::pair<std::string, std::string>, std::optional<masker>> maskers;
+    std::size_t rows = 0;
+    std::string out, back;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string keep, tweak, input, pseudonym;
+        std::getline(fields, keep, '\t');
+        std::getline(fields, tweak, '\t');
+        std::getline(fields, input, '\t');
+        std::getline(fields, pseudonym, '\t');
+        std::optional<masker>& m = maskers[{keep, tweak}];
+        if (!m)
+            m.emplace(make_masker(keep == "default" ? std::nullopt : std::optional<std::string_view>(keep), tweak));
+        SCOPED_TRACE(keep + " " + tweak + " " + input);
+        m->mask(input, out);
+        EXPECT_EQ(out, pseudonym);
+        m->unmask(pseudonym, back);
+        EXPECT_EQ(back, input);
+        ++rows;
+    }
+    EXPECT_GT(rows, 100u);
 }
