@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "check.hpp"
 #include "ff1.hpp"
@@ -538,10 +539,9 @@ struct masker::state {
             bytes[i] = 0;
     }
 
-    // The tweak's bytes into `out` (tweak_head + the caller's tweak), its size returned.
-    std::size_t tweak_bytes(const tweak_fields& f, std::vector<std::uint8_t>& out) const
+    // The tweak's bytes into `out`, of tweak_head + the caller's tweak's size.
+    void tweak_bytes(const tweak_fields& f, std::span<std::uint8_t> out) const
     {
-        out.resize(tweak_head + tweak.size());
         std::uint8_t* t = out.data();
         t[0] = 1; // the format
         t[1] = static_cast<std::uint8_t>(f.edition_year >> 8);
@@ -561,7 +561,6 @@ struct masker::state {
         for (int i = 0; i < 4; ++i)
             t[16 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
         std::copy(tweak.begin(), tweak.end(), t + tweak_head);
-        return out.size();
     }
 
     // A permutation of [0, size) for the tweak: FF1 over the radix and length radix_for gives, cycle-walked
@@ -573,7 +572,14 @@ struct masker::state {
         if (size <= 1)
             return value;
         const auto [radix, length] = radix_for(size);
-        thread_local std::vector<std::uint8_t> bytes;
+        // The tweak on the stack when the caller's is short (no thread_local: its TLS would tie the C
+        // interface's shared library to the dynamic linker's).
+        std::array<std::uint8_t, 256> room;
+        std::vector<std::uint8_t> large;
+        const std::span<std::uint8_t> bytes =
+            tweak_head + tweak.size() <= room.size()
+                ? std::span<std::uint8_t>(room.data(), tweak_head + tweak.size())
+                : std::span<std::uint8_t>((large.resize(tweak_head + tweak.size()), large));
         tweak_bytes(f, bytes);
         const std::optional<ff1_small> ff = ff1_small::make(*cipher, radix, length, bytes);
         do
