@@ -2,7 +2,7 @@
 BEGIN;
 CREATE EXTENSION pgtap;
 CREATE EXTENSION velunor;
-SELECT plan(12);
+SELECT plan(16);
 
 CREATE TABLE users AS SELECT n AS id_no FROM velunor.make(2000, 5, as_of => current_date - 1) n;
 CREATE ROLE velunor_masker;
@@ -39,6 +39,16 @@ SELECT is((SELECT count(*)::int FROM masked WHERE velunor.is_valid(pseudonym)), 
 SELECT is((SELECT count(*)::int FROM masked WHERE velunor.unmask(pseudonym) = id_no), 2000,
           'unmask gives the number back');
 SELECT is((SELECT count(*)::int FROM masked WHERE length(pseudonym) = length(id_no)), 2000, 'of the same length');
+SELECT is((SELECT count(DISTINCT pseudonym)::int FROM masked), 2000, 'distinct numbers, distinct pseudonyms');
+SELECT cmp_ok((SELECT count(*)::int FROM masked WHERE pseudonym <> id_no), '>=', 1990,
+              'a pseudonym is another number');
+-- The default keep of a resident's number: its province, its birth year and its sex.
+SELECT is((SELECT count(*)::int FROM masked WHERE left(pseudonym, 2) = left(id_no, 2)
+             AND substr(pseudonym, 7, 4) = substr(id_no, 7, 4)
+             AND substr(pseudonym, 17, 1)::int % 2 = substr(id_no, 17, 1)::int % 2), 2000,
+          'the default keeps province, birth year and sex');
+SELECT cmp_ok((SELECT count(*)::int FROM masked WHERE velunor.mask(id_no, tweak => 'users.id_no') <> pseudonym),
+              '>=', 1990, 'another tweak, another pseudonym');
 SELECT is(velunor.mask('no digits here'), 'no digits here', 'a text of no digit is written as it came');
 SELECT is(velunor.mask(NULL), NULL, 'mask(NULL) is NULL');
 SELECT is(velunor.unmask(velunor.mask('110105194912310021', keep => 'none'), keep => 'none'), '110105194912310021',
