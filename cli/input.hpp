@@ -89,4 +89,22 @@ void for_each_line(std::string_view lines, F&& f)
     }
 }
 
+// Calls `f(line, number)` with each line of `lines` as for_each_line does, and its line's number: `first` for the
+// first line of `lines`, blank lines counted too. The number after the last line.
+template <class F>
+std::uint64_t for_each_numbered_line(std::string_view lines, std::uint64_t first, F&& f)
+{
+    while (!lines.empty()) {
+        const std::size_t newline = std::min(lines.find('\n'), lines.size());
+        std::string_view line = lines.substr(0, newline);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            f(line, first);
+        ++first;
+        lines.remove_prefix(std::min(newline + 1, lines.size()));
+    }
+    return first;
+}
+
 } // namespace velunor::cli

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,28 @@ bool read_word(const idnumber::result<T>& word, std::string_view option, T& valu
         return false;
     }
     value = word.value();
+    return true;
+}
+
+// A --column word into `column`; false, said, when it is none or numbers were given as arguments (a CSV input
+// is standard input or a file).
+bool read_column(const std::string& word, const std::vector<std::string>& numbers,
+                 std::optional<cli::csv_column>& column)
+{
+    cli::csv_column c;
+    if (!cli::parse_csv_column(word, c)) {
+        cli::diagnose("--column: " + idnumber::quoted(word) +
+                      " is no column: a name of the header row, or a number from 1");
+        return false;
+    }
+    for (const std::string& number : numbers)
+        if (number != "-") {
+            cli::diagnose("--column: the input is CSV, read from standard input or --input FILE, not numbers given as "
+                          "arguments (" +
+                          idnumber::quoted(number) + ")");
+            return false;
+        }
+    column = std::move(c);
     return true;
 }
 
@@ -184,6 +207,13 @@ int velunor_cli_main(int argc, char** argv)
                              idnumber::region_rule_name(idnumber::region_rule::off)}))
         ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
+    std::string check_column;
+    auto* check_column_option =
+        check_command
+            ->add_option("--column", check_column,
+                         "The input is CSV with a header row: check this column's field of each record (its name in "
+                         "the header, or its number from 1); the rows end with the record's line")
+            ->type_name("NAME|N");
     check_command->add_flag("--compact", check.compact,
                             "Check each number without its spaces and dashes, full-width digits and X read as ASCII "
                             "(110105 1949-1231 002X); the row's input stays as given");
@@ -263,8 +293,10 @@ int velunor_cli_main(int argc, char** argv)
 
     if (check_command->parsed()) {
         if (!read_word(idnumber::parse_region_rule(region_rule), "--regions", check.regions) ||
-            !resolve_common(check_globals, check.common))
+            !resolve_common(check_globals, check.common) ||
+            (check_column_option->count() > 0 && !read_column(check_column, check.numbers, check.column)))
             return cli::exit_usage;
+        check.lines = !check.inputs.empty() || check.column.has_value();
         return cli::run_check(check);
     }
     if (make_command->parsed()) {

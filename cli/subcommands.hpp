@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "csv_input.hpp"
 #include "dates.hpp"
 #include "make.hpp"
 #include "output.hpp"
@@ -25,7 +26,9 @@ struct check_args {
     std::vector<std::string> inputs;  // files of numbers, one a line ("-": standard input), after the numbers
     idnumber::region_rule regions = idnumber::region_rule::strict;
     bool summary = false;
-    bool compact = false; // each number checked compacted; its row's input as it came
+    bool compact = false;             // each number checked compacted; its row's input as it came
+    std::optional<csv_column> column; // the inputs are CSV: this column's field of each record is checked
+    bool lines = false;               // rows end with the input's line (with --input or --column)
 };
 
 struct make_args {

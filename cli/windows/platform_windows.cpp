@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -150,6 +152,54 @@ private:
     std::thread thread_;
 };
 
+// Memory that a security call allocated with LocalAlloc (an access list), freed with LocalFree.
+template <class T>
+class local_memory {
+public:
+    local_memory() = default;
+    local_memory(const local_memory&) = delete;
+    local_memory& operator=(const local_memory&) = delete;
+    ~local_memory()
+    {
+        if (pointer_ != nullptr)
+            LocalFree(pointer_);
+    }
+    T** out() { return &pointer_; }
+    T* get() const { return pointer_; }
+
+private:
+    T* pointer_ = nullptr;
+};
+
+// The open file's access list made that of the process's user alone (full access), with nothing inherited from
+// its folder; false when that cannot be done.
+bool limit_to_user(HANDLE file)
+{
+    HANDLE token_handle = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle) == FALSE)
+        return false;
+    const unique_handle token(token_handle);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> user(size);
+    if (GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) == FALSE)
+        return false;
+    EXPLICIT_ACCESS_W access{};
+    access.grfAccessPermissions = FILE_ALL_ACCESS;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    local_memory<ACL> list;
+    if (SetEntriesInAclW(1, &access, nullptr, list.out()) != ERROR_SUCCESS)
+        return false;
+    return SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                           nullptr, nullptr, list.get(), nullptr) == ERROR_SUCCESS;
+}
+
 // Whether standard output and error were consoles when the program started, before any relay took them.
 std::array<bool, 3> console_at_start{};
 
@@ -294,6 +344,56 @@ bool names_file(const char* path)
 {
     const DWORD attributes = GetFileAttributesW(velunor::win::to_utf16(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool random_bytes(unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ULONG part = static_cast<ULONG>(std::min<std::size_t>(size, 1 << 20));
+        if (BCryptGenRandom(nullptr, data, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+            return false;
+        data += part;
+        size -= part;
+    }
+    return true;
+}
+
+bool write_private_file(const char* path, const char* data, std::size_t size, int& error_number, bool& limited)
+{
+    const std::wstring wide = velunor::win::to_utf16(path);
+    const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        error_number = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS      ? EEXIST
+                       : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                       : error == ERROR_ACCESS_DENIED                                   ? EACCES
+                                                                                        : EIO;
+        return false;
+    }
+    unique_handle file(created);
+    // Limited before the secret is in it.
+    limited = limit_to_user(file.get());
+    bool ok = true;
+    while (ok && size > 0) {
+        DWORD written = 0;
+        ok = WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) != FALSE;
+        data += written;
+        size -= written;
+    }
+    ok = ok && FlushFileBuffers(file.get()) != FALSE;
+    file.reset();
+    if (!ok) {
+        error_number = EIO;
+        DeleteFileW(wide.c_str());
+    }
+    return ok;
+}
+
+bool readable_by_others(int, unsigned& mode)
+{
+    mode = 0;
+    return false;
 }
 
 unsigned usable_processors()
