@@ -53,6 +53,8 @@ public:
     bool changed() const { return changed_; }
     // From another thread: a read that waits for input gives up soon after.
     void cancel() { cancelled_ = true; }
+    // Whether the input began with a byte-order mark, which no block holds (known once a block was read).
+    bool byte_order_mark() const { return byte_order_mark_; }
 
 private:
     bool fill(line_block& b);
@@ -69,7 +71,7 @@ private:
     std::optional<long_line> long_; // a long line being skipped to its end
     std::size_t longest_, block_;
     bool long_cr_ = false; // the long line's last byte so far is a carriage return
-    bool at_start_ = true, end_ = false, changed_ = false, stopped_ = false;
+    bool at_start_ = true, end_ = false, changed_ = false, stopped_ = false, byte_order_mark_ = false;
     std::atomic<bool> cancelled_{false};
     int error_ = 0;
 };

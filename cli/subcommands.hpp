@@ -1,4 +1,4 @@
-// The three subcommands over the library: what each is given, and its run.
+// The subcommands over the library: what each is given, and its run.
 #pragma once
 
 #include <optional>
@@ -9,6 +9,7 @@
 #include "csv_input.hpp"
 #include "dates.hpp"
 #include "make.hpp"
+#include "mask.hpp"
 #include "output.hpp"
 #include "status.hpp"
 
@@ -44,9 +45,27 @@ struct regions_args {
     std::optional<std::string> query;
 };
 
-// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp); the status to exit with.
+struct mask_args {
+    common_args common;                      // --format and --bom for --summary's counts
+    bool unmask = false;                     // the originals back from pseudonyms
+    std::vector<std::string> numbers;        // as check's
+    std::vector<std::string> inputs;         // as check's
+    std::optional<csv_column> column;        // the inputs are CSV: only this column's field changes
+    std::string key_file;                    // empty: VELUNOR_KEY_FILE
+    std::string new_key;                     // --new-key: the file a new key is written to, and nothing masked
+    std::string tweak, edition;              // edition empty: the newest
+    std::optional<idnumber::mask_keep> keep; // none: each kind's default
+    bool allow_small_domain = false;
+    bool summary = false; // only the counts
+};
+
+// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp, mask.cpp); the status to exit with.
 int run_check(const check_args& args);
 int run_make(const make_args& args);
 int run_regions(const regions_args& args);
+int run_mask(const mask_args& args); // mask and unmask
+// What mask's and unmask's --help say after the options: the keeps, each kind's default and its classes' sizes,
+// the refusal of small classes, and what masking does not do.
+std::string mask_help();
 
 } // namespace velunor::cli
