@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -16,6 +17,7 @@
 #include "dates.hpp"
 #include "layout.hpp"
 #include "make.hpp"
+#include "mask.hpp"
 #include "regions.hpp"
 #include "rows.hpp"
 #include "words.hpp"
@@ -28,6 +30,23 @@ constexpr std::array<std::string_view, 3> check_options_names{"as_of", "regions"
 constexpr std::array<std::string_view, 12> make_options_names{
     "as_of", "count", "all", "kind", "region", "nationality", "born", "age", "sex", "codes", "invalid", "seed"};
 constexpr std::array<std::string_view, 3> regions_options_names{"query", "as_of", "codes"};
+constexpr std::array<std::string_view, 6> mask_options_names{"as_of", "key",     "tweak",
+                                                             "keep",  "edition", "small_domain"};
+
+// A mask query's rows: each kind's classes.
+constexpr std::array<field, 5> mask_fields{{{"kind", cell_type::plain},
+                                            {"keep", cell_type::plain},
+                                            {"smallest", cell_type::integer},
+                                            {"largest", cell_type::integer},
+                                            {"smallest_class", cell_type::text}}};
+
+// Overwrites a secret's bytes in a way the compiler keeps.
+void wipe(std::string& secret)
+{
+    volatile char* bytes = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+}
 
 } // namespace
 
@@ -52,6 +71,23 @@ struct velunor_query {
     // A listing's divisions and current one.
     std::vector<division> divisions;
     std::optional<region_row> region_cells;
+
+    // A mask's masker (none without a key), the kinds' classes and the current one's cells.
+    std::optional<masker> masking;
+    std::vector<mask_classes> classes;
+    std::size_t class_row = 0;
+    bool has_class_row = false;
+    std::string class_keep;
+    integer_text smallest_text{}, largest_text{};
+
+    velunor_query() = default;
+    velunor_query(const velunor_query&) = delete;
+    velunor_query& operator=(const velunor_query&) = delete;
+    ~velunor_query()
+    {
+        for (auto& [key, value] : options)
+            wipe(value);
+    }
 
     const std::string* option(std::string_view name) const
     {
@@ -108,6 +144,8 @@ bool known_option(velunor_kind kind, std::string_view name)
         return in(make_options_names);
     case VELUNOR_REGIONS:
         return in(regions_options_names);
+    case VELUNOR_MASK:
+        return in(mask_options_names);
     }
     return false;
 }
@@ -229,6 +267,70 @@ int prepare_regions(velunor_query& q)
     return VELUNOR_OK;
 }
 
+int prepare_mask(velunor_query& q)
+{
+    std::optional<civil_date> as_of;
+    if (const int status = read_as_of(q, true, as_of))
+        return status;
+    mask_options options;
+    options.as_of = *as_of;
+    if (const std::string* tweak = q.option("tweak"))
+        options.tweak = *tweak;
+    if (const std::string* edition = q.option("edition"))
+        options.edition = *edition;
+    if (const std::string* keep = q.option("keep")) {
+        const auto read = parse_keep(*keep);
+        if (!read)
+            return word_failed(q, read, "keep");
+        options.keep = read.value();
+    }
+    if (const std::string* small = q.option("small_domain")) {
+        if (*small != "true" && *small != "false")
+            return q.fail(VELUNOR_BAD_VALUE, quoted(*small) + " not in {false,true}", "small_domain");
+        options.allow_small_domain = *small == "true";
+    }
+    const registry& regions = registry::instance();
+    auto described = describe_mask_classes(options, regions);
+    if (!described)
+        return q.fail(VELUNOR_BAD_VALUE, described.error(), q.option("edition") ? "edition" : "keep");
+    q.classes = std::move(described).value();
+    if (const std::string* text = q.option("key")) {
+        auto key = parse_mask_key(*text);
+        if (!key)
+            return q.fail(VELUNOR_BAD_VALUE, key.error(), "key");
+        auto made = masker::create(key.value(), options, regions);
+        key.value().fill(0);
+        if (!made)
+            return q.fail(VELUNOR_BAD_VALUE, made.error(), "keep");
+        q.masking.emplace(std::move(made).value());
+    }
+    return VELUNOR_OK;
+}
+
+// The current class row's cell.
+cell class_cell(const velunor_query& q, std::size_t i)
+{
+    if (!q.has_class_row)
+        return {};
+    const mask_classes& c = q.classes[q.class_row];
+    const auto integer = [](std::uint64_t value, const integer_text& text) {
+        return cell{cell_type::integer, true, std::string_view(text.data()), static_cast<std::int64_t>(value)};
+    };
+    switch (i) {
+    case 0:
+        return {cell_type::plain, true, kind_code(c.number_kind), 0};
+    case 1:
+        return {cell_type::plain, true, q.class_keep, 0};
+    case 2:
+        return integer(c.smallest, q.smallest_text);
+    case 3:
+        return integer(c.largest, q.largest_text);
+    case 4:
+        return {cell_type::text, true, c.smallest_class, 0};
+    }
+    return {};
+}
+
 // The fields of a query's rows, and how many of them a table's row has.
 const field* fields_of(const velunor_query& q, std::size_t& all, std::size_t& table)
 {
@@ -244,6 +346,9 @@ const field* fields_of(const velunor_query& q, std::size_t& all, std::size_t& ta
     case VELUNOR_REGIONS:
         all = table = region_fields.size();
         return region_fields.data();
+    case VELUNOR_MASK:
+        all = table = mask_fields.size();
+        return mask_fields.data();
     }
     all = table = 0;
     return nullptr;
@@ -259,6 +364,8 @@ cell current_cell(const velunor_query& q, std::size_t i)
         return q.made_cells ? q.made_cells->at(i) : cell{};
     case VELUNOR_REGIONS:
         return q.region_cells ? q.region_cells->at(i) : cell{};
+    case VELUNOR_MASK:
+        return class_cell(q, i);
     }
     return {};
 }
@@ -280,6 +387,7 @@ void clear_rows(velunor_query& q)
     q.check_cells.reset();
     q.made_cells.reset();
     q.region_cells.reset();
+    q.has_class_row = false;
 }
 
 } // namespace
@@ -293,7 +401,7 @@ const char* velunor_version(void)
 
 int velunor_query_new(velunor_query** query, int kind)
 {
-    if (!query || kind < VELUNOR_CHECK || kind > VELUNOR_REGIONS)
+    if (!query || kind < VELUNOR_CHECK || kind > VELUNOR_MASK)
         return VELUNOR_MISUSE;
     *query = new (std::nothrow) velunor_query{};
     if (!*query)
@@ -320,7 +428,12 @@ int velunor_query_set(velunor_query* query, const char* name, const char* value,
             return q.fail(VELUNOR_MISUSE, "a null value of some size", key);
         clear_rows(q);
         q.prepared = false;
-        std::erase_if(q.options, [&](const auto& option) { return option.first == key; });
+        std::erase_if(q.options, [&](auto& option) {
+            if (option.first != key)
+                return false;
+            wipe(option.second);
+            return true;
+        });
         if (value)
             q.options.emplace_back(std::string(key), std::string(value, size));
         return q.succeed();
@@ -335,6 +448,8 @@ int velunor_query_prepare(velunor_query* query)
         q.prepared = false;
         q.plan.reset();
         q.divisions.clear();
+        q.masking.reset();
+        q.classes.clear();
         int status = VELUNOR_OK;
         switch (q.kind) {
         case VELUNOR_CHECK:
@@ -345,6 +460,9 @@ int velunor_query_prepare(velunor_query* query)
             break;
         case VELUNOR_REGIONS:
             status = prepare_regions(q);
+            break;
+        case VELUNOR_MASK:
+            status = prepare_mask(q);
             break;
         }
         if (status != VELUNOR_OK)
@@ -451,6 +569,8 @@ uint64_t velunor_query_count(const velunor_query* query)
         return query->plan ? query->plan->count() : 0;
     if (query->kind == VELUNOR_REGIONS)
         return query->divisions.size();
+    if (query->kind == VELUNOR_MASK)
+        return query->classes.size();
     return 0;
 }
 
@@ -469,6 +589,15 @@ int velunor_query_row(velunor_query* query, uint64_t index)
         if (q.kind == VELUNOR_MAKE) {
             q.current = q.plan->number(index);
             q.made_cells.emplace(*q.plan, q.current);
+        } else if (q.kind == VELUNOR_MASK) {
+            q.class_row = static_cast<std::size_t>(index);
+            const mask_classes& c = q.classes[q.class_row];
+            q.class_keep = keep_list(c.keep);
+            std::snprintf(q.smallest_text.data(), q.smallest_text.size(), "%llu",
+                          static_cast<unsigned long long>(c.smallest));
+            std::snprintf(q.largest_text.data(), q.largest_text.size(), "%llu",
+                          static_cast<unsigned long long>(c.largest));
+            q.has_class_row = true;
         } else {
             q.region_cells.emplace(q.divisions[static_cast<std::size_t>(index)]);
         }
@@ -509,6 +638,55 @@ size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out,
         out[written++] = '\n';
     }
     return written;
+}
+
+size_t velunor_mask(const velunor_query* query, const char* in, size_t size, char* out, size_t room, int direction,
+                    int* outcome)
+{
+    const auto failed = [&] {
+        if (outcome)
+            *outcome = VELUNOR_MASK_FAILED;
+        return std::size_t{0};
+    };
+    if (!query || query->kind != VELUNOR_MASK || !query->prepared || !query->masking || (!in && size != 0) ||
+        (direction != VELUNOR_TO_PSEUDONYM && direction != VELUNOR_TO_ORIGINAL))
+        return failed();
+    if (room < size || (!out && size != 0)) {
+        if (outcome)
+            *outcome = VELUNOR_MASK_FAILED;
+        return size;
+    }
+    const std::string_view text(in ? in : "", size);
+    const mask_outcome done =
+        direction == VELUNOR_TO_PSEUDONYM ? query->masking->mask_to(text, out) : query->masking->unmask_to(text, out);
+    if (outcome)
+        *outcome = static_cast<int>(done);
+    return size;
+}
+
+size_t velunor_mask_lines(const velunor_query* query, const char* text, size_t size, char* out, size_t room,
+                          int direction, uint64_t* counts)
+{
+    if (!query || query->kind != VELUNOR_MASK || !query->prepared || !query->masking || (!text && size != 0) ||
+        (!out && size != 0) || room < size || (direction != VELUNOR_TO_PSEUDONYM && direction != VELUNOR_TO_ORIGINAL))
+        return 0;
+    const masker& m = *query->masking;
+    std::size_t at = 0;
+    while (at < size) {
+        const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
+        std::size_t end = newline ? static_cast<std::size_t>(newline - text) : size;
+        std::size_t line_end = end;
+        if (newline && line_end > at && text[line_end - 1] == '\r')
+            --line_end;
+        const std::string_view line(text + at, line_end - at);
+        const mask_outcome done =
+            direction == VELUNOR_TO_PSEUDONYM ? m.mask_to(line, out + at) : m.unmask_to(line, out + at);
+        if (counts)
+            ++counts[static_cast<std::size_t>(done)];
+        std::memcpy(out + line_end, text + line_end, (newline ? end + 1 : end) - line_end);
+        at = newline ? end + 1 : end;
+    }
+    return size;
 }
 
 const char* velunor_cell(const velunor_query* query, size_t field, size_t* size)

@@ -1,4 +1,4 @@
-/* velunor.h: the C interface of the identity-number library: check, make and list divisions, rows as cells. */
+/* velunor.h: the C interface of the identity-number library: check, make, mask and list divisions, rows as cells. */
 #ifndef VELUNOR_H
 #define VELUNOR_H
 
@@ -22,8 +22,8 @@ extern "C" {
 #endif
 
 /*
- * How it is used. A query is made for one kind of work (a check, a make, a listing of divisions), given its
- * options as UTF-8 text by name (the same words in every language: "as_of" "2024-01-01", "regions" "known"),
+ * How it is used. A query is made for one kind of work (a check, a make, a mask, a listing of divisions), given
+ * its options as UTF-8 text by name (the same words in every language: "as_of" "2024-01-01", "regions" "known"),
  * prepared, and then asked for rows: a check's of a number it is given, a make's and a listing's by index.
  * The current row's cells are read by field index; velunor_query_field_name and velunor_query_field_type
  * describe the fields. Every function that can fail returns a velunor_status; velunor_query_message says
@@ -43,12 +43,27 @@ typedef enum velunor_status {
 } velunor_status;
 
 typedef enum velunor_kind {
-    VELUNOR_CHECK = 0,  /* options: as_of (required), regions (strict, known, off), compact (true, false: each
+    VELUNOR_CHECK = 0,   /* options: as_of (required), regions (strict, known, off), compact (true, false: each
                            number checked as velunor_compact makes it, the row's input as given) */
-    VELUNOR_MAKE = 1,   /* options: as_of (required), count, all (true, false), kind, region, nationality, born,
+    VELUNOR_MAKE = 1,    /* options: as_of (required), count, all (true, false), kind, region, nationality, born,
                            age, sex, codes, invalid, seed (none: a fresh one, or for `all` the index order) */
-    VELUNOR_REGIONS = 2 /* options: query, as_of (the divisions in use in its year), codes (2009) */
+    VELUNOR_REGIONS = 2, /* options: query, as_of (the divisions in use in its year), codes (2009) */
+    VELUNOR_MASK = 3     /* options: as_of (required), key (a key file's content: 64 hexadecimal digits and at
+                            most a line break; needed by velunor_mask, not by the rows), tweak, keep (a list:
+                            "province,year,sex", "none"; unset: each kind's default), edition (unset: the newest),
+                            small_domain (true, false: allow classes under 1,000,000 numbers); its rows are the
+                            kinds' classes: kind, keep, smallest, largest, smallest_class */
 } velunor_kind;
+
+/* What velunor_mask did with one input; VELUNOR_MASK_FAILED on misuse. */
+typedef enum velunor_mask_outcome {
+    VELUNOR_MASKED = 0,    /* a valid number as of as_of; its pseudonym is valid too */
+    VELUNOR_NEAR_MISS = 1, /* digits in a text that is no valid number: the digits masked, the fault kept */
+    VELUNOR_PASSED = 2,    /* no digit: written as it came */
+    VELUNOR_MASK_FAILED = -1
+} velunor_mask_outcome;
+
+typedef enum velunor_mask_direction { VELUNOR_TO_PSEUDONYM = 0, VELUNOR_TO_ORIGINAL = 1 } velunor_mask_direction;
 
 typedef enum velunor_cell_type {
     VELUNOR_TEXT = 0,    /* any UTF-8 text */
@@ -102,6 +117,19 @@ VELUNOR_API size_t velunor_make_number(const velunor_query* query, uint64_t inde
 /* A make's numbers from `first` on, each ended by '\n', into `out` while `room` holds the next (19 bytes a
    number, 20 for a near miss's): the bytes written. */
 VELUNOR_API size_t velunor_make_lines(const velunor_query* query, uint64_t first, char* out, size_t room);
+
+/* A prepared mask query's pseudonym of one text (VELUNOR_TO_PSEUDONYM) or the original of a pseudonym
+   (VELUNOR_TO_ORIGINAL), into `out`, written when `room` holds `size` bytes (a result is always of its input's
+   size; no NUL): returns `size`, and the outcome into `outcome` when it is not NULL; on misuse (no key, not
+   prepared, NULL text of some size) 0 and VELUNOR_MASK_FAILED, velunor_query_message saying why for a query
+   that is not prepared. velunor_mask_lines does the same for each line of a text split at '\n' (a '\r' before
+   it kept in place), into `out` of `room` >= `size`, adding the outcomes to counts[0..2] (masked, near misses,
+   passed) when `counts` is not NULL; returns `size`, 0 on misuse. Both only read the query, and may run on many
+   threads at once. The key's bytes are in no message and are wiped when the query is freed or its key reset. */
+VELUNOR_API size_t velunor_mask(const velunor_query* query, const char* in, size_t size, char* out, size_t room,
+                                int direction, int* outcome);
+VELUNOR_API size_t velunor_mask_lines(const velunor_query* query, const char* text, size_t size, char* out, size_t room,
+                                      int direction, uint64_t* counts);
 
 /* A cell of the current row: its text and size (not NUL-terminated), NULL when absent; valid until the next
    row. velunor_cell_number: an integer's value, a boolean's 1 or 0, else 0. */

@@ -1,5 +1,5 @@
-/* A C99 program over velunor.h: checks and decodes a number, makes seeded numbers, lists divisions, and meets
-   each kind of failure as a value; prints what failed and exits 1, or prints a count of what passed. */
+/* A C99 program over velunor.h: checks and decodes a number, makes seeded numbers, lists divisions, masks and
+   unmasks numbers, and meets each kind of failure as a value; prints what failed and exits 1, or prints a count of what passed. */
 #include <stdio.h>
 #include <string.h>
 
@@ -210,6 +210,61 @@ static void regions(void)
     velunor_query_free(q);
 }
 
+static const char key[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n";
+
+static void mask(void)
+{
+    velunor_query* q = NULL;
+    char out[64], back[64];
+    const char lines[] = "11010519491231002X\r\nN/A\n110105194912310021\n";
+    char lines_out[sizeof lines], lines_back[sizeof lines];
+    uint64_t counts[3] = {0, 0, 0};
+    int outcome = 0;
+    expect(velunor_query_new(&q, VELUNOR_MASK) == VELUNOR_OK, "a mask query");
+    set(q, "as_of", "2026-12-21");
+    expect(set(q, "key", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeZZ") == VELUNOR_OK &&
+               velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "key") == 0 &&
+               strstr(velunor_query_message(q), "0011") == NULL && strstr(velunor_query_message(q), "ZZ") == NULL,
+           "a key that is no key, refused without its content");
+    velunor_query_set(q, "key", NULL, 0);
+    set(q, "keep", "province,year,date");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "keep") == 0,
+           "two times kept");
+    velunor_query_set(q, "keep", NULL, 0);
+    set(q, "edition", "1999");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strstr(velunor_query_message(q), "2024") != NULL,
+           "an unknown edition, the known ones named");
+    velunor_query_set(q, "edition", NULL, 0);
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_query_count(q) == 6, "keyless: the kinds' classes");
+    expect(velunor_query_row(q, 0) == VELUNOR_OK && cell_is(q, "kind", "resident") &&
+               cell_is(q, "keep", "province,year,sex"),
+           "a resident's default keep");
+    expect(velunor_mask(q, "11010519491231002X", 18, out, sizeof out, VELUNOR_TO_PSEUDONYM, &outcome) == 0 &&
+               outcome == VELUNOR_MASK_FAILED,
+           "no mask without a key");
+    set(q, "key", key);
+    expect(velunor_query_prepare(q) == VELUNOR_OK, "prepared with a key");
+    expect(velunor_mask(q, "11010519491231002X", 18, out, sizeof out, VELUNOR_TO_PSEUDONYM, &outcome) == 18 &&
+               velunor_mask(q, out, 18, back, sizeof back, VELUNOR_TO_ORIGINAL, NULL) == 18 &&
+               memcmp(back, "11010519491231002X", 18) == 0,
+           "a number masked and unmasked");
+    expect(velunor_mask(q, "N/A", 3, out, sizeof out, VELUNOR_TO_PSEUDONYM, &outcome) == 3 &&
+               outcome == VELUNOR_PASSED && memcmp(out, "N/A", 3) == 0,
+           "no digit: passed");
+    expect(velunor_mask(q, "11010519491231002X", 18, out, 17, VELUNOR_TO_PSEUDONYM, &outcome) == 18 &&
+               outcome == VELUNOR_MASK_FAILED,
+           "no room: the size needed");
+    expect(velunor_mask_lines(q, lines, sizeof lines - 1, lines_out, sizeof lines_out, VELUNOR_TO_PSEUDONYM, counts) ==
+                   sizeof lines - 1 &&
+               counts[0] + counts[1] == 2 && counts[2] == 1 && memcmp(lines_out + 18, "\r\nN/A\n", 6) == 0,
+           "lines masked, CR LF and a line with no digit as they came");
+    expect(velunor_mask_lines(q, lines_out, sizeof lines - 1, lines_back, sizeof lines_back, VELUNOR_TO_ORIGINAL,
+                              NULL) == sizeof lines - 1 &&
+               memcmp(lines_back, lines, sizeof lines - 1) == 0,
+           "lines unmasked");
+    velunor_query_free(q);
+}
+
 int main(void)
 {
     velunor_query* none = NULL;
@@ -224,6 +279,7 @@ int main(void)
     compact_check();
     compact_and_format();
     regions();
+    mask();
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
