@@ -114,13 +114,15 @@ struct mask_slot {
     writer text; // the block's lines as masked
     mask_counts counts;
     std::uint64_t first_line = 1;
+    std::uint64_t long_line = 0;  // a line too long to be a number, which ends the run
     bool byte_order_mark = false; // the input's, before the first block
 };
 
-// Each line of `lines` masked into `out` with its line end as it came (LF, CR LF, none at the input's end).
-void mask_lines(const masking& how, std::string_view lines, writer* out, mask_counts& counts)
+// Each line of `lines` masked into `out` with its line end as it came (LF, CR LF, none at the input's end), up to
+// one too long to be a number; how many lines were masked before that one, or -1 when there was none.
+std::int64_t mask_lines(const masking& how, std::string_view lines, writer* out, mask_counts& counts)
 {
-    while (!lines.empty()) {
+    for (std::int64_t done = 0; !lines.empty(); ++done) {
         const std::size_t newline = std::min(lines.find('\n'), lines.size());
         std::string_view line = lines.substr(0, newline);
         std::string_view end = lines.substr(newline, newline < lines.size() ? 1 : 0);
@@ -128,6 +130,8 @@ void mask_lines(const masking& how, std::string_view lines, writer* out, mask_co
             line.remove_suffix(1);
             end = lines.substr(line.size(), end.size() + 1);
         }
+        if (line.size() > longest_kept_line)
+            return done;
         if (out != nullptr) {
             char* at = out->reserve(line.size() + end.size());
             counts.add(how.to(line, at));
@@ -140,6 +144,7 @@ void mask_lines(const masking& how, std::string_view lines, writer* out, mask_co
         }
         lines.remove_prefix(std::min(newline + 1, lines.size()));
     }
+    return -1;
 }
 
 // Every line of an input masked on the machine's threads, a block each in turn, and the blocks handed on in
@@ -169,7 +174,11 @@ bool mask_input(mask_run& run, const input_source& input)
         [&](mask_slot& s) {
             s.text.clear();
             s.counts = {};
-            mask_lines(run.how, s.block.lines, run.args.summary ? nullptr : &s.text, s.counts);
+            const std::int64_t done =
+                mask_lines(run.how, s.block.lines, run.args.summary ? nullptr : &s.text, s.counts);
+            s.long_line = s.block.long_one ? s.first_line
+                          : done >= 0      ? s.first_line + static_cast<std::uint64_t>(done)
+                                           : 0;
         },
         [&](mask_slot& s) {
             if (s.byte_order_mark && !run.args.summary)
@@ -179,8 +188,8 @@ bool mask_input(mask_run& run, const input_source& input)
             run.wrote(text);
             run.counts.merge(s.counts);
             run.shown.at(run.counts.total());
-            if (s.block.long_one) {
-                long_line = s.first_line;
+            if (s.long_line != 0) {
+                long_line = s.long_line;
                 reader.cancel();
                 return false;
             }
@@ -287,6 +296,10 @@ bool read_key(const mask_args& args, mask_key& key)
             break;
     }
     platform::close_input(fd);
+    if (size == content.size()) {
+        diagnose(file + ": holds more than a key (a key file holds 64 hexadecimal digits and at most a line break)");
+        return false;
+    }
     result<mask_key> parsed = parse_mask_key(std::string_view(content.data(), size));
     if (!parsed) {
         diagnose(file + ": " + parsed.error());
