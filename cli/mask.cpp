@@ -277,8 +277,9 @@ bool read_key(const mask_args& args, mask_key& key)
     if (platform::readable_by_others(fd, mode)) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", mode);
-        diagnose("warning: " + file + ": the key file may be read by others (mode " + octal +
-                 "): keep it like a password (chmod 600)");
+        diagnose("warning: " + file + ": the key file may be read by others " +
+                 (mode != 0 ? "(mode " + std::string(octal) + "): keep it like a password (chmod 600)"
+                            : "(its access list lets other accounts read it): keep it like a password"));
     }
     // A key file is short: more than a key's room is read only to be refused.
     wiped<std::array<char, 256>> content{};

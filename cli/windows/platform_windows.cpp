@@ -171,9 +171,8 @@ private:
     T* pointer_ = nullptr;
 };
 
-// The open file's access list made that of the process's user alone (full access), with nothing inherited from
-// its folder; false when that cannot be done.
-bool limit_to_user(HANDLE file)
+// An access list that grants the process's user alone full access, into `list`; false when it cannot be made.
+bool user_only_list(local_memory<ACL>& list)
 {
     HANDLE token_handle = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle) == FALSE)
@@ -193,11 +192,53 @@ bool limit_to_user(HANDLE file)
     access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
     access.Trustee.TrusteeType = TRUSTEE_IS_USER;
     access.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
-    local_memory<ACL> list;
-    if (SetEntriesInAclW(1, &access, nullptr, list.out()) != ERROR_SUCCESS)
+    return SetEntriesInAclW(1, &access, nullptr, list.out()) == ERROR_SUCCESS;
+}
+
+// Whether the file's access list lets an account read it beside its owner, this process's user, the system and the
+// administrators.
+bool others_may_read(HANDLE file)
+{
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    local_memory<void> descriptor;
+    if (file == INVALID_HANDLE_VALUE ||
+        GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, descriptor.out()) != ERROR_SUCCESS)
         return false;
-    return SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                           nullptr, nullptr, list.get(), nullptr) == ERROR_SUCCESS;
+    if (list == nullptr)
+        return true; // no access list: everyone may
+    // The accounts that may read what their own user may: the owner, this process's user, the system, the
+    // administrators.
+    std::vector<unsigned char> user;
+    HANDLE token_handle = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle) != FALSE) {
+        const unique_handle token(token_handle);
+        DWORD size = 0;
+        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (size == 0 || GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) == FALSE)
+            user.clear();
+    }
+    const PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(list, i, &entry) == FALSE)
+            continue;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+            continue;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) == 0)
+            continue;
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if ((owner != nullptr && EqualSid(sid, owner) != FALSE) || (self != nullptr && EqualSid(sid, self) != FALSE) ||
+            IsWellKnownSid(sid, WinLocalSystemSid) != FALSE ||
+            IsWellKnownSid(sid, WinBuiltinAdministratorsSid) != FALSE)
+            continue;
+        return true;
+    }
+    return false;
 }
 
 // Whether standard output and error were consoles when the program started, before any relay took them.
@@ -361,8 +402,16 @@ bool random_bytes(unsigned char* data, std::size_t size)
 bool write_private_file(const char* path, const char* data, std::size_t size, int& error_number, bool& limited)
 {
     const std::wstring wide = velunor::win::to_utf16(path);
-    const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made with the user's list, nothing inherited from the folder: limited before the secret is in it.
+    local_memory<ACL> list;
+    SECURITY_DESCRIPTOR descriptor{};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const bool listed = user_only_list(list) &&
+                        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) != FALSE &&
+                        SetSecurityDescriptorDacl(&descriptor, TRUE, list.get(), FALSE) != FALSE &&
+                        SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) != FALSE;
+    const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | READ_CONTROL, 0, listed ? &attributes : nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         error_number = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS      ? EEXIST
@@ -372,8 +421,8 @@ bool write_private_file(const char* path, const char* data, std::size_t size, in
         return false;
     }
     unique_handle file(created);
-    // Limited before the secret is in it.
-    limited = limit_to_user(file.get());
+    // The list read back: a system may take it and keep another.
+    limited = listed && !others_may_read(file.get());
     bool ok = true;
     while (ok && size > 0) {
         DWORD written = 0;
@@ -390,10 +439,10 @@ bool write_private_file(const char* path, const char* data, std::size_t size, in
     return ok;
 }
 
-bool readable_by_others(int, unsigned& mode)
+bool readable_by_others(int fd, unsigned& mode)
 {
     mode = 0;
-    return false;
+    return others_may_read(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
 unsigned usable_processors()

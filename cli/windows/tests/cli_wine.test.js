@@ -207,6 +207,16 @@ describe('velunor-cli.exe under Wine', function () {
     var got = await run_exe(args);
     assert.equal(got.code, 0);
     assert.ok(got.stdout.equals(expected.stdout));
+    // A key file that others may read (Wine gives a file of mode 0644 an access list that lets everyone read it):
+    // one warning line, and the run goes on.
+    var shared = path.join(home.root, 'shared-key');
+    fs.writeFileSync(shared, text, { mode: 0o644 });
+    fs.chmodSync(shared, 0o644);
+    var warned = await run_exe(['mask', '--key-file', shared].concat(numbers, as_of));
+    assert.equal(warned.code, 0);
+    assert.ok(warned.stdout.equals(expected.stdout));
+    assert.equal(warned.stderr.toString(), "velunor-cli: warning: --key-file '" + shared + "': the key file may be " +
+                 'read by others (its access list lets other accounts read it): keep it like a password\n');
     // And so does the file VELUNOR_KEY_FILE names.
     var env = Object.assign({}, session.env, { VELUNOR_KEY_FILE: file });
     var named = await run_program(wine64, [exe, 'mask'].concat(numbers, as_of), { env: env, cwd: home.empty });
