@@ -268,6 +268,12 @@ test('the key comes from --key-file or VELUNOR_KEY_FILE, is refused without echo
     for (const part of [secret.slice(0, 8), 'password', 'beef'])
       assert.ok(!r.stderr.includes(part), r.stderr);
   }
+  const long = path.join(dir, 'long-key');
+  fs.writeFileSync(long, secret.repeat(10), { mode: 0o600 });
+  const too_long = bytes(['mask', '--key-file', long, valid[0]]);
+  assert.equal(too_long.status, 2);
+  assert.equal(too_long.stderr, `velunor-cli: --key-file '${long}': holds more than a key (a key file holds 64 ` +
+                                'hexadecimal digits and at most a line break)\n');
   const absent = bytes(['mask', '--key-file', path.join(dir, 'no-such-key'), valid[0]]);
   assert.equal(absent.status, 2);
   assert.match(absent.stderr, /cannot open the key file/);
