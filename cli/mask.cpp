@@ -399,31 +399,58 @@ std::uint64_t smallest_resident_class(std::string_view list)
 
 std::string mask_help()
 {
-    std::string text =
-        "\nWhat --keep keeps: the kind always (a permit stays a permit, a 15-digit number 15 digits); then region\n"
-        "(the county-level code), prefecture or province; date, month, year or decade of birth; sex; and a\n"
-        "foreigner's nationality with every list but none. The numbers of a kind that share the kept parts are a\n"
-        "class, and a pseudonym is another number of its class: the fewer a class holds, the less it hides.\n\n"
-        "Each kind's default --keep, and how many numbers its smallest class holds:\n";
+    // A paragraph's words in lines of at most 100 columns (the text is ASCII).
+    const auto wrapped = [](std::string_view paragraph) {
+        std::string out, line;
+        while (!paragraph.empty()) {
+            const std::size_t space = std::min(paragraph.find(' '), paragraph.size());
+            const std::string_view word = paragraph.substr(0, space);
+            if (!line.empty() && line.size() + 1 + word.size() > 100) {
+                out += line;
+                out += '\n';
+                line.clear();
+            }
+            if (!line.empty())
+                line += ' ';
+            line += word;
+            paragraph.remove_prefix(std::min(space + 1, paragraph.size()));
+        }
+        out += line;
+        out += '\n';
+        return out;
+    };
+    std::string text = "\n";
+    text += wrapped("What --keep keeps: the kind always (a permit stays a permit, a 15-digit number "
+                    "15 digits); then region (the county-level code), prefecture or province; date, "
+                    "month, year or decade of birth; sex; and a foreigner's nationality with every "
+                    "list but none. The numbers of a kind that share the kept parts are a class, and "
+                    "a pseudonym is another number of its class: the fewer a class holds, the less "
+                    "it hides.");
+    text += "\nEach kind's default --keep, and how many numbers its smallest class holds:\n";
     const auto defaults = describe_mask_classes(mask_options{}, registry::instance());
     if (defaults)
         for (const mask_classes& c : defaults.value()) {
             std::string name(kind_code(c.number_kind));
-            name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+            name.resize(std::max<std::size_t>(name.size() + 1, 14), ' ');
             std::string keep = keep_list(c.keep);
-            keep.resize(std::max<std::size_t>(keep.size(), 18), ' ');
+            keep.resize(std::max<std::size_t>(keep.size() + 1, 20), ' ');
             text += "  " + name + keep + grouped(c.smallest) + "\n";
         }
     const std::uint64_t wide = smallest_resident_class("province,year,sex");
     const std::uint64_t narrow = smallest_resident_class("region,date,sex");
-    text += "\nSo --keep province,year,sex leaves " + (wide != 0 ? grouped(wide) + " numbers or more" : "millions") +
-            " in a resident's class, --keep region,date,sex only " + (narrow != 0 ? grouped(narrow) : "500") +
-            ",\nwhich hides nothing but the sequence code. A keep under which some class holds fewer than\n"
-            "1,000,000 numbers is refused, naming the smallest, unless --allow-small-domain.\n\n"
-            "What masking does not do: masked data is still personal data while the key exists (the key turns it\n"
-            "back); the kept parts are quasi-identifiers (a county, a birth date and a sex together often name one\n"
-            "person); keep the key like a password, apart from the data. Near misses (a number with a typo) are\n"
-            "masked too, keeping their fault; a line with no digit passes as it came.\n";
+    text += '\n';
+    text += wrapped("So --keep province,year,sex leaves " +
+                    (wide != 0 ? grouped(wide) + " numbers or more" : std::string("millions")) +
+                    " in a resident's class, --keep region,date,sex only " +
+                    (narrow != 0 ? grouped(narrow) : std::string("500")) +
+                    ", which hides nothing but the sequence code. A keep under which some class holds fewer "
+                    "than 1,000,000 numbers is refused, naming the smallest, unless --allow-small-domain.");
+    text += '\n';
+    text += wrapped("What masking does not do: masked data is still personal data while the key exists (the "
+                    "key turns it back); the kept parts are quasi-identifiers (a county, a birth date and a sex "
+                    "together often name one person); keep the key like a password, apart from the data. "
+                    "Near misses (a number with a typo) are masked too, keeping their fault; a line with no "
+                    "digit passes as it came.");
     return text;
 }
 

@@ -58,10 +58,15 @@ test('valid in, valid out, and unmask gives the input back; near misses keep the
   assert.equal(out.length, input.length);
   const before = check_rows(input), after = check_rows(out);
   for (let i = 0; i < input.length; ++i) {
-    assert.equal(out[i].length, input[i].length, input[i]);
-    assert.equal(after[i].valid, before[i].valid, `${input[i]} -> ${out[i]}`);
-    assert.equal(after[i].kind, before[i].kind, `${input[i]} -> ${out[i]}`);
-    assert.deepEqual(after[i].reasons, before[i].reasons, `${input[i]} -> ${out[i]}`);
+    const name = `${input[i]} -> ${out[i]}`;
+    assert.equal(out[i].length, input[i].length, name);
+    assert.equal(after[i].valid, before[i].valid, name);
+    assert.equal(after[i].kind, before[i].kind, name);
+    // A named fault stays; a stray character or a wrong length stays too, its other digits masked as digits.
+    if (before[i].reasons.some(r => r === 'length' || r === 'character'))
+      for (const reason of before[i].reasons) assert.ok(after[i].reasons.includes(reason), name);
+    else
+      assert.deepEqual(after[i].reasons, before[i].reasons, name);
   }
   // The numbers changed, almost all of them.
   const same = input.filter((n, i) => out[i] === n).length;
@@ -113,9 +118,8 @@ test('many lines on many threads come out in input order, as each line masked al
   const later = bytes(['mask', '--key-file', key, '--as-of', '2031-06-01'], input);
   assert.ok(later.stdout.equals(r.stdout));
   // Another key or another tweak: almost every pseudonym changes.
-  for (const args of [['--tweak', 'orders.customer_id'], ['--key-file', other_key]]) {
-    const other = bytes(['mask', '--key-file', key, '--as-of', as_of, ...args], input).stdout.toString()
-      .split(/\r?\n/).slice(0, -1);
+  for (const args of [['--key-file', key, '--tweak', 'orders.customer_id'], ['--key-file', other_key]]) {
+    const other = bytes(['mask', '--as-of', as_of, ...args], input).stdout.toString().split(/\r?\n/).slice(0, -1);
     const same = other.filter((n, i) => n === out[i]).length;
     assert.ok(same < numbers.length / 1000, `${args.join(' ')}: ${same} the same`);
   }
@@ -380,9 +384,12 @@ test('--help says what is kept, each kind\'s default and its smallest class, and
     assert.equal(r.status, 0);
     for (const kind of ['resident', 'resident-15', 'permit-hk', 'permit-mo', 'permit-tw', 'foreign-2023'])
       assert.match(r.stdout, new RegExp(`^  ${kind} +[a-z,]+ +[1-9][0-9,]*$`, 'm'), kind);
-    assert.match(r.stdout, /--keep province,year,sex leaves [0-9,]+ numbers or more in a resident's class, --keep region,date,sex only 500,/);
-    assert.match(r.stdout, /still personal data while the key exists/);
-    assert.match(r.stdout, /quasi-identifiers/);
-    assert.match(r.stdout, /keep the key like a password/);
+    const text = r.stdout.replace(/\s+/g, ' ');
+    assert.match(text, /--keep province,year,sex leaves [0-9,]+ numbers or more in a resident's class, --keep region,date,sex only 500,/);
+    assert.match(text, /still personal data while the key exists/);
+    assert.match(text, /quasi-identifiers/);
+    assert.match(text, /keep the key like a password/);
+    const footer = r.stdout.slice(r.stdout.indexOf('What --keep keeps'));
+    assert.ok(footer.split('\n').every(line => line.length <= 100), 'the account in lines of 100 columns');
   }
 });
