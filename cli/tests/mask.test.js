@@ -162,8 +162,8 @@ function csv_spans(buffer) {
 }
 
 test('with --column only that column changes: every other byte as it came, whatever the records hold', () => {
-  // The fixture (quotes, CR LF, quoted line breaks, empty and missing fields, no final line end) and a record of
-  // 3 MiB after it.
+  // The fixture (quotes, CR LF, quoted line breaks, empty and missing fields, the column last before a CR LF, no
+  // final line end) and a record of 3 MiB after it.
   const long = Buffer.from(`\r\n"${'a "" b,\r\n'.repeat(300000)}",${valid[6]},"${'x'.repeat(1 << 20)}"\r\n`);
   const input = Buffer.concat([fixture, long]);
   const spans = csv_spans(input).slice(1).map(record => record[1]).filter(Boolean);
@@ -188,7 +188,7 @@ test('with --column only that column changes: every other byte as it came, whate
     return jsonl(c.stdout.toString()).map(row => [row.valid, row.kind, row.reasons.join(';'), row.line]);
   };
   const before = verdicts(input);
-  assert.deepEqual(before.map(v => v[3]), [2, 3, 4, 7, 8, 9, 11, 12, 13]);
+  assert.deepEqual(before.map(v => v[3]), [2, 3, 4, 7, 8, 9, 11, 12, 13, 14]);
   assert.deepEqual(verdicts(r.stdout), before);
 });
 
@@ -366,7 +366,7 @@ test('--summary counts masked lines, near misses and lines passed; a terminal on
     assert.deepEqual(JSON.parse(json.stdout.toString()), { total: 5, [word]: 2, near_miss: 1, passed: 2 });
   }
   const csv_summary = mask(['--summary', '--column', 'id'], fixture);
-  assert.equal(csv_summary.stdout.toString(), 'total 10\nmasked 5\nnear_miss 2\npassed 3\n');
+  assert.equal(csv_summary.stdout.toString(), 'total 11\nmasked 6\nnear_miss 2\npassed 3\n');
   assert.equal(mask([], input).stderr, '', 'no counts on standard error that is no terminal');
   // Standard error on a terminal, standard output to a pipe.
   const script = 'import os, pty, subprocess, sys\n' +
