@@ -148,7 +148,7 @@ bool unknown_first(const std::vector<std::string>& subcommands, int argc, char**
         cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
         return true;
     }
-    std::string names; // "check, make and regions"
+    std::string names; // "check, make, regions, mask and unmask"
     for (std::size_t i = 0; i < subcommands.size(); ++i)
         names.append(i == 0 ? "" : i + 1 == subcommands.size() ? " and " : ", ").append(subcommands[i]);
     cli::diagnose("unknown subcommand '" + std::string(first) + "': the subcommands are " + names +
