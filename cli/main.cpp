@@ -330,6 +330,30 @@ int velunor_cli_main(int argc, char** argv)
                      "How many characters of each number's head and tail stay, H,T (default 0,0: all stars; 6,4 keeps "
                      "the division code and the last four)")
         ->type_name("H,T");
+    redact_command->add_flag("--mask", redact.mask,
+                             "Replace each number by its pseudonym (as velunor-cli mask makes it) rather than stars: "
+                             "a valid number of the same kind and kept parts, the same for the same number");
+    redact_command
+        ->add_option("--key-file", redact.key_file,
+                     "The key of --mask: a file of 64 hexadecimal digits (default the file VELUNOR_KEY_FILE names)")
+        ->type_name("FILE");
+    std::string redact_keep;
+    auto* redact_keep_option =
+        redact_command
+            ->add_option(
+                "--keep", redact_keep,
+                "What --mask's pseudonyms keep: none, or of region|prefecture|province, date|month|year|decade "
+                "and sex (default each kind's own)")
+            ->type_name("LIST");
+    redact_command->add_option("--tweak", redact.tweak, "--mask's context: another tweak, other pseudonyms")
+        ->type_name("TEXT");
+    redact_command
+        ->add_option("--edition", redact.edition,
+                     "The division history --mask's classes come from (default " +
+                         std::string(idnumber::mask_editions().back()) + ")")
+        ->type_name("NAME");
+    redact_command->add_flag("--allow-small-domain", redact.allow_small_domain,
+                             "Let --mask keep so much that a class holds fewer than 1,000,000 numbers");
     redact_command->add_flag("--in-place", redact.in_place,
                              "Replace each file (a new file beside it renamed over it, mode and owner kept) rather "
                              "than write standard output");
@@ -501,6 +525,21 @@ int velunor_cli_main(int argc, char** argv)
     if (redact_command->parsed()) {
         if (!read_keep_ends(keep_ends, redact) || !resolve_common(redact_globals, redact.common))
             return cli::exit_usage;
+        if (!redact.mask && (redact_keep_option->count() > 0 || !redact.key_file.empty() || !redact.tweak.empty() ||
+                             !redact.edition.empty() || redact.allow_small_domain)) {
+            cli::diagnose("--key-file, --keep, --tweak, --edition and --allow-small-domain go with --mask");
+            return cli::exit_usage;
+        }
+        if (redact.mask && keep_ends != "0,0") {
+            cli::diagnose("--keep-ends: stars, or --mask's pseudonyms: not both");
+            return cli::exit_usage;
+        }
+        if (redact_keep_option->count() > 0) {
+            idnumber::mask_keep keep;
+            if (!read_word(idnumber::parse_keep(redact_keep), "--keep", keep))
+                return cli::exit_usage;
+            redact.keep = keep;
+        }
         return cli::run_redact(redact);
     }
     if (corpus_command->parsed()) {

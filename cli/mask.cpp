@@ -13,6 +13,7 @@
 
 #include "csv_input.hpp"
 #include "input.hpp"
+#include "key_file.hpp"
 #include "mask.hpp"
 #include "ordered_output.hpp"
 #include "platform.hpp"
@@ -27,23 +28,6 @@ using namespace velunor::idnumber;
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-// Bytes that held a secret, overwritten before they go (a store the compiler may not drop).
-void wipe(void* data, std::size_t size)
-{
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
-
-// A secret's bytes that are wiped when they go.
-template <class T>
-struct wiped : T {
-    wiped() = default;
-    wiped(const wiped&) = delete;
-    wiped& operator=(const wiped&) = delete;
-    ~wiped() { wipe(this->data(), this->size() * sizeof(*this->data())); }
-};
 
 // What was done with the lines: masked numbers, masked near misses, lines passed as they came.
 struct mask_counts {
@@ -250,67 +234,6 @@ bool mask_csv(mask_run& run, const input_source& input)
     return reader.message().empty() && reader.read_error() == 0;
 }
 
-// The key file named by --key-file or VELUNOR_KEY_FILE, read into `key`; false, said, when there is none or it
-// holds no key. Its content is never shown; a file that others may read draws a warning.
-bool read_key(const mask_args& args, mask_key& key)
-{
-    std::string path = args.key_file, named = "--key-file";
-    if (path.empty()) {
-        const char* from_environment = std::getenv("VELUNOR_KEY_FILE");
-        if (from_environment == nullptr || *from_environment == '\0') {
-            diagnose(std::string(args.unmask ? "unmask" : "mask") +
-                     " needs a key: --key-file FILE, or the environment variable VELUNOR_KEY_FILE naming the file "
-                     "(velunor-cli mask --new-key FILE makes one)");
-            return false;
-        }
-        path = from_environment;
-        named = "VELUNOR_KEY_FILE";
-    }
-    const std::string file = named + " '" + path + "'";
-    int error = 0;
-    const int fd = platform::open_input(path.c_str(), error);
-    if (fd < 0) {
-        diagnose(file + ": cannot open the key file: " + std::strerror(error));
-        return false;
-    }
-    unsigned mode = 0;
-    if (platform::readable_by_others(fd, mode)) {
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "%04o", mode);
-        diagnose("warning: " + file + ": the key file may be read by others " +
-                 (mode != 0 ? "(mode " + std::string(octal) + "): keep it like a password (chmod 600)"
-                            : "(its access list lets other accounts read it): keep it like a password"));
-    }
-    // A key file is short: more than a key's room is read only to be refused.
-    wiped<std::array<char, 256>> content{};
-    std::size_t size = 0;
-    for (;;) {
-        std::size_t got = 0;
-        const auto status = platform::read_some(fd, content.data() + size, content.size() - size, got, error);
-        if (status == platform::io_status::failed) {
-            platform::close_input(fd);
-            diagnose(file + ": cannot read the key file: " + std::strerror(error));
-            return false;
-        }
-        size += got;
-        if (status == platform::io_status::end || size == content.size())
-            break;
-    }
-    platform::close_input(fd);
-    if (size == content.size()) {
-        diagnose(file + ": holds more than a key (a key file holds 64 hexadecimal digits and at most a line break)");
-        return false;
-    }
-    result<mask_key> parsed = parse_mask_key(std::string_view(content.data(), size));
-    if (!parsed) {
-        diagnose(file + ": " + parsed.error());
-        return false;
-    }
-    key = parsed.value();
-    wipe(parsed.value().data(), parsed.value().size());
-    return true;
-}
-
 // --new-key FILE: a new key from the system's random source, in a file only its owner may read, never replacing one.
 int write_new_key(const std::string& path)
 {
@@ -460,7 +383,7 @@ int run_mask(const mask_args& args)
         return write_new_key(args.new_key);
 
     wiped<mask_key> key{};
-    if (!read_key(args, key))
+    if (!read_key_file(args.key_file, args.unmask ? "unmask" : "mask", key))
         return exit_usage;
     const mask_options options{args.tweak, args.keep, args.edition, args.allow_small_domain, args.common.as_of};
     const result<masker> made = masker::create(key, options, registry::instance());

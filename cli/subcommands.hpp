@@ -74,12 +74,17 @@ struct scan_args {
     bool summary = false;    // the counts of all inputs together
 };
 
-// redact's replacement: stars between a kept head and tail.
+// redact's replacement: stars between a kept head and tail, or with `mask` each number's pseudonym.
 struct redact_args {
     common_args common;
     find_args find;
     std::size_t keep_head = 0, keep_tail = 0;
     bool in_place = false;
+    bool mask = false;
+    std::string key_file; // empty: VELUNOR_KEY_FILE
+    std::string tweak, edition;
+    std::optional<idnumber::mask_keep> keep; // none: each kind's default
+    bool allow_small_domain = false;
 };
 
 // The labelled corpus: its text to `output` (empty: standard output), its labels to `labels` (empty: the

@@ -2,6 +2,7 @@
 #include "ff1.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -132,14 +133,15 @@ std::optional<ff1_small> ff1_small::make(const ff1_key& key, std::uint32_t radix
     if (radix < 2 || radix > 65536 || length < 2 || tweak.size() > 0xffffffffu)
         return std::nullopt;
     const std::size_t u = length / 2, v = length - u;
-    const byte_counts counts = counts_of(radix, v);
+    // radix^v within 56 bits, worked out without allocating (counts_of's numbers of any size).
     std::uint64_t power_u = 1, power_v = 1;
-    if (counts.power_bits > 56)
-        return std::nullopt;
     for (std::size_t i = 0; i < v; ++i)
-        power_v *= radix;
+        if (__builtin_mul_overflow(power_v, std::uint64_t{radix}, &power_v) || power_v > (std::uint64_t{1} << 56))
+            return std::nullopt;
     for (std::size_t i = 0; i < u; ++i)
         power_u *= radix;
+    const std::size_t b = (static_cast<std::size_t>(std::bit_width(power_v - 1)) + 7) / 8;
+    const byte_counts counts{b, 4 * ((b + 3) / 4) + 4, 0};
     ff1_small f;
     f.key_ = &key;
     f.power_u_ = power_u;
@@ -175,9 +177,22 @@ std::uint64_t ff1_small::round_value(int round, std::uint64_t half, std::uint64_
         x[i] ^= chained_[i];
     block r;
     key_->cipher(x.data(), r.data());
-    std::uint64_t y = 0; // below modulus <= 2^56 before each step, so y * 256 + 255 fits
-    for (std::uint32_t i = 0; i < d_; ++i)
-        y = ((y << 8) | r[i]) % modulus;
+    // y = NUM(S) mod radix^m, S the first d (8 or 12) bytes of R: the first eight as one number, then the
+    // rest, each step below 2^64 as the modulus is at most 2^56.
+    std::uint64_t high = 0;
+    for (int i = 0; i < 8; ++i)
+        high = high << 8 | r[static_cast<std::size_t>(i)];
+    std::uint64_t y = high % modulus;
+    if (d_ == 12) {
+        if (modulus <= (std::uint64_t{1} << 32)) {
+            const std::uint64_t low =
+                std::uint64_t{r[8]} << 24 | std::uint64_t{r[9]} << 16 | std::uint64_t{r[10]} << 8 | r[11];
+            y = (y << 32 | low) % modulus;
+        } else {
+            for (std::size_t i = 8; i < 12; ++i)
+                y = (y << 8 | r[i]) % modulus;
+        }
+    }
     return y;
 }
 
@@ -186,7 +201,9 @@ void ff1_small::rounds(std::uint64_t& a, std::uint64_t& b, bool forward) const
     if (forward) {
         for (int i = 0; i < 10; ++i) {
             const std::uint64_t modulus = i % 2 == 0 ? power_u_ : power_v_;
-            const std::uint64_t c = (a + round_value(i, b, modulus)) % modulus;
+            std::uint64_t c = a + round_value(i, b, modulus); // both below the modulus
+            if (c >= modulus)
+                c -= modulus;
             a = b;
             b = c;
         }
@@ -194,7 +211,8 @@ void ff1_small::rounds(std::uint64_t& a, std::uint64_t& b, bool forward) const
     }
     for (int i = 9; i >= 0; --i) {
         const std::uint64_t modulus = i % 2 == 0 ? power_u_ : power_v_;
-        const std::uint64_t c = (b + modulus - round_value(i, a, modulus)) % modulus;
+        const std::uint64_t y = round_value(i, a, modulus);
+        const std::uint64_t c = b >= y ? b - y : b + modulus - y;
         b = a;
         a = c;
     }

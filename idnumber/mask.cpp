@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
+#include <span>
 
 #include "check.hpp"
 #include "ff1.hpp"
 #include "layout.hpp"
 #include "nationality.hpp"
+
+#include <mbedtls/sha256.h>
 
 namespace velunor::idnumber {
 
@@ -469,27 +473,24 @@ member unrank(const universe& u, const class_span& c, std::uint64_t rank)
 std::pair<std::uint32_t, std::size_t> radix_for(std::uint64_t size)
 {
     for (std::size_t n = 2;; ++n) {
-        // The least r with r^n >= size, by bisection on exact products.
-        std::uint64_t low = 2, high = 65536;
+        // Whether r^n reaches the size, by exact products.
         const auto reaches = [&](std::uint64_t r) {
             std::uint64_t p = 1;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (p > (size - 1) / r) // p * r >= size, without overflow
+            for (std::size_t i = 0; i < n; ++i)
+                if (__builtin_mul_overflow(p, r, &p))
                     return true;
-                p *= r;
-            }
             return p >= size;
         };
-        if (!reaches(high))
+        if (!reaches(65536))
             continue;
-        while (low < high) {
-            const std::uint64_t mid = (low + high) / 2;
-            if (reaches(mid))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return {static_cast<std::uint32_t>(low), n};
+        // A floating-point root is only a first guess; the exact products settle the least radix.
+        std::uint64_t r = static_cast<std::uint64_t>(std::pow(static_cast<double>(size), 1.0 / static_cast<double>(n)));
+        r = std::clamp<std::uint64_t>(r, 2, 65536);
+        while (r > 2 && reaches(r - 1))
+            --r;
+        while (!reaches(r))
+            ++r;
+        return {static_cast<std::uint32_t>(r), n};
     }
 }
 
@@ -538,10 +539,9 @@ struct masker::state {
             bytes[i] = 0;
     }
 
-    // The tweak's bytes into `out` (tweak_head + the caller's tweak), its size returned.
-    std::size_t tweak_bytes(const tweak_fields& f, std::vector<std::uint8_t>& out) const
+    // The tweak's bytes into `out`, of tweak_head + the caller's tweak's size.
+    void tweak_bytes(const tweak_fields& f, std::span<std::uint8_t> out) const
     {
-        out.resize(tweak_head + tweak.size());
         std::uint8_t* t = out.data();
         t[0] = 1; // the format
         t[1] = static_cast<std::uint8_t>(f.edition_year >> 8);
@@ -561,7 +561,6 @@ struct masker::state {
         for (int i = 0; i < 4; ++i)
             t[16 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
         std::copy(tweak.begin(), tweak.end(), t + tweak_head);
-        return out.size();
     }
 
     // A permutation of [0, size) for the tweak: FF1 over the radix and length radix_for gives, cycle-walked
@@ -573,7 +572,14 @@ struct masker::state {
         if (size <= 1)
             return value;
         const auto [radix, length] = radix_for(size);
-        thread_local std::vector<std::uint8_t> bytes;
+        // The tweak on the stack when the caller's is short (no thread_local: its TLS would tie the C
+        // interface's shared library to the dynamic linker's).
+        std::array<std::uint8_t, 256> room;
+        std::vector<std::uint8_t> large;
+        const std::span<std::uint8_t> bytes =
+            tweak_head + tweak.size() <= room.size()
+                ? std::span<std::uint8_t>(room.data(), tweak_head + tweak.size())
+                : std::span<std::uint8_t>((large.resize(tweak_head + tweak.size()), large));
         tweak_bytes(f, bytes);
         const std::optional<ff1_small> ff = ff1_small::make(*cipher, radix, length, bytes);
         do
@@ -1092,6 +1098,35 @@ mask_keep chosen_default(kind k, const edition_info& edition, const registry& re
 }
 
 } // namespace
+
+result<std::string> mask_edition_digest(std::string_view edition, const registry& regions)
+{
+    auto e = find_edition(edition);
+    if (!e)
+        return failure{e.error()};
+    std::string rows;
+    const universe residents = build_universe(kind::resident, {}, e.value(), regions);
+    for (const std::uint32_t code : residents.groups.front().codes) {
+        const table::code_entry* entry = regions.find(code);
+        rows += digits_text(code, 6) + "," +
+                std::to_string(regions.last_finest_year(*entry, e.value().last_year,
+                                                        regions.year_bits(regions.first_year(), e.value().last_year))) +
+                "\n";
+    }
+    for (const std::uint32_t p : office_provinces(regions))
+        rows += "office," + digits_text(p, 2) + "\n";
+    for (const std::uint32_t n : foreign_nations())
+        rows += "nationality," + digits_text(n, 3) + "\n";
+    unsigned char digest[32];
+    mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(rows.data()), rows.size(), digest, 0);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
 
 result<mask_keep> default_keep(kind k, std::string_view edition, const registry& regions)
 {

@@ -2,8 +2,13 @@
 #include "mask.hpp"
 
 #include "check.hpp"
+#include "layout.hpp"
 #include "make.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -341,4 +346,152 @@ TEST(idnumber_mask_test, other_texts_keep_every_character_but_their_digits)
     m.mask("11010519491231002x", out);
     EXPECT_EQ(out[17], 'x');
     EXPECT_TRUE(checked(out, today).valid());
+}
+
+namespace {
+
+// Every number of a class, masked: all distinct and all in the class.
+void expect_bijection(const masker& m, std::uint32_t code, const civil_date& first, const civil_date& last, int parity,
+                      std::size_t expected)
+{
+    std::vector<std::uint64_t> seen;
+    seen.reserve(expected);
+    char number[18], out[18];
+    for (std::int64_t day = day_number(first); day <= day_number(last); ++day) {
+        const civil_date birth = from_day_number(day);
+        for (int sequence = parity < 0 ? 0 : parity; sequence < 1000; sequence += parity < 0 ? 1 : 2) {
+            compose(code, birth.year, birth.month, birth.day, sequence, number);
+            ASSERT_EQ(m.mask_to({number, 18}, out), mask_outcome::masked);
+            const check_result r = checked({out, 18}, edition_end);
+            ASSERT_TRUE(r.valid()) << std::string_view(out, 18);
+            ASSERT_EQ(r.code / 100, code / 100);                 // the class: the kept place...
+            ASSERT_TRUE(r.birth >= first && r.birth <= last);    // ... the kept decade ...
+            ASSERT_TRUE(parity < 0 || r.sequence % 2 == parity); // ... and the kept sex
+            seen.push_back(std::stoull(std::string(out, 17)));
+        }
+    }
+    ASSERT_EQ(seen.size(), expected);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+} // namespace
+
+TEST(idnumber_mask_test, whole_classes_of_a_million_numbers_and_more_map_onto_themselves)
+{
+    // A Hong Kong permit born in the 2020s (to the edition's last day), either sex: 1,827 days of 1,000.
+    expect_bijection(make_masker("decade"), 810000, {2020, 1, 1}, {2024, 12, 31}, -1, 1827000);
+    // A county's women born in the 1990s: 3,652 days of 500 (a class too small to mask without leave).
+    expect_bijection(make_masker("region,decade,sex"), 110105, {1990, 1, 1}, {1999, 12, 31}, 0, 1826000);
+}
+
+TEST(idnumber_mask_test, classes_under_a_million_are_refused_unless_allowed_naming_the_smallest)
+{
+    mask_options options;
+    options.as_of = today;
+    for (const auto& [keep, words] : {std::pair<std::string, std::string>{
+                                          "region,date,sex", "leaves a class of only 500 numbers (resident, region "},
+                                      {"province,year,sex", "leaves a class of only 182500 numbers (permit-hk, "},
+                                      {"month", "(permit-hk, "}}) {
+        SCOPED_TRACE(keep);
+        options.keep = parse_keep(keep).value();
+        options.allow_small_domain = false;
+        const auto refused = masker::create(test_key(), options, regions);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().find(words), std::string::npos) << refused.error();
+        EXPECT_TRUE(refused.error().starts_with("keeping ")) << refused.error();
+        options.allow_small_domain = true;
+        EXPECT_TRUE(masker::create(test_key(), options, regions));
+    }
+    // Each kind's default keeps classes of a million or more, and says which keep it is.
+    options.keep.reset();
+    options.allow_small_domain = false;
+    EXPECT_TRUE(masker::create(test_key(), options, regions));
+    const auto classes = describe_mask_classes(options, regions);
+    ASSERT_TRUE(classes);
+    std::map<std::string, std::string> defaults;
+    for (const mask_classes& c : classes.value()) {
+        EXPECT_GE(c.smallest, 1000000u) << kind_code(c.number_kind);
+        EXPECT_GE(c.largest, c.smallest);
+        defaults[std::string(kind_code(c.number_kind))] = keep_list(c.keep);
+    }
+    EXPECT_EQ(defaults, (std::map<std::string, std::string>{{"resident", "province,year,sex"},
+                                                            {"resident-15", "province,year,sex"},
+                                                            {"permit-hk", "decade"},
+                                                            {"permit-mo", "decade"},
+                                                            {"permit-tw", "decade"},
+                                                            {"foreign-2023", "province,decade"}}));
+    options.edition = "2019";
+    const auto unknown = masker::create(test_key(), options, regions);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), "no edition is named '2019' (known: 2024)");
+}
+
+TEST(idnumber_mask_test, numbers_born_after_the_edition_keep_their_birth_date)
+{
+    const masker m = make_masker(std::nullopt);
+    std::string out, back;
+    for (std::string kind : {"resident", "permit-mo", "foreign-2023"}) {
+        make_request request;
+        request.kind = kind;
+        request.count = 200;
+        request.seed = 25;
+        request.born = "2025-01-01..2027-01-03";
+        const auto plan = plan_make(request, today, regions);
+        ASSERT_TRUE(plan) << plan.error();
+        std::size_t same = 0;
+        for (std::uint64_t i = 0; i < request.count; ++i) {
+            const std::string number(plan.value().number(i).text());
+            SCOPED_TRACE(number);
+            EXPECT_EQ(m.mask(number, out), mask_outcome::masked);
+            same += out == number; // a foreigner's class of one office, nationality and day holds 1,000
+            const check_result r = checked(out, today);
+            EXPECT_TRUE(r.valid());
+            EXPECT_EQ(r.birth, checked(number, today).birth); // never after the day of masking
+            m.unmask(out, back);
+            EXPECT_EQ(back, number);
+        }
+        EXPECT_LE(same, 4u);
+    }
+    // Born after the as-of date (and after the edition): a near miss whose pseudonym is as far in the future.
+    EXPECT_EQ(m.mask("110105202706010013", out), mask_outcome::near_miss);
+    EXPECT_EQ(out.substr(6, 8), "20270601");
+}
+
+TEST(idnumber_mask_test, the_2024_edition_is_frozen)
+{
+    // The digest of the rows the 2024 edition's classes are built from. A change of the division table that
+    // alters it alters pseudonyms: keep the 2024 edition as a frozen copy and name the new rows another edition.
+    const auto digest = mask_edition_digest("2024", regions);
+    ASSERT_TRUE(digest) << digest.error();
+    EXPECT_EQ(digest.value(), "3603193aa509a574595c1bedad20201292386b5bf6c9ac12fe8f5de91e09ecd2");
+}
+
+TEST(idnumber_mask_test, the_committed_table_of_mask_format_1_holds)
+{
+    std::ifstream in(VELUNOR_MASK_TABLE);
+    ASSERT_TRUE(in) << VELUNOR_MASK_TABLE;
+    std::map<std::pair<std::string, std::string>, std::optional<masker>> maskers;
+    std::size_t rows = 0;
+    std::string out, back;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string keep, tweak, input, pseudonym;
+        std::getline(fields, keep, '\t');
+        std::getline(fields, tweak, '\t');
+        std::getline(fields, input, '\t');
+        std::getline(fields, pseudonym, '\t');
+        std::optional<masker>& m = maskers[{keep, tweak}];
+        if (!m)
+            m.emplace(make_masker(keep == "default" ? std::nullopt : std::optional<std::string_view>(keep), tweak));
+        SCOPED_TRACE(keep + " " + tweak + " " + input);
+        m->mask(input, out);
+        EXPECT_EQ(out, pseudonym);
+        m->unmask(pseudonym, back);
+        EXPECT_EQ(back, input);
+        ++rows;
+    }
+    EXPECT_GT(rows, 100u);
 }

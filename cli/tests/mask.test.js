@@ -23,7 +23,8 @@ fs.writeFileSync(other_key, key_text.replace('00112233', '00112234'), { mode: 0o
 // A run with the bytes `input` on standard input: {status, stdout (bytes), stderr}.
 function bytes(args, input = Buffer.alloc(0), env = process.env) {
   const r = spawnSync(program, args, { input, env, maxBuffer: 1 << 30 });
-  if (r.error) throw r.error;
+  // A run refused before it reads its input closes the pipe while the input is still written.
+  if (r.error && r.error.code !== 'EPIPE') throw r.error;
   return { status: r.status, stdout: r.stdout, stderr: r.stderr.toString() };
 }
 const mask = (args, input) => bytes(['mask', '--key-file', key, '--as-of', as_of, ...args], input);
