@@ -69,7 +69,8 @@ text_words::text_words(language l)
       invalid_kind(translate(l, ": invalid {kind}: {reasons}"), {"kind", "reasons"}),
       invalid(translate(l, ": invalid: {reasons}"), {"reasons"}), reasons_between(translate(l, "list", "; ")),
       file_named(translate(l, "; a file of that name exists: use --input {name} to check its lines"), {"name"}),
-      male_(translate(l, "sex", "male")), female_(translate(l, "sex", "female"))
+      line(translate(l, "; line {line}"), {"line"}), male_(translate(l, "sex", "male")),
+      female_(translate(l, "sex", "female"))
 {}
 
 std::string_view text_words::kind_name(kind k) const

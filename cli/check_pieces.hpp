@@ -113,6 +113,7 @@ struct text_words {
     row_template invalid;      // {reasons}
     std::string_view reasons_between;
     row_template file_named; // {name}
+    row_template line;       // {line}: the input line's number, with --lines
 
 private:
     std::string_view male_, female_;
