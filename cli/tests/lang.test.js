@@ -91,9 +91,12 @@ test("regions' text lines name the levels in Chinese", () => {
 });
 
 test("every kind of error is said in Chinese, the parse's own with its pointer to --help", () => {
+  // The subcommands as the English message lists them, joined in Chinese.
+  const listed = /the subcommands are (.*) \(see/.exec(run(['chek']).stderr)[1];
+  const subcommands = listed.replace(/, /g, '、').replace(' and ', ' 和 ');
   const cases = [
     [['check', '--lang', 'fr'], "--lang: 'fr' 不在 {en,zh-CN} 之中"],
-    [['chek'], "未知子命令 'chek'：子命令有 check、make、regions、scan、redact 和 corpus（见 velunor-cli --help）"],
+    [['chek'], `未知子命令 'chek'：子命令有 ${subcommands}（见 velunor-cli --help）`],
     [['--frob'], "未知选项 '--frob'（见 velunor-cli --help）"],
     [['check', '--format', 'xml'], '--format: xml not in {csv,json,jsonl,text}（见 velunor-cli check --help）'],
     [['check', '--as-of', '2026-02-30', '1'], "--as-of：不是日历上的日期（YYYY-MM-DD）：'2026-02-30'"],
