@@ -120,9 +120,10 @@ VELUNOR_API size_t velunor_make_lines(const velunor_query* query, uint64_t first
 
 /* A prepared mask query's pseudonym of one text (VELUNOR_TO_PSEUDONYM) or the original of a pseudonym
    (VELUNOR_TO_ORIGINAL), into `out`, written when `room` holds `size` bytes (a result is always of its input's
-   size; no NUL): returns `size`, and the outcome into `outcome` when it is not NULL; on misuse (no key, not
-   prepared, NULL text of some size) 0 and VELUNOR_MASK_FAILED, velunor_query_message saying why for a query
-   that is not prepared. velunor_mask_lines does the same for each line of a text split at '\n' (a '\r' before
+   size; no NUL): returns `size`, and the outcome into `outcome` when it is not NULL (VELUNOR_MASK_FAILED, with
+   nothing written, when `room` is short); on misuse (no key, not prepared, NULL text of some size) 0 and
+   VELUNOR_MASK_FAILED. The outcome is the original's: VELUNOR_MASKED when check accepts it as of as_of.
+   velunor_mask_lines does the same for each line of a text split at '\n' (a '\r' before
    it kept in place), into `out` of `room` >= `size`, adding the outcomes to counts[0..2] (masked, near misses,
    passed) when `counts` is not NULL; returns `size`, 0 on misuse. Both only read the query, and may run on many
    threads at once. The key's bytes are in no message and are wiped when the query is freed or its key reset. */

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "scan.hpp"
+
 namespace velunor::cli {
 
 namespace {
@@ -24,9 +26,10 @@ std::size_t after_last_newline(const char* data, std::size_t size)
 
 } // namespace
 
+input_stream::input_stream(int fd) : fd_(fd), kind_(platform::describe_input(fd)), position_(kind_.offset) {}
+
 line_reader::line_reader(int fd, std::size_t block_size, std::size_t longest)
-    : fd_(fd), kind_(platform::describe_input(fd)), position_(kind_.offset), longest_(longest),
-      block_(std::max(block_size, 4 * longest))
+    : in_(fd), longest_(longest), block_(std::max(block_size, 4 * longest))
 {}
 
 bool line_reader::next(line_block& b)
@@ -36,13 +39,12 @@ bool line_reader::next(line_block& b)
     b.waits = false;
     if (long_)
         return skip_long_line(b);
-    if (end_)
+    if (in_.ended())
         return false;
     return fill(b);
 }
 
-// Reads into `data` what comes next; false at the end, on an error or when stopped (and then end_ is set).
-bool line_reader::read_more(char* data, std::size_t size, std::size_t& got)
+bool input_stream::read_more(char* data, std::size_t size, std::size_t& got)
 {
     for (;;) {
         if (platform::stop_signal() != 0 || cancelled_) {
@@ -100,13 +102,13 @@ bool line_reader::fill(line_block& b)
     std::size_t filled = carry_.size();
     bool whole_line = std::memchr(data, '\n', filled) != nullptr;
     carry_.clear();
-    while (!end_ && filled < block_) {
-        if (whole_line && !kind_.file && !platform::readable(fd_, 0)) {
+    while (!in_.ended() && filled < block_) {
+        if (whole_line && in_.has_none_now()) {
             b.waits = true;
             break;
         }
         std::size_t got = 0;
-        if (!read_more(data + filled, block_ - filled, got))
+        if (!in_.read_more(data + filled, block_ - filled, got))
             break;
         const std::size_t before = filled;
         filled += got;
@@ -117,15 +119,16 @@ bool line_reader::fill(line_block& b)
             whole_line = whole_line || std::memchr(data + before, '\n', filled - before) != nullptr;
         }
     }
-    if (stopped_)
+    if (in_.stopped())
         return false;
+    const bool end = in_.ended();
     std::size_t cut = after_last_newline(data, filled);
     const std::string_view tail(data + cut, filled - cut);
-    if (!end_ || (!changed_ && error_ == 0)) { // at the end, the last line needs no line break
+    if (!end || (!in_.changed() && in_.error() == 0)) { // at the end, the last line needs no line break
         // (A carriage return whose line feed has not come yet is no part of the line.)
         if (tail.size() - (tail.ends_with('\r') ? 1 : 0) > longest_)
             begin_long_line(tail); // too long to keep: read on to its end
-        else if (end_)
+        else if (end)
             cut = filled;
         else
             carry_.assign(tail.begin(), tail.end());
@@ -173,9 +176,9 @@ bool line_reader::skip_long_line(line_block& b)
 {
     if (b.bytes.size() < block_)
         b.bytes.resize(block_);
-    while (!end_) {
+    while (!in_.ended()) {
         std::size_t got = 0;
-        if (!read_more(b.bytes.data(), block_, got))
+        if (!in_.read_more(b.bytes.data(), block_, got))
             break;
         const std::string_view part(b.bytes.data(), got);
         const std::size_t newline = part.find('\n');
@@ -185,7 +188,7 @@ bool line_reader::skip_long_line(line_block& b)
             break;
         }
     }
-    if (stopped_ || changed_ || error_ != 0) { // a line cut short is no line
+    if (in_.stopped() || in_.changed() || in_.error() != 0) { // a line cut short is no line
         long_.reset();
         return false;
     }
@@ -197,8 +200,55 @@ bool line_reader::skip_long_line(line_block& b)
     }
     b.long_one = std::move(long_);
     long_.reset();
-    b.waits = !kind_.file && !end_ && !platform::readable(fd_, 0);
+    b.waits = !in_.ended() && in_.has_none_now();
     return true;
+}
+
+block_reader::block_reader(int fd, std::size_t block_size) : in_(fd), block_(std::max<std::size_t>(block_size, 64)) {}
+
+bool block_reader::next(byte_block& b)
+{
+    b.waits = false;
+    const std::size_t room = block_ + carry_.size();
+    if (b.bytes.size() < room)
+        b.bytes.resize(room);
+    char* const data = b.bytes.data();
+    if (!carry_.empty())
+        std::memcpy(data, carry_.data(), carry_.size());
+    const std::size_t first = has_context_ ? 1 : 0;
+    std::size_t filled = carry_.size(), cut = first;
+    for (;;) {
+        while (!in_.ended() && filled < room) {
+            // Something to hand on, and a pipe with nothing more for now: hand it on rather than wait.
+            if (filled > first && in_.has_none_now() && idnumber::undecided_from({data + first, filled - first}) > 0) {
+                b.waits = true;
+                break;
+            }
+            std::size_t got = 0;
+            if (!in_.read_more(data + filled, room - filled, got))
+                break;
+            filled += got;
+        }
+        if (in_.stopped())
+            return false;
+        cut = in_.ended() ? filled : first + idnumber::undecided_from({data + first, filled - first});
+        if (cut > first || in_.ended())
+            break;
+        b.waits = false; // nothing decided yet: a pipe is waited for
+    }
+    b.first = first;
+    b.size = cut;
+    b.offset = offset_;
+    offset_ += cut - first;
+    if (in_.ended()) {
+        carry_.clear();
+        has_context_ = false;
+    } else {
+        // The byte before the cut as context, and the undecided bytes after it.
+        carry_.assign(data + cut - 1, data + filled);
+        has_context_ = true;
+    }
+    return cut > first;
 }
 
 } // namespace velunor::cli

@@ -36,6 +36,32 @@ struct line_block {
     bool waits = false; // the input had no more for now: what the block gives is worth writing out at once
 };
 
+// The reads of one input, for its readers: what comes next, and why it ended (its end, a read error, a file
+// that became shorter while it was read, a stop by a signal or cancel()).
+class input_stream {
+public:
+    explicit input_stream(int fd);
+
+    // Reads into `data` what comes next; false at the end, on an error or when stopped (and then ended()).
+    bool read_more(char* data, std::size_t size, std::size_t& got);
+    // A pipe or terminal that has nothing more for now (a file never waits).
+    bool has_none_now() const { return !kind_.file && !platform::readable(fd_, 0); }
+    bool file() const { return kind_.file; }
+    bool ended() const { return end_; }
+    bool stopped() const { return stopped_; }
+    int error() const { return error_; }
+    bool changed() const { return changed_; }
+    void cancel() { cancelled_ = true; }
+
+private:
+    int fd_;
+    platform::input_kind kind_;
+    std::uint64_t position_ = 0; // the file offset reached
+    bool end_ = false, changed_ = false, stopped_ = false;
+    std::atomic<bool> cancelled_{false};
+    int error_ = 0;
+};
+
 // Blocks of about `block_size` bytes from an input (standard input or a file opened for it), for one caller at
 // a time. It reads what has arrived and, when a pipe or terminal has no more for now, hands on the whole lines
 // it has rather than wait; a file is read in full blocks. Memory stays within a few blocks whatever the lines' lengths. A
@@ -48,30 +74,59 @@ public:
     // The next block into `b`; false at the end of the input, after a read error (error()), when the input
     // changed (changed()) or when stopped (by a signal, or cancel()).
     bool next(line_block& b);
-    int error() const { return error_; }
+    int error() const { return in_.error(); }
     // The input is a file that became shorter than it was, or than what was read of it, while it was read.
-    bool changed() const { return changed_; }
+    bool changed() const { return in_.changed(); }
     // From another thread: a read that waits for input gives up soon after.
-    void cancel() { cancelled_ = true; }
+    void cancel() { in_.cancel(); }
 
 private:
     bool fill(line_block& b);
     bool skip_long_line(line_block& b);
-    bool read_more(char* data, std::size_t size, std::size_t& got);
     void begin_long_line(std::string_view start);
     void count_long_line(std::string_view part);
     void take_byte_order_mark(char* data, std::size_t& got);
 
-    int fd_;
-    platform::input_kind kind_;
-    std::uint64_t position_ = 0;    // the file offset reached
+    input_stream in_;
     std::vector<char> carry_;       // the unfinished line of the last block read
     std::optional<long_line> long_; // a long line being skipped to its end
     std::size_t longest_, block_;
     bool long_cr_ = false; // the long line's last byte so far is a carriage return
-    bool at_start_ = true, end_ = false, changed_ = false, stopped_ = false;
-    std::atomic<bool> cancelled_{false};
-    int error_ = 0;
+    bool at_start_ = true;
+};
+
+// One block of an input for the finder of numbers: its bytes [first, size) of bytes, and before them, when
+// first is 1, the byte that came before the block (context: a digit there goes on into the block).
+struct byte_block {
+    std::vector<char> bytes;
+    std::size_t first = 0, size = 0;
+    std::uint64_t offset = 0; // of bytes[first] in the input
+    bool waits = false;       // the input had no more for now: what the block gives is worth writing out at once
+    std::string_view text() const { return {bytes.data(), size}; }
+    std::string_view own() const { return text().substr(first); }
+};
+
+// An input as blocks of about `block_size` bytes, every byte in one block and in order, whatever its lines'
+// lengths (a line of gigabytes is read in blocks like any other text), each block cut where every number in it
+// is decided (idnumber::undecided_from), so that blocks can be scanned apart and on several threads. Reads as
+// line_reader does: a pipe's blocks handed on when it has no more for now; no byte-order mark is skipped,
+// as every byte counts for offsets and is written back by redact.
+class block_reader {
+public:
+    block_reader(int fd, std::size_t block_size);
+    // The next block into `b`; false when none is left (the end, a read error, a change, a stop). A block
+    // read before a read error or a change is still handed on: error() and changed() tell after the last.
+    bool next(byte_block& b);
+    int error() const { return in_.error(); }
+    bool changed() const { return in_.changed(); }
+    void cancel() { in_.cancel(); }
+
+private:
+    input_stream in_;
+    std::vector<char> carry_; // the last block's last byte, or from the byte before its undecided end
+    bool has_context_ = false;
+    std::uint64_t offset_ = 0;
+    std::size_t block_;
 };
 
 // Calls `f` with each line of `lines` without its line end (LF or CR LF); blank lines are no numbers.

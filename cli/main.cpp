@@ -79,6 +79,39 @@ void add_common_options(CLI::App* command, common_options& options)
     command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
 }
 
+// --as-of alone, for a subcommand whose output is no rows (redact writes its input back).
+void add_as_of_option(CLI::App* command, common_options& options)
+{
+    options.as_of_option =
+        command->add_option("--as-of", options.as_of, "The date taken as today (YYYY-MM-DD); default: today in UTC+8")
+            ->type_name("DATE");
+}
+
+// What scan and redact look for, on each of them.
+void add_find_options(CLI::App* command, cli::find_args& find)
+{
+    command->add_option("files", find.inputs, "Files to read; - or none reads standard input")->type_name("FILE");
+    command->add_flag("--fifteen", find.fifteen, "Find 15-digit numbers (the 1989 layout) too");
+    command->add_flag("--near", find.near,
+                      "Find near misses too: runs of a number's shape that check rejects for one reason");
+}
+
+// --keep-ends H,T: how many characters of a number's head and tail stay; the rest become stars.
+bool read_keep_ends(const std::string& text, cli::redact_args& redact)
+{
+    const std::size_t comma = text.find(',');
+    const auto head = idnumber::parse_whole_number(text.substr(0, comma), 0);
+    const auto tail = comma == std::string::npos ? head : idnumber::parse_whole_number(text.substr(comma + 1), 0);
+    if (comma == std::string::npos || !head || !tail || head.value() + tail.value() > 14) {
+        cli::diagnose("--keep-ends: two whole numbers H,T that keep at most 14 characters together (6,4): " +
+                      idnumber::quoted(text));
+        return false;
+    }
+    redact.keep_head = static_cast<std::size_t>(head.value());
+    redact.keep_tail = static_cast<std::size_t>(tail.value());
+    return true;
+}
+
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const common_options& options, cli::common_args& common)
 {
@@ -156,10 +189,13 @@ int velunor_cli_main(int argc, char** argv)
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
 
-    common_options check_globals, make_globals, regions_globals;
+    common_options check_globals, make_globals, regions_globals, scan_globals, redact_globals;
     cli::check_args check;
     cli::make_args make;
     cli::regions_args regions;
+    cli::scan_args scan;
+    cli::redact_args redact;
+    cli::corpus_args corpus;
 
     CLI::App* check_command = app.add_subcommand(
         "check", "Check numbers (arguments, files, or standard input one a line) and decode the valid ones");
@@ -243,6 +279,47 @@ int velunor_cli_main(int argc, char** argv)
                               ->check(shown_words({list_2009}))
                               ->type_name(std::string(list_2009));
 
+    CLI::App* scan_command = app.add_subcommand(
+        "scan", "Find the identity numbers in files or standard input: path:line:column:number, rows or counts");
+    add_common_options(scan_command, scan_globals);
+    add_find_options(scan_command, scan.find);
+    auto* only_count =
+        scan_command->add_flag("--only-count", scan.only_count, "Only the count of numbers found, a line per input");
+    scan_command
+        ->add_flag("--summary", scan.summary, "Only the counts of all inputs: numbers by kind, near misses by reason")
+        ->excludes(only_count);
+
+    CLI::App* redact_command = app.add_subcommand(
+        "redact",
+        "Write files or standard input with every number found replaced by stars, every other byte as it came");
+    add_as_of_option(redact_command, redact_globals);
+    add_find_options(redact_command, redact.find);
+    std::string keep_ends = "0,0";
+    redact_command
+        ->add_option("--keep-ends", keep_ends,
+                     "How many characters of each number's head and tail stay, H,T (default 0,0: all stars; 6,4 keeps "
+                     "the division code and the last four)")
+        ->type_name("H,T");
+    redact_command->add_flag("--in-place", redact.in_place,
+                             "Replace each file (a new file beside it renamed over it, mode and owner kept) rather "
+                             "than write standard output");
+
+    CLI::App* corpus_command = app.add_subcommand(
+        "corpus", "Write a labelled corpus for measuring finders of numbers: text, and its labels as JSON lines");
+    std::string corpus_seed, corpus_lines = "10000", corpus_every = "2";
+    corpus_command->add_option("--seed", corpus_seed, "Seed: the same seed and version give the same corpus")
+        ->type_name("S")
+        ->required();
+    corpus_command->add_option("--lines", corpus_lines, "How many lines (default 10000)")->type_name("N");
+    corpus_command->add_option("--every", corpus_every, "One line in N plants a number or a near miss (default 2)")
+        ->type_name("N");
+    corpus_command->add_option("--output", corpus.output, "The corpus's file (default standard output)")
+        ->type_name("FILE");
+    corpus_command
+        ->add_option("--labels", corpus.labels,
+                     "The labels' file, JSON lines (default the output's name and .labels.jsonl)")
+        ->type_name("FILE");
+
     // A usage error is one line, as every start-up failure of the program.
     const std::vector<std::string> subcommands = subcommand_names(app);
     std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
@@ -286,6 +363,23 @@ int velunor_cli_main(int argc, char** argv)
         if (!resolve_common(make_globals, make.common))
             return cli::exit_usage;
         return cli::run_make(make);
+    }
+    if (scan_command->parsed()) {
+        if (!resolve_common(scan_globals, scan.common))
+            return cli::exit_usage;
+        return cli::run_scan(scan);
+    }
+    if (redact_command->parsed()) {
+        if (!read_keep_ends(keep_ends, redact) || !resolve_common(redact_globals, redact.common))
+            return cli::exit_usage;
+        return cli::run_redact(redact);
+    }
+    if (corpus_command->parsed()) {
+        if (!read_word(idnumber::parse_whole_number(corpus_seed, 0), "--seed", corpus.seed) ||
+            !read_word(idnumber::parse_whole_number(corpus_lines, 0), "--lines", corpus.lines) ||
+            !read_word(idnumber::parse_whole_number(corpus_every, 1), "--every", corpus.every))
+            return cli::exit_usage;
+        return cli::run_corpus(corpus);
     }
     if (regions_codes->count() > 0 && codes != list_2009) {
         cli::diagnose("--codes: " + idnumber::quoted(codes) + " not in {" + std::string(list_2009) + "}");

@@ -127,6 +127,26 @@ bool readable(int fd, int milliseconds)
     return n != 0;
 }
 
+int open_output(const char* path, int& error_number)
+{
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        error_number = errno;
+    return fd;
+}
+
+bool close_output(int fd, int& error_number)
+{
+    if (close(fd) != 0 && errno != EINTR) {
+        error_number = errno;
+        return false;
+    }
+    return true;
+}
+
 int open_input(const char* path, int& error_number)
 {
     int fd;

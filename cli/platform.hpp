@@ -38,6 +38,10 @@ bool readable(int fd, int milliseconds);
 // closes it.
 int open_input(const char* path, int& error_number);
 void close_input(int fd);
+// A file created or emptied for writing by its UTF-8 name, or -1 with `error_number` set; close_output closes it
+// and says whether what was written got there (false with `error_number`).
+int open_output(const char* path, int& error_number);
+bool close_output(int fd, int& error_number);
 // Whether a path names something that is there and is no folder.
 bool names_file(const char* path);
 

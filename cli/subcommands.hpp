@@ -1,4 +1,4 @@
-// The three subcommands over the library: what each is given, and its run.
+// The subcommands over the library: what each is given, and its run.
 #pragma once
 
 #include <optional>
@@ -41,9 +41,44 @@ struct regions_args {
     std::optional<std::string> query;
 };
 
-// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp); the status to exit with.
+// What scan and redact look for: the numbers check accepts, with `fifteen` 15-digit ones too, with `near` the
+// runs of a number's shape that check rejects for one reason.
+struct find_args {
+    std::vector<std::string> inputs; // none for standard input, "-" for it among them
+    bool fifteen = false;
+    bool near = false;
+};
+
+struct scan_args {
+    common_args common;
+    find_args find;
+    bool only_count = false; // a count a line for each input
+    bool summary = false;    // the counts of all inputs together
+};
+
+// redact's replacement: stars between a kept head and tail.
+struct redact_args {
+    common_args common;
+    find_args find;
+    std::size_t keep_head = 0, keep_tail = 0;
+    bool in_place = false;
+};
+
+// The labelled corpus: its text to `output` (empty: standard output), its labels to `labels` (empty: the
+// output's name and .labels.jsonl).
+struct corpus_args {
+    std::uint64_t seed = 0, lines = 10000, every = 2;
+    std::string output, labels;
+};
+
+// Each subcommand's run, in its own file (check.cpp, make.cpp, regions.cpp, scan.cpp, redact.cpp,
+// corpus.cpp); the status
+// to exit with.
 int run_check(const check_args& args);
 int run_make(const make_args& args);
 int run_regions(const regions_args& args);
+int run_scan(const scan_args& args);
+int run_redact(const redact_args& args);
+int run_corpus(const corpus_args& args);
 
 } // namespace velunor::cli

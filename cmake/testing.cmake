@@ -4,7 +4,7 @@
 #   kind:  unit (in-process suites), e2e (built programs in real windows, pipes and packages), wine (Windows
 #          executables under Wine), fuzz (short libFuzzer runs), soak (long libFuzzer runs, a job of their own),
 #          build (checks of what the build itself makes), format (the sources against .clang-format)
-#   owner: page, core, idnumber, capi, cli, js, python, gtk, windows, packaging
+#   owner: page, core, idnumber, capi, cli, js, python, gtk, windows, packaging, postgres
 # The executables a suite runs (TARGETS, and a gtest's own) are collected per owner into a target
 # tests_<owner>, so a build can make what one owner's suites need and nothing else; build checks stay out of it.
 
@@ -23,7 +23,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING AND BUILD_TESTING)
 endif()
 
 set(velunor_test_kinds unit e2e wine fuzz soak build format)
-set(velunor_test_owners page core idnumber capi cli js python gtk windows packaging)
+set(velunor_test_owners page core idnumber capi cli js python gtk windows packaging postgres)
 
 function(velunor_check_labels name kind owner)
   if(NOT kind IN_LIST velunor_test_kinds OR NOT owner IN_LIST velunor_test_owners)

@@ -96,18 +96,66 @@ bool has_non_ascii(std::string_view input)
     return false;
 }
 
-// A line of bytes that are not all ASCII: its length in characters picks the reason, and nothing more is read.
-check_result by_characters(std::string_view input)
+// The one reason of a text of no number's length, or of a number's bytes that are not all ASCII, by its length
+// in characters.
+reason reason_of_characters(std::size_t characters)
 {
-    check_result out;
-    const std::size_t characters = characters_of(input);
-    out.reasons = characters == 18 || characters == 15 ? reason_character : reason_length;
-    return out;
+    return characters == 18 || characters == 15 ? reason_character : reason_length;
 }
 
 bool is_capital(char c)
 {
     return c >= 'A' && c <= 'Z';
+}
+
+bool all_digits(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c - '0') > 9)
+            return false;
+    return true;
+}
+
+// A text of no number's length, or of a number's bytes that are not all ASCII: its length in characters picks
+// the reason. A wrong length one character short or long of a layout (17 or 19 characters of the 18-character
+// one, 14 or 16 of the 15-character one) whose first six characters read as the layout's is a near miss, and
+// says what it still can: the layout's check reads its ASCII characters, up to the layout's last one before the
+// check character, and its fields are kept; the reason stays `length` alone.
+[[gnu::noinline]] check_result by_characters(std::string_view input, const check_options& options,
+                                             const registry& regions)
+{
+    check_result out;
+    const std::size_t characters = characters_of(input);
+    out.reasons = reason_of_characters(characters);
+    if (out.reasons == reason_character)
+        return out;
+    const std::size_t size = characters == 17 || characters == 19 ? 18 : characters == 14 || characters == 16 ? 15 : 0;
+    if (size == 0)
+        return out;
+    const std::size_t body = size == 18 ? 17 : 15;
+    std::size_t read = 0;
+    while (read < input.size() && read < body && static_cast<unsigned char>(input[read]) < 0x80)
+        ++read;
+    if (read < 6)
+        return out;
+    const std::string_view lead = input.substr(0, 6);
+    const bool foreign_2017 = size == 15 && is_capital(lead[0]) && is_capital(lead[1]) && is_capital(lead[2]);
+    if (!all_digits(foreign_2017 ? lead.substr(3) : lead))
+        return out;
+    // What the text lacks of the layout reads as no digit, and so as no field; all ASCII, so that its check does
+    // not come back here.
+    char text[18];
+    std::memset(text, '?', sizeof text);
+    std::memcpy(text, input.data(), read);
+    check_options as_given = options;
+    as_given.compact = false;
+    out = check_number(std::string_view(text, size), as_given, regions);
+    out.reasons = reason_length;
+    out.notes = 0;
+    out.has_number = false;
+    out.number = {};
+    out.right_check = 0;
+    return out;
 }
 
 // The 2017 edition of a foreigner's number: three capitals (ISO 3166-1 alpha-3), then twelve digits whose
@@ -153,7 +201,7 @@ namespace {
     check_result out;
     const bool fifteen = input.size() == 15;
     if (input.size() != 18 && !fifteen)
-        return by_characters(input);
+        return by_characters(input, options, regions);
     if (fifteen && is_capital(input[0]) && is_capital(input[1]) && is_capital(input[2]) && !has_non_ascii(input))
         return check_foreign_2017(input);
     // The 18-character reading: a 15-character number gets "19" before its year and its check character.
@@ -210,7 +258,7 @@ namespace {
     const auto v = [d](int i) { return static_cast<unsigned>(d[i] - '0'); };
     const bool last_ok = fifteen || n[17] == 'X' || static_cast<unsigned char>(n[17] - '0') < 10;
     if ((bad != 0 || !last_ok) && has_non_ascii(input))
-        return by_characters(input);
+        return by_characters(input, options, regions);
     out.has_code = (bad & 0x3f) == 0;
     out.has_year = (bad & 0x3c0) == 0;
     const bool date_digits = (bad & 0x3fc0) == 0;
@@ -338,8 +386,15 @@ void tally_lines(std::string_view block, const check_options& options, const reg
         if (!newline)
             newline = stop;
         const char* line_end = newline > p && newline[-1] == '\r' ? newline - 1 : newline;
-        if (line_end != p)
-            counts.add(check_number(std::string_view(p, static_cast<std::size_t>(line_end - p)), options, regions));
+        const std::string_view line(p, static_cast<std::size_t>(line_end - p));
+        if (line.size() == 18 || line.size() == 15 || options.compact) {
+            counts.add(check_number(line, options, regions));
+        } else if (!line.empty()) {
+            // Its one reason is all a count needs; what a near miss still says is for its row.
+            check_result r;
+            r.reasons = reason_of_characters(characters_of(line));
+            counts.add(r);
+        }
         p = newline + 1;
     }
 }

@@ -88,7 +88,10 @@ struct check_result {
 static_assert(sizeof(check_result) <= 64);
 
 // With options.compact, the input compacted is checked: its number, reasons and messages are the compacted
-// text's, and only the caller's row keeps the input as it came.
+// text's, and only the caller's row keeps the input as it came. A near miss of the wrong length (a character
+// short or long of a layout: 17 or 19 characters of the 18-character one, 14 or 16 of the 15-character one,
+// its first six characters the layout's) has `length` alone and what its ASCII characters still read: its
+// kind, code and place, birth date, sequence, nationality; never a number or a check character.
 check_result check_number(std::string_view input, const check_options& options, const registry& regions);
 
 // The place a checked number names: its division for the holder's birth year (the as-of year when the number

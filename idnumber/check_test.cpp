@@ -109,6 +109,72 @@ TEST(idnumber_check_test, invalid_numbers_with_every_reason_that_applies)
     }
 }
 
+TEST(idnumber_check_test, a_near_miss_of_the_wrong_length_decodes_as_far_as_it_reads)
+{
+    // What a row gives: kind, code, place, birth date, sequence and sex, nationality; "" for each one absent.
+    const auto decoded = [](const check_result& r, const check_options& options) {
+        const division d = named_place(r, options, regions);
+        char date[10];
+        format_iso_date(r.birth, date);
+        std::string out(kind_code(r.number_kind));
+        out += '|';
+        if (r.has_code)
+            out += std::to_string(r.number_kind == kind::foreign_2023 ? r.office_code() : r.code);
+        out.append("|").append(d.province).append(d.prefecture).append(d.county).append("|");
+        if (r.has_date)
+            out.append(date, 10);
+        out += '|';
+        if (r.has_sequence)
+            out.append(std::to_string(r.sequence)).append(r.male() ? " male" : " female");
+        out += '|';
+        if (r.nation())
+            out += r.nation()->alpha_3;
+        return out;
+    };
+    struct case_t {
+        std::string input;
+        const char* decoded;
+    } cases[] = {
+        // The 18-character layout one short (its check character lost) or one long: the first 17 are read.
+        {"11010519491231002", "resident|110105|北京市朝阳区|1949-12-31|2 female|"},
+        {"1101051949123100311", "resident|110105|北京市朝阳区|1949-12-31|3 male|"},
+        {"11010519491231002XX", "resident|110105|北京市朝阳区|1949-12-31|2 female|"},
+        {"81000019911224006", "permit-hk|810000|香港特别行政区|1991-12-24|6 female|"},
+        {"94439219700101002", "foreign-2023|440000|广东省|1970-01-01|2 female|JPN"},
+        // Only what the characters read: no calendar date, a sequence with a letter, a date past the as-of
+        // date and a code out of use with no reason but the length; a character past ASCII ends the reading.
+        {"11010519490231002", "resident|110105|北京市朝阳区||2 female|"},
+        {"110105194912310A2", "resident|110105|北京市朝阳区|1949-12-31||"},
+        {"11010520301231002", "resident|110105|北京市朝阳区|2030-12-31|2 female|"},
+        {"88999919900101002", "resident|889999||1990-01-01|2 female|"},
+        {"11010519491231é02", "resident|110105|北京市朝阳区|1949-12-31||"},
+        // The 15-character layout one short or long, and a 2017 foreigner's nationality.
+        {"11010549123100", "resident-15|110105|北京市朝阳区|1949-12-31||"},
+        {"1101054912310021", "resident-15|110105|北京市朝阳区|1949-12-31|2 female|"},
+        {"USA1100850315001", "foreign-2017|||||USA"},
+        // No near miss: its first six characters are not a layout's, or it is two characters off.
+        {"A1010519491231002", "|||||"},
+        {"USA11008503150012", "|||||"},
+        {"11010519491231002XXX", "|||||"},
+        {"１１０１０５１９４９１２３１００２", "|||||"}, // full-width digits, unless compacted
+    };
+    for (const case_t& c : cases)
+        for (const region_rule rule : {region_rule::strict, region_rule::off}) {
+            SCOPED_TRACE(c.input);
+            const check_options options{as_of, rule};
+            const check_result r = check_number(c.input, options, regions);
+            EXPECT_EQ(r.reasons, reason_length);
+            EXPECT_EQ(decoded(r, options), c.decoded);
+            EXPECT_FALSE(r.has_number);
+            EXPECT_EQ(r.right_check, 0);
+            EXPECT_EQ(r.notes, 0);
+        }
+    const check_options compacted{as_of, region_rule::strict, true};
+    const check_result typed = check_number("１１０１０５ １９４９１２３１ ００２", compacted, regions);
+    EXPECT_EQ(typed.reasons, reason_length);
+    EXPECT_EQ(decoded(typed, compacted), "resident|110105|北京市朝阳区|1949-12-31|2 female|");
+}
+
 TEST(idnumber_check_test, the_right_check_character_is_given_with_the_wrong_one)
 {
     const check_result r = check("110105194912310021");
@@ -235,6 +301,20 @@ TEST(idnumber_check_test, tally_counts_lines_of_a_block)
     tally short_lines;
     tally_lines("123\n45678901234567\n", {as_of, region_rule::strict}, regions, short_lines);
     EXPECT_EQ(short_lines.total, 2u);
+
+    // The counts of lines of no number's byte length are those of their checks: near misses, characters past
+    // ASCII.
+    tally each, counted;
+    std::string lines;
+    for (const char* line : {"11010519491231002", "1101051949123100211", "1101051949123100２X", "11010549123100２",
+                             "1101051949123100é", "12"}) {
+        lines.append(line).append("\n");
+        each.add(check(line));
+    }
+    tally_lines(lines, {as_of, region_rule::strict}, regions, counted);
+    EXPECT_EQ(counted.total, each.total);
+    EXPECT_EQ(counted.by_reason, each.by_reason);
+    EXPECT_EQ(each.by_reason[1], 2u); // character
 }
 
 TEST(idnumber_kinds_test, each_kind_and_its_near_misses_get_the_reasons_check_gives)
@@ -294,10 +374,10 @@ TEST(idnumber_kinds_test, each_kind_and_its_near_misses_get_the_reasons_check_gi
         {"usa110085031500", "resident-15", "character;date", "character;date", "character;date"},
         // Length counts characters, whatever their bytes.
         {"110105202605中", "", "length", "length", "length"},               // 13 characters in 15 bytes
-        {"1101051949123100é", "", "length", "length", "length"},            // 17 characters in 18 bytes
+        {"1101051949123100é", "resident", "length", "length", "length"},    // 17 characters in 18 bytes
         {"1101051949123100２X", "", "character", "character", "character"}, // 18 characters in 20 bytes
         {"USA11008503150é", "", "character", "character", "character"},     // 15 characters in 16 bytes
-        {"11010519491231002", "", "length", "length", "length"},
+        {"11010519491231002", "resident", "length", "length", "length"},
     };
     for (const auto& c : cases) {
         const auto rule_case = [&](region_rule rule, const char* reasons) {

@@ -13,7 +13,7 @@
 namespace velunor::idnumber {
 
 enum class kind : std::uint8_t {
-    none,         // fits no kind: a wrong length
+    none,         // fits no kind: a wrong length that is no layout's near miss (check.hpp)
     resident,     // a division code, the birth date, a sequence and MOD 11-2
     resident_15,  // the 1989 layout of 15 digits, born 19YY
     permit_hk,    // residence permit of a Hong Kong resident: 810000 and then as a resident number

@@ -310,8 +310,8 @@ TEST(idnumber_make_test, kinds_nationalities_and_faults_name_the_word_they_fail_
 }
 
 // Every kind make composes, on several seeds and as-of dates: each number passes check as its kind and is
-// distinct; each near miss fails with exactly the reason of its fault, keeps its kind (a wrong length has none),
-// and every fault named turns up.
+// distinct; each near miss fails with exactly the reason of its fault and keeps its kind (a wrong length's is
+// the kind it is a character short or long of), and every fault named turns up.
 TEST(idnumber_make_test, made_numbers_pass_as_their_kind_and_near_misses_fail_with_exactly_their_fault)
 {
     struct case_t {
@@ -380,7 +380,7 @@ TEST(idnumber_make_test, made_numbers_pass_as_their_kind_and_near_misses_fail_wi
                     const check_result checked = check_number(m.text(), {on, region_rule::strict}, regions);
                     ASSERT_EQ(checked.reasons, reason_of(f))
                         << where << ": " << m.text() << " " << fault_code(f) << " " << checked.reasons;
-                    EXPECT_EQ(checked.number_kind, f == fault::length ? kind::none : c.k) << where << ": " << m.text();
+                    EXPECT_EQ(checked.number_kind, c.k) << where << ": " << m.text();
                     EXPECT_EQ(again.value().number(i).text(), m.text()) << where;
                     if (f == fault::period) { // out of the region rule only: another rule takes it
                         EXPECT_TRUE(check_number(m.text(), {on, region_rule::known}, regions).valid()) << m.text();

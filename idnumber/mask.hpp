@@ -47,6 +47,11 @@ std::string mask_key_text(const mask_key& key);
 // The editions of the division history that classes are built from, oldest first; the last is the default.
 std::vector<std::string_view> mask_editions();
 
+// The SHA-256 (64 hexadecimal digits) of the rows the edition's classes are built from: every code with the last
+// year a number carries it, the offices' provinces and the nationalities. A change of the division table that
+// alters an edition changes it, and the edition must then be kept as a frozen copy.
+result<std::string> mask_edition_digest(std::string_view edition, const registry& regions);
+
 struct mask_options {
     std::string_view tweak;          // the caller's context (a table's or column's name): another pseudonym each
     std::optional<mask_keep> keep;   // none: each kind's default (default_keep)

@@ -1,6 +1,14 @@
 // Masking: the words of a keep and a key file, and what a masker makes of numbers and near misses.
 #include "mask.hpp"
 
+#include "check.hpp"
+#include "layout.hpp"
+#include "make.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -92,4 +100,398 @@ TEST(idnumber_mask_test, key_files_hold_64_hex_digits_and_at_most_a_line_break)
         EXPECT_EQ(key.error().find("password"), std::string::npos);
         EXPECT_TRUE(key.error().starts_with("a key file holds 64 hexadecimal digits")) << key.error();
     }
+}
+
+namespace {
+
+const registry& regions = registry::instance();
+constexpr civil_date edition_end{2024, 12, 31};
+constexpr civil_date today{2027, 1, 3};
+
+mask_key test_key(std::uint8_t first = 0)
+{
+    mask_key key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(first + i);
+    return key;
+}
+
+masker make_masker(std::optional<std::string_view> keep, std::string_view tweak = {}, bool small = true,
+                   mask_key key = test_key())
+{
+    mask_options options;
+    options.tweak = tweak;
+    if (keep)
+        options.keep = parse_keep(*keep).value();
+    options.allow_small_domain = small;
+    options.as_of = today;
+    auto made = masker::create(key, options, regions);
+    EXPECT_TRUE(made) << made.error();
+    return std::move(made).value();
+}
+
+// Numbers of every kind, made by the library's make as of the edition's last day (a 15-digit number from a
+// resident born 19YY: its code, YYMMDD and sequence).
+std::vector<std::string> made_numbers(std::uint64_t count, std::optional<std::string> invalid = {})
+{
+    std::vector<std::string> out;
+    for (std::string kind : {"resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"}) {
+        make_request request;
+        request.kind = kind;
+        request.count = count;
+        request.seed = 36;
+        request.born = "1900..2024";
+        request.invalid = invalid;
+        auto plan = plan_make(request, edition_end, regions);
+        EXPECT_TRUE(plan) << plan.error();
+        for (std::uint64_t i = 0; i < count; ++i)
+            out.emplace_back(plan.value().number(i).text());
+    }
+    make_request request;
+    request.count = count;
+    request.seed = 15;
+    request.born = "1900..1999";
+    request.codes = code_set::list_2009;
+    auto plan = plan_make(request, edition_end, regions);
+    EXPECT_TRUE(plan) << plan.error();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string n(plan.value().number(i).text());
+        if (!invalid)
+            out.push_back(n.substr(0, 6) + n.substr(8, 9));
+    }
+    return out;
+}
+
+check_result checked(std::string_view number, const civil_date& as_of)
+{
+    return check_number(number, {as_of, region_rule::strict}, regions);
+}
+
+// The parts a keep names, as text: "44 1990 1" for province,year,sex.
+std::string kept_parts(const check_result& r, const mask_keep& keep)
+{
+    std::string out = std::string(kind_code(r.number_kind)) + " ";
+    const std::uint32_t code = r.number_kind == kind::foreign_2023 ? r.code / 1000 % 100 : r.code;
+    switch (r.number_kind == kind::foreign_2023 && keep.place != keep_place::none ? keep_place::province : keep.place) {
+    case keep_place::province:
+        out += std::to_string(r.number_kind == kind::foreign_2023 ? code : code / 10000);
+        break;
+    case keep_place::prefecture:
+        out += std::to_string(code / 100);
+        break;
+    case keep_place::region:
+        out += std::to_string(code);
+        break;
+    case keep_place::none:
+        break;
+    }
+    out += " ";
+    switch (keep.time) {
+    case keep_time::decade:
+        out += std::to_string(r.birth.year / 10);
+        break;
+    case keep_time::year:
+        out += std::to_string(r.birth.year);
+        break;
+    case keep_time::month:
+        out += std::to_string(r.birth.year * 100 + r.birth.month);
+        break;
+    case keep_time::date:
+        out += std::to_string(r.birth.year * 10000 + r.birth.month * 100 + r.birth.day);
+        break;
+    case keep_time::none:
+        break;
+    }
+    out += keep.sex ? (r.male() ? " male" : " female") : "";
+    if (keep.nationality && r.nation())
+        out += std::string(" ") + r.nation()->alpha_3;
+    return out;
+}
+
+} // namespace
+
+TEST(idnumber_mask_test, valid_numbers_of_every_kind_and_keep_mask_to_valid_numbers_with_the_kept_parts)
+{
+    const std::vector<std::string> numbers = made_numbers(150);
+    for (std::string_view keep : {"province,year,sex", "region,date,sex", "prefecture,month", "decade", "sex", "none",
+                                  "region", "province,date"}) {
+        SCOPED_TRACE(keep);
+        const masker m = make_masker(keep);
+        std::string out, back;
+        for (const std::string& number : numbers) {
+            SCOPED_TRACE(number);
+            ASSERT_TRUE(checked(number, edition_end).valid());
+            ASSERT_EQ(m.mask(number, out), mask_outcome::masked);
+            const check_result in = checked(number, edition_end);
+            for (const civil_date& as_of : {edition_end, today, civil_date{2100, 1, 1}}) {
+                const check_result r = checked(out, as_of);
+                ASSERT_TRUE(r.valid()) << out << " as of " << as_of.year;
+                EXPECT_EQ(kept_parts(r, m.keep_of(r.number_kind)), kept_parts(in, m.keep_of(in.number_kind)));
+            }
+            EXPECT_EQ(m.unmask(out, back), mask_outcome::masked);
+            EXPECT_EQ(back, number);
+        }
+    }
+}
+
+TEST(idnumber_mask_test, another_key_or_tweak_changes_almost_every_pseudonym)
+{
+    const std::vector<std::string> numbers = made_numbers(100);
+    const masker plain = make_masker(std::nullopt), tweaked = make_masker(std::nullopt, "orders.customer_id"),
+                 other_key = make_masker(std::nullopt, {}, true, test_key(1));
+    std::size_t same_tweak = 0, same_key = 0, same_self = 0;
+    std::string a, b, c;
+    for (const std::string& number : numbers) {
+        plain.mask(number, a);
+        tweaked.mask(number, b);
+        other_key.mask(number, c);
+        same_tweak += a == b;
+        same_key += a == c;
+        same_self += a == number;
+    }
+    // A class of millions: a coincidence is a few in a million.
+    EXPECT_LE(same_tweak, 1u);
+    EXPECT_LE(same_key, 1u);
+    EXPECT_LE(same_self, 1u);
+    // And the same masker, made again, masks the same way.
+    const masker again = make_masker(std::nullopt);
+    for (const std::string& number : numbers) {
+        plain.mask(number, a);
+        again.mask(number, b);
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(idnumber_mask_test, near_misses_keep_their_kind_and_fault_and_come_back)
+{
+    const masker m = make_masker(std::nullopt);
+    std::string out, back;
+    for (std::string faults :
+         {"check", "date", "early", "region", "period", "length", "character", "nationality", "china", "future"}) {
+        SCOPED_TRACE(faults);
+        std::vector<std::string> numbers;
+        for (std::string kind : {"resident", "permit-hk", "permit-mo", "permit-tw", "foreign-2023"}) {
+            make_request request;
+            request.kind = kind;
+            request.count = 40;
+            request.seed = 11;
+            request.invalid = faults;
+            auto plan = plan_make(request, today, regions);
+            if (!plan)
+                continue; // a fault the kind cannot carry
+            for (std::uint64_t i = 0; i < request.count; ++i)
+                numbers.emplace_back(plan.value().number(i).text());
+        }
+        ASSERT_FALSE(numbers.empty());
+        for (const std::string& number : numbers) {
+            SCOPED_TRACE(number);
+            EXPECT_EQ(m.mask(number, out), mask_outcome::near_miss);
+            EXPECT_NE(out, number);
+            const check_result in = checked(number, today), r = checked(out, today);
+            // A number's layout keeps every reason; a stray character or a wrong length keeps its own, while
+            // the digits around it, mapped in place, may bring others or lose them.
+            if (faults == "character" || faults == "length")
+                EXPECT_NE(r.reasons & reason_of(*parse_fault(faults)), 0) << out;
+            else
+                EXPECT_EQ(r.reasons, in.reasons) << out;
+            EXPECT_EQ(r.number_kind, in.number_kind) << out;
+            EXPECT_EQ(m.unmask(out, back), mask_outcome::near_miss);
+            EXPECT_EQ(back, number);
+        }
+    }
+}
+
+TEST(idnumber_mask_test, other_texts_keep_every_character_but_their_digits)
+{
+    const masker m = make_masker(std::nullopt);
+    struct case_t {
+        std::string text;
+        mask_outcome outcome;
+    } cases[] = {
+        {"", mask_outcome::passed},
+        {"N/A", mask_outcome::passed},
+        {"无", mask_outcome::passed},
+        {"7", mask_outcome::near_miss},
+        {"11010519491231002x", mask_outcome::masked}, // a lowercase x stays one
+        {"110105 19491231 002X", mask_outcome::near_miss},
+        {"ID: 11010519491231002X;", mask_outcome::near_miss},
+        {"USA123456789012", mask_outcome::near_miss}, // a foreigner's number of 2017: its twelve digits
+        {"8100001990010100a1", mask_outcome::near_miss},
+        {"１１０１０５１９４９１２３１００２Ｘ", mask_outcome::passed}, // full-width digits are no ASCII digits
+        {std::string(5000, '9') + "x" + std::string(37, '1'), mask_outcome::near_miss},
+        {"\xff\xfe"
+         "12345678901234567",
+         mask_outcome::near_miss},
+    };
+    std::string out, back;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(m.mask(c.text, out), c.outcome);
+        ASSERT_EQ(out.size(), c.text.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const bool digit = c.text[i] >= '0' && c.text[i] <= '9';
+            EXPECT_EQ(out[i] >= '0' && out[i] <= '9', digit) << i;
+            if (!digit && !(c.outcome == mask_outcome::masked && i == 17)) {
+                EXPECT_EQ(out[i], c.text[i]) << i;
+            }
+        }
+        if (c.outcome != mask_outcome::passed && c.text.size() > 3) {
+            EXPECT_NE(out, c.text);
+        }
+        EXPECT_EQ(checked(out, today).number_kind, checked(c.text, today).number_kind);
+        m.unmask(out, back);
+        EXPECT_EQ(back, c.text);
+    }
+    // The lowercase x is kept on a valid number's pseudonym, which is valid.
+    m.mask("11010519491231002x", out);
+    EXPECT_EQ(out[17], 'x');
+    EXPECT_TRUE(checked(out, today).valid());
+}
+
+namespace {
+
+// Every number of a class, masked: all distinct and all in the class.
+void expect_bijection(const masker& m, std::uint32_t code, const civil_date& first, const civil_date& last, int parity,
+                      std::size_t expected)
+{
+    std::vector<std::uint64_t> seen;
+    seen.reserve(expected);
+    char number[18], out[18];
+    for (std::int64_t day = day_number(first); day <= day_number(last); ++day) {
+        const civil_date birth = from_day_number(day);
+        for (int sequence = parity < 0 ? 0 : parity; sequence < 1000; sequence += parity < 0 ? 1 : 2) {
+            compose(code, birth.year, birth.month, birth.day, sequence, number);
+            ASSERT_EQ(m.mask_to({number, 18}, out), mask_outcome::masked);
+            const check_result r = checked({out, 18}, edition_end);
+            ASSERT_TRUE(r.valid()) << std::string_view(out, 18);
+            ASSERT_EQ(r.code / 100, code / 100);                 // the class: the kept place...
+            ASSERT_TRUE(r.birth >= first && r.birth <= last);    // ... the kept decade ...
+            ASSERT_TRUE(parity < 0 || r.sequence % 2 == parity); // ... and the kept sex
+            seen.push_back(std::stoull(std::string(out, 17)));
+        }
+    }
+    ASSERT_EQ(seen.size(), expected);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+} // namespace
+
+TEST(idnumber_mask_test, whole_classes_of_a_million_numbers_and_more_map_onto_themselves)
+{
+    // A Hong Kong permit born in the 2020s (to the edition's last day), either sex: 1,827 days of 1,000.
+    expect_bijection(make_masker("decade"), 810000, {2020, 1, 1}, {2024, 12, 31}, -1, 1827000);
+    // A county's women born in the 1990s: 3,652 days of 500 (a class too small to mask without leave).
+    expect_bijection(make_masker("region,decade,sex"), 110105, {1990, 1, 1}, {1999, 12, 31}, 0, 1826000);
+}
+
+TEST(idnumber_mask_test, classes_under_a_million_are_refused_unless_allowed_naming_the_smallest)
+{
+    mask_options options;
+    options.as_of = today;
+    for (const auto& [keep, words] : {std::pair<std::string, std::string>{
+                                          "region,date,sex", "leaves a class of only 500 numbers (resident, region "},
+                                      {"province,year,sex", "leaves a class of only 182500 numbers (permit-hk, "},
+                                      {"month", "(permit-hk, "}}) {
+        SCOPED_TRACE(keep);
+        options.keep = parse_keep(keep).value();
+        options.allow_small_domain = false;
+        const auto refused = masker::create(test_key(), options, regions);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().find(words), std::string::npos) << refused.error();
+        EXPECT_TRUE(refused.error().starts_with("keeping ")) << refused.error();
+        options.allow_small_domain = true;
+        EXPECT_TRUE(masker::create(test_key(), options, regions));
+    }
+    // Each kind's default keeps classes of a million or more, and says which keep it is.
+    options.keep.reset();
+    options.allow_small_domain = false;
+    EXPECT_TRUE(masker::create(test_key(), options, regions));
+    const auto classes = describe_mask_classes(options, regions);
+    ASSERT_TRUE(classes);
+    std::map<std::string, std::string> defaults;
+    for (const mask_classes& c : classes.value()) {
+        EXPECT_GE(c.smallest, 1000000u) << kind_code(c.number_kind);
+        EXPECT_GE(c.largest, c.smallest);
+        defaults[std::string(kind_code(c.number_kind))] = keep_list(c.keep);
+    }
+    EXPECT_EQ(defaults, (std::map<std::string, std::string>{{"resident", "province,year,sex"},
+                                                            {"resident-15", "province,year,sex"},
+                                                            {"permit-hk", "decade"},
+                                                            {"permit-mo", "decade"},
+                                                            {"permit-tw", "decade"},
+                                                            {"foreign-2023", "province,decade"}}));
+    options.edition = "2019";
+    const auto unknown = masker::create(test_key(), options, regions);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), "no edition is named '2019' (known: 2024)");
+}
+
+TEST(idnumber_mask_test, numbers_born_after_the_edition_keep_their_birth_date)
+{
+    const masker m = make_masker(std::nullopt);
+    std::string out, back;
+    for (std::string kind : {"resident", "permit-mo", "foreign-2023"}) {
+        make_request request;
+        request.kind = kind;
+        request.count = 200;
+        request.seed = 25;
+        request.born = "2025-01-01..2027-01-03";
+        const auto plan = plan_make(request, today, regions);
+        ASSERT_TRUE(plan) << plan.error();
+        std::size_t same = 0;
+        for (std::uint64_t i = 0; i < request.count; ++i) {
+            const std::string number(plan.value().number(i).text());
+            SCOPED_TRACE(number);
+            EXPECT_EQ(m.mask(number, out), mask_outcome::masked);
+            same += out == number; // a foreigner's class of one office, nationality and day holds 1,000
+            const check_result r = checked(out, today);
+            EXPECT_TRUE(r.valid());
+            EXPECT_EQ(r.birth, checked(number, today).birth); // never after the day of masking
+            m.unmask(out, back);
+            EXPECT_EQ(back, number);
+        }
+        EXPECT_LE(same, 4u);
+    }
+    // Born after the as-of date (and after the edition): a near miss whose pseudonym is as far in the future.
+    EXPECT_EQ(m.mask("110105202706010013", out), mask_outcome::near_miss);
+    EXPECT_EQ(out.substr(6, 8), "20270601");
+}
+
+TEST(idnumber_mask_test, the_2024_edition_is_frozen)
+{
+    // The digest of the rows the 2024 edition's classes are built from. A change of the division table that
+    // alters it alters pseudonyms: keep the 2024 edition as a frozen copy and name the new rows another edition.
+    const auto digest = mask_edition_digest("2024", regions);
+    ASSERT_TRUE(digest) << digest.error();
+    EXPECT_EQ(digest.value(), "3603193aa509a574595c1bedad20201292386b5bf6c9ac12fe8f5de91e09ecd2");
+}
+
+TEST(idnumber_mask_test, the_committed_table_of_mask_format_1_holds)
+{
+    std::ifstream in(VELUNOR_MASK_TABLE);
+    ASSERT_TRUE(in) << VELUNOR_MASK_TABLE;
+    std::map<std::pair<std::string, std::string>, std::optional<masker>> maskers;
+    std::size_t rows = 0;
+    std::string out, back;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string keep, tweak, input, pseudonym;
+        std::getline(fields, keep, '\t');
+        std::getline(fields, tweak, '\t');
+        std::getline(fields, input, '\t');
+        std::getline(fields, pseudonym, '\t');
+        std::optional<masker>& m = maskers[{keep, tweak}];
+        if (!m)
+            m.emplace(make_masker(keep == "default" ? std::nullopt : std::optional<std::string_view>(keep), tweak));
+        SCOPED_TRACE(keep + " " + tweak + " " + input);
+        m->mask(input, out);
+        EXPECT_EQ(out, pseudonym);
+        m->unmask(pseudonym, back);
+        EXPECT_EQ(back, input);
+        ++rows;
+    }
+    EXPECT_GT(rows, 100u);
 }

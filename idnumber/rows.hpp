@@ -248,7 +248,8 @@ inline cell check_row::operator[](check_field f) const
         format_iso_date(r.birth, date_);
         return of(type, std::string_view(date_, 10));
     case check_field::age:
-        return r.has_date && !(r.reasons & reason_future) ? integer(age_on(r.birth, as_of_), age_) : absent(type);
+        // No age before birth: a near miss of the wrong length is born after the as-of date with no `future`.
+        return r.has_date && !(r.birth > as_of_) ? integer(age_on(r.birth, as_of_), age_) : absent(type);
     case check_field::sex:
         return r.has_sequence ? of(type, sex_name(r.male())) : absent(type);
     case check_field::sequence:

@@ -55,6 +55,10 @@ TEST(idnumber_rows_test, a_checked_number_gives_every_field_in_order)
                                "not a calendar date: 1949-02-30;"
                                "wrong check character: 1, the right one is 0"},
         {"1101", "=1101||=false||=length|=||||||=||||||||||||=wrong length: 4 characters, not 18 or 15"},
+        // A near miss of the wrong length gives what it reads, with no age for a birth after the as-of date.
+        {"11010520240102002", "=11010520240102002||=false|=resident|=length|=|=110105|=北京市||=朝阳区||=|"
+                              "=2024-01-02||=female|=002||||||=北京市朝阳区|=居民身份证|="
+                              "wrong length: 17 characters, not 18 or 15"},
         // A foreigner's number names its accepting province and its nationality.
         {"944392197001010024",
          "=944392197001010024|=944392197001010024|=true|=foreign-2023|=|=|=440000|=广东省|||"

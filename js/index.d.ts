@@ -32,7 +32,7 @@ export interface CheckRow {
   /** The 18-character form (a valid 15-character number's too), or null. */
   number: string | null;
   valid: boolean;
-  /** The kind the number's layout reads as; null when it fits none (a wrong length). */
+  /** The kind the number's layout reads as, a near miss's of the wrong length too (a character short or long of a layout, its first six characters the layout's); null when it fits none. */
   kind: KindCode | null;
   reasons: ReasonCode[];
   notes: NoteCode[];

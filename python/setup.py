@@ -34,6 +34,8 @@ setup(
             "velunor._core",
             ["src/core.cpp", *sources],
             include_dirs=[str(library)],
+            # AES for masking from Debian's mbedTLS (libmbedtls-dev), as the library's other builds link it.
+            libraries=["mbedcrypto"],
             cxx_std=20,
             extra_compile_args=["-O2", "-Wall", "-Wextra", "-Wpedantic"],
         )

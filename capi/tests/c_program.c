@@ -245,9 +245,19 @@ static void mask(void)
     set(q, "key", key);
     expect(velunor_query_prepare(q) == VELUNOR_OK, "prepared with a key");
     expect(velunor_mask(q, "11010519491231002X", 18, out, sizeof out, VELUNOR_TO_PSEUDONYM, &outcome) == 18 &&
+               outcome == VELUNOR_MASKED && memcmp(out, "11010519491231002X", 18) != 0 && memcmp(out, "11", 2) == 0 &&
+               memcmp(out + 6, "1949", 4) == 0 &&
                velunor_mask(q, out, 18, back, sizeof back, VELUNOR_TO_ORIGINAL, NULL) == 18 &&
                memcmp(back, "11010519491231002X", 18) == 0,
-           "a number masked and unmasked");
+           "a number masked, its province and year kept, and unmasked");
+    {
+        velunor_query* c = NULL;
+        velunor_query_new(&c, VELUNOR_CHECK);
+        set(c, "as_of", "2026-12-21");
+        velunor_query_prepare(c);
+        expect(velunor_check_reasons(c, out, 18) == 0, "the pseudonym is valid");
+        velunor_query_free(c);
+    }
     expect(velunor_mask(q, "N/A", 3, out, sizeof out, VELUNOR_TO_PSEUDONYM, &outcome) == 3 &&
                outcome == VELUNOR_PASSED && memcmp(out, "N/A", 3) == 0,
            "no digit: passed");
@@ -262,6 +272,16 @@ static void mask(void)
                               NULL) == sizeof lines - 1 &&
                memcmp(lines_back, lines, sizeof lines - 1) == 0,
            "lines unmasked");
+    set(q, "keep", "region,date,sex");
+    expect(velunor_query_prepare(q) == VELUNOR_BAD_VALUE && strcmp(velunor_query_failed_option(q), "keep") == 0 &&
+               strstr(velunor_query_message(q), "only 500 numbers") != NULL,
+           "a class of 500 refused");
+    set(q, "small_domain", "true");
+    expect(velunor_query_prepare(q) == VELUNOR_OK, "and allowed");
+    velunor_query_set(q, "keep", NULL, 0);
+    expect(velunor_query_prepare(q) == VELUNOR_OK && velunor_query_row(q, 2) == VELUNOR_OK &&
+               cell_is(q, "kind", "permit-hk") && cell_is(q, "keep", "decade") && velunor_cell_number(q, 2) >= 1000000,
+           "a permit's default keeps less");
     velunor_query_free(q);
 }
 

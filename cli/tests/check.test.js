@@ -87,6 +87,36 @@ test('text output gives each reason in words, with the right check character', (
     'one is 5\n');
 });
 
+test('a near miss of the wrong length decodes as far as it reads, in every format, with length its one reason', () => {
+  const numbers = ['11010519491231002', '1101051949123100311', '81000019911224006', '94439219700101002',
+    '1101054912310021', '11010520301231002', 'A1010519491231002'];
+  const r = check(numbers);
+  assert.equal(r.status, 1);
+  assert.deepEqual(r.rows.map(row => [row.kind, row.reasons, row.number, row.code, row.address, row.birth_date,
+    row.age, row.sex, row.sequence, row.check_character, row.nationality_alpha_3]), [
+    ['resident', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 76, 'female', '002', null, null],
+    ['resident', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 76, 'male', '003', null, null],
+    ['permit-hk', ['length'], null, '810000', '香港特别行政区', '1991-12-24', 34, 'female', '006', null, null],
+    ['foreign-2023', ['length'], null, '440000', '广东省', '1970-01-01', 56, 'female', '002', null, 'JPN'],
+    ['resident-15', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 76, 'female', '002', null, null],
+    ['resident', ['length'], null, '110105', '北京市朝阳区', '2030-12-31', null, 'female', '002', null, null],
+    [null, ['length'], null, null, null, null, null, null, null, null, null],
+  ]);
+  // From standard input, whose rows share parts made once, the same rows; CSV's cells are JSON's.
+  const input = numbers.join('\n') + '\n';
+  assert.deepEqual(jsonl(run(['check', '--as-of', as_of, '--format', 'jsonl'], { input }).stdout), r.rows);
+  const table = csv(run(['check', '--as-of', as_of, '--format', 'csv', ...numbers]).stdout);
+  const cell = v => v === null ? '' : Array.isArray(v) ? v.join(';') : String(v);
+  assert.deepEqual(table.slice(1), r.rows.map(row => table[0].map(name => cell(row[name]))));
+  assert.equal(run(['check', '--as-of', as_of, ...numbers.slice(2, 4)]).stdout,
+    '81000019911224006: invalid permit-hk: wrong length: 17 characters, not 18 or 15\n' +
+    '94439219700101002: invalid foreign-2023: wrong length: 17 characters, not 18 or 15\n');
+  const summary = run(['check', '--as-of', as_of, '--summary', '--format', 'json'], { input });
+  assert.deepEqual(JSON.parse(summary.stdout), [{ total: 7, valid: 0, invalid: 7, length: 7, character: 0, date: 0,
+    future: 0, region: 0, check_character: 0, early: 0, unissued_region: 0, nationality: 0, china_nationality: 0,
+    unverifiable: 0 }]);
+});
+
 test('region cases across the history', () => {
   // [number, valid under strict, county (or prefecture) decoded, abolished, successors]
   const cases = [
@@ -332,6 +362,7 @@ test("text output shows the input's control characters and invalid bytes as esca
   assert.equal(rows.length, cases.length);
   for (const [i, [, start]] of cases.entries()) assert.ok(rows[i].startsWith(start), rows[i]);
   // An argument with a line break stays one row; a message shows an argument the same way.
-  assert.match(run(['check', '--as-of', as_of, '11010519491231002X\n']).stdout, /^11010519491231002X\\x0a: invalid: /);
+  assert.match(run(['check', '--as-of', as_of, '11010519491231002X\n']).stdout,
+    /^11010519491231002X\\x0a: invalid resident: wrong length: 19 characters/);
   assert.match(run(['make', '--as-of', as_of, '--region', 'x\x1b[8m']).stderr, /x\\x1b\[8m/);
 });

@@ -103,7 +103,7 @@ test('every near miss fails check with exactly its fault, the fault named in CSV
         for (const [i, row] of checked.entries()) {
           const where = `${kind} seed ${seed} ${on}: ${row.input} (${rows[i].fault})`;
           assert.deepEqual(row.reasons, [reason_of[rows[i].fault]], where);
-          assert.equal(row.kind, rows[i].fault === 'length' ? null : kind, where);
+          assert.equal(row.kind, kind, where); // a wrong length's too: one character short or long of its kind
         }
         // The same words give the same numbers, in every format.
         const text = run(args).stdout.trimEnd().split('\n');

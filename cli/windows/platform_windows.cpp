@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -288,6 +289,24 @@ int open_input(const char* path, int& error_number)
 void close_input(int fd)
 {
     _close(fd);
+}
+
+int open_output(const char* path, int& error_number)
+{
+    const int fd = _wopen(velunor::win::to_utf16(path).c_str(),
+                          _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        error_number = errno;
+    return fd;
+}
+
+bool close_output(int fd, int& error_number)
+{
+    if (_close(fd) != 0) {
+        error_number = errno;
+        return false;
+    }
+    return true;
 }
 
 bool names_file(const char* path)

@@ -244,7 +244,7 @@ const kinds = [
   ['foreign-2017', 'USA123456789012', ['unverifiable']],
   ['foreign-2017', 'XXX123456789012', ['nationality', 'unverifiable']],
   ['foreign-2017', 'CHN123456789012', ['china_nationality', 'unverifiable']],
-  [null, '81000019940823934', ['length']],
+  ['permit-hk', '81000019940823934', ['length']], // a character short of a permit
 ];
 
 test('each kind: its valid example and its near misses with their reasons', async () => {
@@ -270,6 +270,24 @@ test('each kind: its valid example and its near misses with their reasons', asyn
   assert.deepEqual(named.map(r => [r.address, r.kind_zh]), [
     ['北京市朝阳区', '居民身份证'], ['广东省深圳市宝安区', '居民身份证（15位）'], ['香港特别行政区', '港澳居民居住证（香港）'],
     ['广东省', '外国人永久居留身份证'], [null, '外国人永久居留身份证（2017年版）'], [null, null]]);
+});
+
+test('a near miss of the wrong length decodes as far as it reads, with length its one reason', async () => {
+  const v = await loaded();
+  const numbers = ['11010519491231002', '1101051949123100311', '81000019911224006', '94439219700101002',
+                   '1101054912310021', 'A1010519491231002'];
+  const rows = numbers.map(n => v.check(n, { asOf: as_of }));
+  assert.deepEqual(rows.map(r => [r.kind, r.reasons, r.number, r.code, r.address, r.birth_date, r.age, r.sex,
+                                  r.sequence, r.check_character, r.nationality_alpha_3]), [
+    ['resident', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 74, 'female', '002', null, null],
+    ['resident', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 74, 'male', '003', null, null],
+    ['permit-hk', ['length'], null, '810000', '香港特别行政区', '1991-12-24', 32, 'female', '006', null, null],
+    ['foreign-2023', ['length'], null, '440000', '广东省', '1970-01-01', 54, 'female', '002', null, 'JPN'],
+    ['resident-15', ['length'], null, '110105', '北京市朝阳区', '1949-12-31', 74, 'female', '002', null, null],
+    [null, ['length'], null, null, null, null, null, null, null, null, null],
+  ]);
+  assert.deepEqual([...v.checkMany(numbers, { asOf: as_of })], numbers.map(() => v.reasons.length));
+  assert.throws(() => v.validate(numbers[0], { asOf: as_of }), e => e.reason === 'length' && e.row.code === '110105');
 });
 
 test('make: each kind passes check as that kind, with its sex, birth dates and nationality', async () => {

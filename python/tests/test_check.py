@@ -113,7 +113,7 @@ KINDS = [
     ("954156192107162977", "foreign-2023", ("china_nationality",)),
     ("963440197304310173", "foreign-2023", ("date",)),
     ("710000199001010023", "resident", ("unissued_region",)),
-    ("81000019911224006", None, ("length",)),
+    ("81000019911224006", "permit-hk", ("length",)),  # a character short of a permit
 ]
 
 
@@ -143,6 +143,28 @@ def test_what_the_kinds_carry():
         ("澳门特别行政区", "港澳居民居住证（澳门）"), ("广东省", "外国人永久居留身份证"),
         (None, "外国人永久居留身份证（2017年版）"), (None, None)]
     assert list(named[0].as_dict())[-3:] == ["nationality_en", "address", "kind_zh"]
+
+
+def test_a_near_miss_of_the_wrong_length_decodes_as_far_as_it_reads() -> None:
+    numbers = ["11010519491231002", "1101051949123100311", "81000019911224006", "94439219700101002",
+               "1101054912310021", "A1010519491231002"]
+    rows = [velunor.check(n, as_of=AS_OF) for n in numbers]
+    born = datetime.date(1949, 12, 31)
+    assert [(r.kind, r.reasons, r.number, r.code, r.address, r.birth_date, r.age, r.sex, r.sequence,
+             r.check_character, r.nationality_alpha_3) for r in rows] == [
+        ("resident", ("length",), None, "110105", "北京市朝阳区", born, 74, "female", "002", None, None),
+        ("resident", ("length",), None, "110105", "北京市朝阳区", born, 74, "male", "003", None, None),
+        ("permit-hk", ("length",), None, "810000", "香港特别行政区", datetime.date(1991, 12, 24), 32, "female", "006",
+         None, None),
+        ("foreign-2023", ("length",), None, "440000", "广东省", datetime.date(1970, 1, 1), 54, "female", "002", None,
+         "JPN"),
+        ("resident-15", ("length",), None, "110105", "北京市朝阳区", born, 74, "female", "002", None, None),
+        (None, ("length",), None, None, None, None, None, None, None, None, None),
+    ]
+    assert velunor.check_many(numbers, as_of=AS_OF, reasons=True) == [Reason.LENGTH] * len(numbers)
+    with pytest.raises(velunor.InvalidLength) as raised:
+        velunor.validate(numbers[2], as_of=AS_OF)
+    assert raised.value.check.province == "香港特别行政区"
 
 
 def test_check_many_holds_every_reasons_bit():

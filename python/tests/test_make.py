@@ -96,7 +96,7 @@ def test_every_near_miss_fails_check_with_exactly_its_fault(kind, faults, as_of)
         for m in made:
             r = velunor.check(m.number, as_of=as_of)
             assert r.reasons == (REASON_OF[m.fault],), (m, r)
-            assert r.kind == (None if m.fault == "length" else kind), (m, r)
+            assert r.kind == kind, (m, r)  # a wrong length's too: a character short or long of its kind
         # One fault alone: every number carries it.
         assert {m.fault for m in velunor.make(20, kind=kind, invalid=[faults[-1]], seed=seed, as_of=as_of,
                                               details=True)} == {faults[-1]}

@@ -67,7 +67,7 @@ class Check:
     input: str
     number: Optional[str]  # the 18-character form
     valid: bool
-    kind: Optional[Kind]  # None for a number of no kind (a wrong length)
+    kind: Optional[Kind]  # None for a number of no kind (a wrong length that is no layout's near miss)
     reasons: Tuple[str, ...]
     notes: Tuple[str, ...]
     code: Optional[str]

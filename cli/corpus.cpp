@@ -1,0 +1,84 @@
+// corpus: the labelled corpus of a seed written out, its text and beside it its labels as JSON lines.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corpus.hpp"
+#include "platform.hpp"
+#include "subcommands.hpp"
+
+namespace velunor::cli {
+
+using namespace velunor::idnumber;
+
+int run_corpus(const corpus_args& args)
+{
+    const std::string labels_name = !args.labels.empty() ? args.labels : args.output + ".labels.jsonl";
+    if (args.output.empty() && args.labels.empty()) {
+        diagnose("--labels: a file for the labels is needed when the corpus goes to standard output");
+        return exit_usage;
+    }
+    auto maker = corpus_maker::create({args.seed, args.lines, args.every}, registry::instance());
+    if (!maker) {
+        diagnose(maker.error());
+        return exit_usage;
+    }
+    int error = 0;
+    const int text_fd = args.output.empty() ? 1 : platform::open_output(args.output.c_str(), error);
+    if (text_fd < 0) {
+        diagnose("--output: cannot open '" + args.output + "': " + std::strerror(error));
+        return exit_usage;
+    }
+    const int labels_fd = platform::open_output(labels_name.c_str(), error);
+    if (labels_fd < 0) {
+        diagnose("--labels: cannot open '" + labels_name + "': " + std::strerror(error));
+        if (text_fd != 1)
+            platform::close_output(text_fd, error);
+        return exit_usage;
+    }
+    writer text(text_fd), labels(labels_fd);
+    std::string line;
+    std::vector<corpus_label> planted;
+    nlohmann::ordered_json record;
+    while (text.ok() && labels.ok() && platform::stop_signal() == 0) {
+        line.clear();
+        planted.clear();
+        if (!maker.value().next_line(line, planted))
+            break;
+        text.put(line);
+        for (const corpus_label& l : planted) {
+            record["offset"] = l.offset;
+            record["length"] = l.text.size();
+            record["text"] = l.text;
+            record["what"] = l.what;
+            record["expect"] = expect_code(l.expected);
+            record["reason"] = l.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(l.reason);
+            labels.put(record.dump());
+            labels.put('\n');
+        }
+    }
+    labels.flush();
+    bool closed = labels.ok() && platform::close_output(labels_fd, error);
+    if (!closed)
+        diagnose("cannot write '" + labels_name + "': " + std::strerror(labels.error() != 0 ? labels.error() : error));
+    const int stopped = platform::stop_signal();
+    int status = 0;
+    if (text_fd == 1) {
+        status = finish_output(text, 0);
+    } else {
+        text.flush();
+        if (!text.ok() || !platform::close_output(text_fd, error)) {
+            diagnose("cannot write '" + args.output + "': " + std::strerror(text.error() != 0 ? text.error() : error));
+            status = exit_usage;
+        }
+    }
+    if (status == exit_closed)
+        return status;
+    if (stopped != 0)
+        return 128 + stopped;
+    return closed ? status : exit_usage;
+}
+
+} // namespace velunor::cli

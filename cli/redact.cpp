@@ -1,0 +1,110 @@
+// redact: files or standard input written with every number found replaced and every other byte as it came, to
+// standard output or, with --in-place, each file replaced whole or not at all.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "finder.hpp"
+#include "platform.hpp"
+#include "replace_file.hpp"
+#include "subcommands.hpp"
+
+namespace velunor::cli {
+
+using namespace velunor::idnumber;
+
+int run_redact(const redact_args& args)
+{
+    const std::vector<std::string> inputs = args.find.inputs.empty() ? std::vector<std::string>{"-"} : args.find.inputs;
+    if (args.in_place)
+        for (const std::string& name : inputs)
+            if (name == "-") {
+                diagnose("--in-place: standard input is no file to replace");
+                return exit_usage;
+            }
+    const scan_options options{{args.common.as_of, region_rule::strict}, args.find.fifteen, args.find.near};
+    writer out(1);
+    // --in-place: the file being written, and whether its input is skipped (it could not be replaced).
+    std::unique_ptr<file_replacement> replacement;
+    std::unique_ptr<writer> file_out;
+    std::size_t replacing = inputs.size();
+    bool failed = false, skipping = false;
+
+    const auto stars = [&](found_block& b) {
+        replace_hits(b, [&](char* at, const scan_hit& h) {
+            const std::size_t head = std::min<std::size_t>(args.keep_head, h.length);
+            const std::size_t tail = std::min<std::size_t>(args.keep_tail, h.length - head);
+            std::memset(at + head, '*', h.length - head - tail);
+        });
+    };
+    const auto start_file = [&](std::size_t input) {
+        replacing = input;
+        skipping = false;
+        replacement = std::make_unique<file_replacement>();
+        std::string message;
+        if (!replacement->begin(inputs[input], message)) {
+            diagnose(message);
+            failed = skipping = true;
+            replacement.reset();
+            return;
+        }
+        file_out = std::make_unique<writer>(replacement->fd());
+    };
+    find_in_inputs(inputs, options, stars, [&](found_block& b) {
+        const std::string& name = inputs[b.input];
+        if (b.event == found_block::what::not_opened) {
+            diagnose(shown_name(name) + ": " + std::strerror(b.error));
+            failed = true;
+            return out.ok();
+        }
+        if (args.in_place && replacing != b.input)
+            start_file(b.input);
+        writer& to = args.in_place ? *file_out : out;
+        if (b.event == found_block::what::block) {
+            if (!skipping)
+                to.put_through(b.block.own());
+            if (!args.in_place && b.block.waits)
+                out.flush();
+            return out.ok();
+        }
+        // The input's end.
+        bool whole = true;
+        if (b.error != 0) {
+            diagnose(shown_name(name) + ": cannot read: " + std::strerror(b.error));
+            whole = false;
+        } else if (b.changed) {
+            diagnose(shown_name(name) + ": changed while it was read: the file became shorter");
+            whole = false;
+        }
+        failed = failed || !whole;
+        if (args.in_place && !skipping) {
+            file_out->flush();
+            std::string message;
+            if (!whole) {
+                diagnose("'" + name + "': left as it was");
+            } else if (!file_out->ok()) {
+                diagnose("'" + name + "': cannot write the new file: " + std::strerror(file_out->error()) +
+                         "; left as it was");
+                failed = true;
+            } else if (!replacement->commit(message)) {
+                diagnose(message + "; left as it was");
+                failed = true;
+            }
+            replacement.reset(); // abandoned unless committed
+            file_out.reset();
+        }
+        return out.ok();
+    });
+    if (replacement) // stopped before the input's end: the file stays as it was
+        replacement.reset();
+    const int stopped = platform::stop_signal();
+    const int status = finish_output(out, 0);
+    if (status == exit_closed)
+        return status;
+    if (stopped != 0)
+        return 128 + stopped;
+    return failed ? exit_usage : status;
+}
+
+} // namespace velunor::cli
