@@ -1,4 +1,4 @@
-// The package's masking in Node: a masker and its forms (one number, an array, a string of lines), mask and unmask
+// The package's masking in Node: mask format 1's committed table, a masker and its forms (one number, an array, a string of lines), mask and unmask
 // alone, maskClasses, readKeyFile, and the faults of their arguments, none of which shows the key.
 'use strict';
 
@@ -28,6 +28,25 @@ function inputs(v) {
   ];
 }
 
+// The library's table of pseudonyms for its fixed key (00 01 ... 1f), which every front end gives.
+const table = fs.readFileSync(path.join(__dirname, '..', '..', 'idnumber', 'testdata', 'mask-format-1.tsv'), 'utf8')
+  .split('\n').filter(line => line && !line.startsWith('#')).map(line => line.split('\t'));
+
+test('the pseudonyms of mask format 1\'s committed table, and their originals back', async () => {
+  const v = await loaded();
+  assert.ok(table.length > 100);
+  for (const [keep, tweak, input, pseudonym] of table) {
+    const options = { keep: keep === 'default' ? undefined : keep, tweak: tweak || undefined, allowSmallDomain: true,
+                      asOf: '2027-01-03' };
+    assert.equal(v.mask(input, { ...options, key }), pseudonym, `${keep} ${tweak} ${input}`);
+    assert.equal(v.unmask(pseudonym, { ...options, key }), input, `${keep} ${tweak} ${pseudonym}`);
+  }
+  const m = v.masker(key, { tweak: 'customers.id_number', asOf: '2027-01-03' });
+  const rows = table.filter(([keep, tweak]) => keep === 'default' && tweak === 'customers.id_number');
+  assert.deepEqual(m.maskMany(rows.map(r => r[2])), rows.map(r => r[3]));
+  assert.equal(m.maskMany(rows.map(r => r[2] + '\r\n').join('')), rows.map(r => r[3] + '\r\n').join(''));
+});
+
 test('a masker\'s forms agree: one number, an array, a string of lines, and unmask gives each input back', async () => {
   const v = await loaded();
   const numbers = inputs(v);
@@ -38,7 +57,8 @@ test('a masker\'s forms agree: one number, an array, a string of lines, and unma
   assert.deepEqual(m.maskMany(numbers), one);
   assert.deepEqual(m.unmaskMany(one), numbers);
   // Elements with a line break or a CR are masked alone, as mask masks them.
-  const awkward = ['11010519491231002X\r', '11010519491231002X\n110105194912310021', '\r\n', '\n', ...numbers.slice(0, 3)];
+  const awkward = [numbers[0], '11010519491231002X\r', numbers[1], '11010519491231002X\n110105194912310021', '\r\n',
+                   numbers[2], '\n', '\r', ...numbers.slice(3, 6)];
   assert.deepEqual(m.maskMany(awkward), awkward.map(n => m.mask(n)));
   // A string of lines: each line as mask masks it, its LF or CR LF as it came, a last line without a break too.
   const lines = numbers.filter(n => n.length < 100);
@@ -91,7 +111,8 @@ test('keys that are no keys, and faults of the options, are refused without the 
     [new TextEncoder().encode(secret.slice(0, 62) + 'zz'), {}, /^key: /],
     [secret, { keep: 'province,region' }, /^keep: at most one of region, prefecture, province/],
     [secret, { keep: ['county'] }, /^keep: /],
-    [secret, { edition: '1999' }, /^edition: no edition is named '1999' \(2024\)/],
+    [secret, { edition: '1999' }, /^edition: no edition is named '1999' \(known: 2024\)/],
+    [secret, { keep: 'region,date,sex' }, /^keep: keeping region,date,sex leaves a class of only 500 numbers \(/],
     [secret, { asOf: '2024-02-30' }, /^asOf: not a calendar date/],
   ]) {
     assert.throws(() => v.masker(k, options), e => {
@@ -139,8 +160,13 @@ test('maskClasses names each kind\'s keep and its classes, the default and a cho
   assert.deepEqual(defaults.map(c => c.kind), kinds);
   assert.equal(defaults[0].keep, 'province,year,sex');
   for (const c of defaults) assert.deepEqual(Object.keys(c), ['kind', 'keep', 'smallest', 'largest', 'smallest_class']);
-  assert.deepEqual(v.maskClasses({ keep: 'region,date,sex', allowSmallDomain: true }).map(c => c.keep),
-                   kinds.map(() => 'region,date,sex'));
+  assert.ok(defaults.every(c => c.smallest >= 1e6 && c.largest >= c.smallest), JSON.stringify(defaults));
+  // A permit has no place and a foreigner's is a province: each kind keeps what it has of the list.
+  const small = v.maskClasses({ keep: 'region,date,sex' });
+  assert.deepEqual(small.map(c => c.keep), ['region,date,sex', 'region,date,sex', 'date,sex', 'date,sex', 'date,sex',
+                                            'province,date,sex']);
+  assert.equal(small[0].smallest, 500);
+  assert.match(small[0].smallest_class, /./);
   assert.throws(() => v.maskClasses({ tweak: 'x' }), { message: /^maskClasses: unknown option 'tweak'/ });
 });
 

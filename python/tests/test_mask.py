@@ -1,8 +1,9 @@
-# Masking: a Masker's forms (one number, a list, a pandas Series), its key file, its faults (none showing the
+# Masking: mask format 1's committed table, a Masker's forms (one number, a list, a pandas Series), its key file, its faults (none showing the
 # key), and its pickles, which carry the key file's path and never the key, in multiprocessing and on Dask.
 import math
 import multiprocessing
 import os
+import pathlib
 import pickle
 import warnings
 
@@ -36,6 +37,25 @@ def key_file(tmp_path):
     path.write_text(KEY)
     path.chmod(0o600)
     return path
+
+
+# The library's table of pseudonyms for its fixed key (00 01 ... 1f), which every front end gives.
+TABLE = [line.split("\t") for line in
+         (pathlib.Path(__file__).parents[2] / "idnumber" / "testdata" / "mask-format-1.tsv").read_text().splitlines()
+         if line and not line.startswith("#")]
+
+
+def test_the_pseudonyms_of_mask_format_1s_committed_table_and_their_originals_back():
+    assert len(TABLE) > 100
+    groups = {}
+    for keep, tweak, number, pseudonym in TABLE:
+        groups.setdefault((keep, tweak), []).append((number, pseudonym))
+    for (keep, tweak), rows in groups.items():
+        masker = velunor.Masker(key=KEY, keep=None if keep == "default" else keep, tweak=tweak,
+                                allow_small_domain=True, as_of="2027-01-03")
+        assert [masker.mask(n) for n, _ in rows] == [p for _, p in rows], (keep, tweak)
+        assert masker.mask_many([n for n, _ in rows]) == [p for _, p in rows], (keep, tweak)
+        assert masker.unmask_many([p for _, p in rows]) == [n for n, _ in rows], (keep, tweak)
 
 
 def test_a_maskers_forms_agree_and_unmask_gives_each_input_back(key_file):
@@ -129,7 +149,8 @@ def test_keys_that_are_no_keys_are_refused_without_the_key(tmp_path, content, me
     ({"keep": "province,region"}, ValueError, "keep: at most one of region, prefecture, province"),
     ({"keep": ["county"]}, ValueError, "keep: "),
     ({"keep": ["sex", 1]}, TypeError, "keep: every part must be a str, not int"),
-    ({"edition": "1999"}, ValueError, r"no edition is named '1999' \(2024\)"),
+    ({"edition": "1999"}, ValueError, r"^no edition is named '1999' \(known: 2024\)$"),
+    ({"keep": "region,date,sex"}, ValueError, r"^keeping region,date,sex leaves a class of only 500 numbers \("),
     ({"as_of": "2024-02-30"}, ValueError, "as_of: not a calendar date"),
     ({"tweak": 7}, TypeError, "tweak must be a str, not int"),
     ({"threads": -1}, ValueError, "threads must be a whole number"),
@@ -162,16 +183,19 @@ def test_the_keeps_edition_and_classes_are_named(key_file):
     masker = velunor.Masker(key_file)
     assert list(masker.keeps) == kinds and masker.keeps["resident"] == "province,year,sex"
     assert masker.edition == "2024"
+    # A permit has no place and a foreigner's is a province: each kind keeps what it has of the list.
     small = velunor.Masker(key_file, keep=["region", "date", "sex"], allow_small_domain=True)
-    assert set(small.keeps.values()) == {"region,date,sex"}
+    assert list(small.keeps.values()) == ["region,date,sex"] * 2 + ["date,sex"] * 3 + ["province,date,sex"]
     classes = velunor.mask_classes()
     assert [c[0] for c in classes] == kinds and classes[0][1] == "province,year,sex"
-    assert [c[1] for c in velunor.mask_classes("region,date,sex")] == ["region,date,sex"] * 6
+    assert all(c[2] >= 1_000_000 and c[3] >= c[2] for c in classes), classes
+    small_classes = velunor.mask_classes("region,date,sex")
+    assert [c[1] for c in small_classes] == list(small.keeps.values()) and small_classes[0][2] == 500
 
 
 def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp_path):
     numbers = inputs()[:500]
-    masker = velunor.Masker(key_file, tweak="orders", keep="province,year,sex", as_of=AS_OF)
+    masker = velunor.Masker(key_file, tweak="orders", keep="province,decade", as_of=AS_OF)
     pickled = pickle.dumps(masker)
     assert KEY.strip().encode() not in pickled and bytes.fromhex(KEY.strip()) not in pickled
     assert str(key_file).encode() in pickled
@@ -180,6 +204,7 @@ def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp
     # The key is read where the pickle is loaded: a file gone since, or holding another key, is what is read.
     key_file.write_text(OTHER_KEY)
     assert pickle.loads(pickled).mask_many(numbers) == velunor.Masker(key=OTHER_KEY, tweak="orders",
+                                                                       keep="province,decade",
                                                                        as_of=AS_OF).mask_many(numbers)
     key_file.unlink()
     with pytest.raises(FileNotFoundError):

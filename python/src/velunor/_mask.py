@@ -116,9 +116,11 @@ class Masker:
             assert self._key_file is not None
             content = _read(self._key_file)
             try:
+                try:
+                    _core.check_key(content)
+                except ValueError as error:
+                    raise ValueError(f"{self._key_file}: {error}") from None
                 self._core = self._made(content)
-            except ValueError as error:
-                raise ValueError(f"{self._key_file}: {error}") from None
             finally:
                 content[:] = bytes(len(content))
         else:
