@@ -797,7 +797,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
 
   // mask and unmask alone: the last masker, again while the key and the options are the same. Its key is kept as
   // the caller gave it (a copy of bytes), to be compared with the next call's.
-  let last_query = 0, last_key = null, last_words = '';
+  let last_query = 0, last_key = null, last_words = [];
   function cached(number, options, direction, call) {
     if (options === undefined || options === null || typeof options !== 'object')
       throw new TypeError(`${call}: options with a key are needed ({ key: readKeyFile(path) })`);
@@ -805,15 +805,21 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (o.key === undefined) throw new TypeError(`${call}: options.key is needed, a key file's text or bytes`);
     const value = key_value(o.key, call);
     const words = mask_words(o);
-    const text = JSON.stringify(words);
-    if (!last_query || text !== last_words || !same_key(value, last_key)) {
+    if (!last_query || !same_words(words, last_words) || !same_key(value, last_key)) {
       const query = prepared(MASK, [...words, ['key', value]]);
       if (last_query) m._velunor_query_free(last_query);
       last_query = query;
       last_key = typeof value === 'string' ? value : Uint8Array.from(value);
-      last_words = text;
+      last_words = words;
     }
     return one_masked(last_query, number, direction, call);
+  }
+
+  function same_words(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i)
+      if (a[i][0] !== b[i][0] || a[i][1] !== b[i][1]) return false;
+    return true;
   }
 
   function same_key(a, b) {
