@@ -1,11 +1,13 @@
-// redact: files or standard input written with every number found replaced and every other byte as it came, to
-// standard output or, with --in-place, each file replaced whole or not at all.
+// redact: files or standard input written with every number found replaced (by stars, or by its pseudonym) and
+// every other byte as it came, to standard output or, with --in-place, each file replaced whole or not at all.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "finder.hpp"
+#include "key_file.hpp"
 #include "platform.hpp"
 #include "replace_file.hpp"
 #include "subcommands.hpp"
@@ -31,8 +33,27 @@ int run_redact(const redact_args& args)
     std::size_t replacing = inputs.size();
     bool failed = false, skipping = false;
 
-    const auto stars = [&](found_block& b) {
+    std::optional<masker> pseudonyms;
+    if (args.mask) {
+        wiped<mask_key> key{};
+        if (!read_key_file(args.key_file, "redact --mask", key))
+            return exit_usage;
+        mask_options mask{args.tweak, args.keep, args.edition, args.allow_small_domain, args.common.as_of};
+        result<masker> made = masker::create(key, mask, registry::instance());
+        if (!made) {
+            diagnose(made.error());
+            return exit_usage;
+        }
+        pseudonyms.emplace(std::move(made).value());
+    }
+    const auto replace = [&](found_block& b) {
         replace_hits(b, [&](char* at, const scan_hit& h) {
+            if (pseudonyms) { // a pseudonym has its number's length: the bytes around it stay where they were
+                char pseudonym[18];
+                pseudonyms->mask_to(std::string_view(at, h.length), pseudonym);
+                std::memcpy(at, pseudonym, h.length);
+                return;
+            }
             const std::size_t head = std::min<std::size_t>(args.keep_head, h.length);
             const std::size_t tail = std::min<std::size_t>(args.keep_tail, h.length - head);
             std::memset(at + head, '*', h.length - head - tail);
@@ -51,7 +72,7 @@ int run_redact(const redact_args& args)
         }
         file_out = std::make_unique<writer>(replacement->fd());
     };
-    find_in_inputs(inputs, options, stars, [&](found_block& b) {
+    find_in_inputs(inputs, options, replace, [&](found_block& b) {
         const std::string& name = inputs[b.input];
         if (b.event == found_block::what::not_opened) {
             diagnose(shown_name(name) + ": " + std::strerror(b.error));
@@ -60,10 +81,9 @@ int run_redact(const redact_args& args)
         }
         if (args.in_place && replacing != b.input)
             start_file(b.input);
-        writer& to = args.in_place ? *file_out : out;
         if (b.event == found_block::what::block) {
-            if (!skipping)
-                to.put_through(b.block.own());
+            if (!skipping) // (a file refused has no new file to write)
+                (args.in_place ? *file_out : out).put_through(b.block.own());
             if (!args.in_place && b.block.waits)
                 out.flush();
             return out.ok();

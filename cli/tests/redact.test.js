@@ -196,3 +196,55 @@ test('--in-place killed mid-write leaves the file whole; stopped by SIGTERM, no 
     }
   }
 });
+
+test('--mask: each number its pseudonym, valid, of its kind and place, the same for the same number, all else as it came', () => {
+  const dir = folder();
+  const key = path.join(dir, 'key');
+  fs.writeFileSync(key, '0123456789abcdef'.repeat(4) + '\n', { mode: 0o600 });
+  const scan = (args, input) => spawnSync(program, ['scan', '--as-of', as_of, '--format', 'jsonl', ...args],
+                                          { input, maxBuffer: 1 << 30 }).stdout.toString().split('\n')
+    .filter(l => l).map(l => JSON.parse(l));
+  const masked = redact(['--mask', '--key-file', key, '--near', '--fifteen'], { input: awkward.bytes });
+  assert.equal(masked.status, 0, masked.stderr.toString());
+  const out = masked.stdout;
+  assert.equal(out.length, awkward.bytes.length);
+  // Every byte outside the numbers as it came.
+  const starred_in = starred(awkward, ['always', 'near', 'fifteen']);
+  const starred_out = Buffer.from(out);
+  for (const n of awkward.numbers) starred_out.fill('*', n.offset, n.offset + n.length);
+  assert.ok(starred_out.equals(starred_in));
+  // The pseudonyms are found where the numbers were, with their kinds and verdicts, and none is its number.
+  const before = scan(['--near', '--fifteen'], awkward.bytes), after = scan(['--near', '--fifteen'], out);
+  assert.deepEqual(after.map(h => [h.offset, h.kind, h.valid, h.reasons]),
+                   before.map(h => [h.offset, h.kind, h.valid, h.reasons]));
+  for (let i = 0; i < before.length; ++i) {
+    assert.notEqual(after[i].number, before[i].number);
+    // The default keeps the province, the birth year and the sex.
+    assert.equal(after[i].number.slice(0, 2), before[i].number.slice(0, 2));
+    if (after[i].number.length === 18 && after[i].valid) {
+      assert.equal(after[i].number.slice(6, 10), before[i].number.slice(6, 10));
+      assert.equal(after[i].number[16] % 2, before[i].number[16] % 2);
+    }
+  }
+  // The same number, the same pseudonym (so that masked logs still join); another tweak, another pseudonym.
+  const by_number = new Map();
+  before.forEach((h, i) => {
+    if (by_number.has(h.number)) assert.equal(by_number.get(h.number), after[i].number);
+    by_number.set(h.number, after[i].number);
+  });
+  assert.ok(before.length > by_number.size);
+  const tweaked = redact(['--mask', '--key-file', key, '--tweak', 'orders'], { input: `${with_x}\n` });
+  assert.notEqual(tweaked.stdout.toString(), redact(['--mask', '--key-file', key], { input: `${with_x}\n` }).stdout.toString());
+  // The key from VELUNOR_KEY_FILE too; none at all, or stars and pseudonyms at once, is a usage error.
+  const from_env = redact(['--mask'], { input: `${with_x}\n`, env: { ...process.env, VELUNOR_KEY_FILE: key } });
+  assert.equal(from_env.stdout.toString(), redact(['--mask', '--key-file', key], { input: `${with_x}\n` }).stdout.toString());
+  const none = redact(['--mask'], { input: `${with_x}\n`, env: { ...process.env, VELUNOR_KEY_FILE: '' } });
+  assert.equal(none.status, 2);
+  assert.match(none.stderr.toString(), /redact --mask needs a key/);
+  assert.equal(redact(['--mask', '--key-file', key, '--keep-ends', '6,4'], { input: 'x' }).status, 2);
+  assert.equal(redact(['--tweak', 'a'], { input: 'x' }).status, 2);
+  const small = redact(['--mask', '--key-file', key, '--keep', 'region,date,sex'], { input: 'x' });
+  assert.equal(small.status, 2);
+  assert.match(small.stderr.toString(), /class of only 500 numbers/);
+  assert.ok(!small.stderr.toString().includes('0123456789abcdef'));
+});
