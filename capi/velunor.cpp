@@ -657,11 +657,15 @@ size_t velunor_mask(const velunor_query* query, const char* in, size_t size, cha
         return size;
     }
     const std::string_view text(in ? in : "", size);
-    const mask_outcome done =
-        direction == VELUNOR_TO_PSEUDONYM ? query->masking->mask_to(text, out) : query->masking->unmask_to(text, out);
-    if (outcome)
-        *outcome = static_cast<int>(done);
-    return size;
+    try { // a near miss's walk may allocate: nothing is thrown across
+        const mask_outcome done = direction == VELUNOR_TO_PSEUDONYM ? query->masking->mask_to(text, out)
+                                                                    : query->masking->unmask_to(text, out);
+        if (outcome)
+            *outcome = static_cast<int>(done);
+        return size;
+    } catch (...) {
+        return failed();
+    }
 }
 
 size_t velunor_mask_lines(const velunor_query* query, const char* text, size_t size, char* out, size_t room,
@@ -672,19 +676,23 @@ size_t velunor_mask_lines(const velunor_query* query, const char* text, size_t s
         return 0;
     const masker& m = *query->masking;
     std::size_t at = 0;
-    while (at < size) {
-        const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
-        std::size_t end = newline ? static_cast<std::size_t>(newline - text) : size;
-        std::size_t line_end = end;
-        if (newline && line_end > at && text[line_end - 1] == '\r')
-            --line_end;
-        const std::string_view line(text + at, line_end - at);
-        const mask_outcome done =
-            direction == VELUNOR_TO_PSEUDONYM ? m.mask_to(line, out + at) : m.unmask_to(line, out + at);
-        if (counts)
-            ++counts[static_cast<std::size_t>(done)];
-        std::memcpy(out + line_end, text + line_end, (newline ? end + 1 : end) - line_end);
-        at = newline ? end + 1 : end;
+    try { // a near miss's walk may allocate: nothing is thrown across
+        while (at < size) {
+            const char* newline = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
+            std::size_t end = newline ? static_cast<std::size_t>(newline - text) : size;
+            std::size_t line_end = end;
+            if (newline && line_end > at && text[line_end - 1] == '\r')
+                --line_end;
+            const std::string_view line(text + at, line_end - at);
+            const mask_outcome done =
+                direction == VELUNOR_TO_PSEUDONYM ? m.mask_to(line, out + at) : m.unmask_to(line, out + at);
+            if (counts)
+                ++counts[static_cast<std::size_t>(done)];
+            std::memcpy(out + line_end, text + line_end, (newline ? end + 1 : end) - line_end);
+            at = newline ? end + 1 : end;
+        }
+    } catch (...) {
+        return 0;
     }
     return size;
 }

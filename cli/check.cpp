@@ -1,5 +1,6 @@
 // check: each number of the arguments, of the --input files or of standard input checked and written as a row, or
 // only counted.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "check_pieces.hpp"
+#include "csv_input.hpp"
 #include "input.hpp"
 #include "layout.hpp"
 #include "ordered_output.hpp"
@@ -33,21 +35,28 @@ public:
         : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact},
           regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
-                args.summary ? std::vector<std::string_view>{} : fields(), header),
+                args.summary ? std::vector<std::string_view>{} : fields(args.lines), header),
           pieces_(pieces)
     {}
 
-    static std::vector<std::string_view> fields()
+    // The library's fields, and with `lines` the input's line last, so that CSV read by position keeps its columns.
+    static std::vector<std::string_view> fields(bool lines)
     {
-        return field_names(std::span(check_fields).first(check_table_fields));
+        std::vector<std::string_view> names = field_names(std::span(check_fields).first(check_table_fields));
+        if (lines)
+            names.push_back("line");
+        return names;
     }
 
-    void one(std::string_view input)
+    // A number of an input, on its `line` there.
+    void one(std::string_view input, std::uint64_t line)
     {
         const check_result r = check_number(input, options_, regions_);
         counts_.add(r);
-        if (!args_.summary)
-            write(input, r);
+        if (args_.summary)
+            return;
+        line_ = line;
+        write(input, r);
     }
 
     // A number of the arguments: one that is not valid but names a file says, in text, how to check the file.
@@ -58,12 +67,13 @@ public:
         if (args_.summary)
             return;
         file_named_ = !r.valid() && args_.common.output == format::text && platform::names_file(input.c_str());
+        line_ = 0;
         write(input, r);
         file_named_ = false;
     }
 
     // A line too long to be a number: its prefix, marked as cut, and its length.
-    void one_long(const long_line& line)
+    void one_long(const long_line& line, std::uint64_t number)
     {
         check_result r;
         r.reasons = reason_length;
@@ -72,6 +82,7 @@ public:
             return;
         long_input_.assign(line.prefix).append("\u2026");
         long_characters_ = line.characters;
+        line_ = number;
         write(long_input_, r);
         long_characters_ = 0;
     }
@@ -140,6 +151,7 @@ private:
                 put_visible(out_, input);
                 out_.put(" to check its lines");
             }
+            put_line_text();
             out_.put('\n');
             return;
         }
@@ -167,7 +179,17 @@ private:
         out_.put(std::string_view(buffer, 3));
         if (r.notes & note_lowercase_x)
             out_.put("; lowercase x read as X");
+        put_line_text();
         out_.put('\n');
+    }
+
+    // A text row's input line, last.
+    void put_line_text()
+    {
+        if (!args_.lines || line_ == 0)
+            return;
+        out_.put("; line ");
+        out_.put(std::to_string(line_));
     }
 
     // A row's cells, and in place of some a part that many rows share, where one was made for it.
@@ -197,6 +219,9 @@ private:
                 out.put(c);
             },
             [&](const shared_part& p) { out.piece(p.bytes, p.fields.size()); });
+        if (args_.lines)
+            out.put(line_ != 0 ? cell{cell_type::integer, true, {}, static_cast<std::int64_t>(line_)}
+                               : cell{cell_type::integer, false, {}, 0});
         out.end();
     }
 
@@ -233,13 +258,15 @@ private:
     idnumber::tally counts_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
+    std::uint64_t line_ = 0;            // the input's line of the row being written; 0 for an argument
     bool file_named_ = false;           // while an argument that names a file is written
     const row_pieces* pieces_;
 };
 
 struct check_slot {
     line_block block;
-    writer text; // the block's rows
+    std::uint64_t first_line = 1; // the input's line of the block's first
+    writer text;                  // the block's rows
     std::unique_ptr<checker> check;
 };
 
@@ -258,28 +285,39 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
     const unsigned threads = worker_threads();
     std::optional<row_pieces> pieces;
     if (!args.summary)
-        pieces.emplace(args.common.output, checker::fields(),
+        pieces.emplace(args.common.output, checker::fields(args.lines),
                        check_options{args.common.as_of, args.regions, args.compact}, registry::instance());
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
         s.check = std::make_unique<checker>(args, s.text, false, pieces ? &*pieces : nullptr);
     const bool json = !args.summary && args.common.output == format::json;
+    std::uint64_t next_line = 1;
     run_ordered(
-        slots, threads, [&](check_slot& s) { return reader.next(s.block); },
+        slots, threads,
+        [&](check_slot& s) {
+            if (!reader.next(s.block))
+                return false;
+            s.first_line = next_line;
+            const std::string_view lines = s.block.lines;
+            next_line += s.block.long_one ? 1
+                                          : static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) +
+                                                (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+            return true;
+        },
         [&](check_slot& s) {
             s.text.clear();
             s.check->clear_counts();
             if (args.summary)
                 s.check->tally(s.block.lines);
             else
-                for_each_line(s.block.lines, [&](std::string_view line) {
+                for_each_numbered_line(s.block.lines, s.first_line, [&](std::string_view line, std::uint64_t n) {
                     if (line.size() > longest_kept_line)
-                        s.check->one_long(long_line_of(line));
+                        s.check->one_long(long_line_of(line), n);
                     else
-                        s.check->one(line);
+                        s.check->one(line, n);
                 });
             if (s.block.long_one)
-                s.check->one_long(*s.block.long_one);
+                s.check->one_long(*s.block.long_one, s.first_line);
         },
         [&](check_slot& s) {
             std::string_view text = s.text.text();
@@ -305,6 +343,41 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
         diagnose(input.name + " changed while it was read: the file became shorter" +
                  (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
     return reader.error() == 0 && !reader.changed();
+}
+
+// The column's field of each record of a CSV input checked in turn, on the record's line; false when the input
+// could not be read to its end or its header row has no such column.
+bool check_csv(const check_args& args, checker& main, writer& out, progress& shown, const input_source& input)
+{
+    struct column_sink : csv_sink {
+        checker& check;
+        writer& out;
+        progress& shown;
+        column_sink(checker& c, writer& w, progress& p) : check(c), out(w), shown(p) {}
+        void pass(std::string_view) override {}
+        void field(const csv_field& f) override
+        {
+            if (f.value.empty()) // an empty field, as a blank line, is no number
+                return;
+            if (f.value.size() > longest_kept_line)
+                check.one_long(long_line_of(f.value), f.line);
+            else
+                check.one(f.value, f.line);
+            shown.at(check.total());
+        }
+        void no_field(std::uint64_t) override {}
+        void idle() override { out.flush(); }
+        bool go_on() const override { return out.ok() && platform::stop_signal() == 0; }
+    } sink(main, out, shown);
+    csv_reader reader(input.fd, *args.column, false);
+    if (reader.run(sink))
+        return true;
+    if (!reader.message().empty())
+        diagnose(input.name + ": " + reader.message());
+    else if (reader.read_error() != 0)
+        diagnose("cannot read " + input.name + ": " + std::strerror(reader.read_error()) +
+                 (args.summary ? " (no counts: they would be partial)" : ""));
+    return reader.message().empty() && reader.read_error() == 0;
 }
 
 } // namespace
@@ -340,11 +413,14 @@ int run_check(const check_args& args)
     bool read_ok = true;
     const auto go_on = [&] { return out.ok() && read_ok && platform::stop_signal() == 0; };
     // The arguments' numbers, then each file's lines; standard input when there are neither.
+    const auto read = [&](const input_source& input) {
+        return args.column ? check_csv(args, c, out, shown, input) : check_input(args, c, out, shown, input);
+    };
     if (args.numbers.empty() && files.empty())
-        read_ok = check_input(args, c, out, shown, standard_input);
+        read_ok = read(standard_input);
     for (const std::string& number : args.numbers) {
         if (number == "-")
-            read_ok = check_input(args, c, out, shown, standard_input);
+            read_ok = read(standard_input);
         else
             c.argument(number);
         if (!go_on())
@@ -353,7 +429,7 @@ int run_check(const check_args& args)
     for (const input_source& file : files) {
         if (!go_on())
             break;
-        read_ok = check_input(args, c, out, shown, file);
+        read_ok = read(file);
     }
     close_files();
     shown.finish();

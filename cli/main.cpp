@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,28 @@ bool read_word(const idnumber::result<T>& word, std::string_view option, T& valu
         return false;
     }
     value = word.value();
+    return true;
+}
+
+// A --column word into `column`; false, said, when it is none or numbers were given as arguments (a CSV input
+// is standard input or a file).
+bool read_column(const std::string& word, const std::vector<std::string>& numbers,
+                 std::optional<cli::csv_column>& column)
+{
+    cli::csv_column c;
+    if (!cli::parse_csv_column(word, c)) {
+        cli::diagnose("--column: " + idnumber::quoted(word) +
+                      " is no column: a name of the header row, or a number from 1");
+        return false;
+    }
+    for (const std::string& number : numbers)
+        if (number != "-") {
+            cli::diagnose("--column: the input is CSV, read from standard input or --input FILE, not numbers given as "
+                          "arguments (" +
+                          idnumber::quoted(number) + ")");
+            return false;
+        }
+    column = std::move(c);
     return true;
 }
 
@@ -158,7 +181,7 @@ bool unknown_first(const std::vector<std::string>& subcommands, int argc, char**
         cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
         return true;
     }
-    std::string names; // "check, make and regions"
+    std::string names; // "check, make, regions, mask and unmask"
     for (std::size_t i = 0; i < subcommands.size(); ++i)
         names.append(i == 0 ? "" : i + 1 == subcommands.size() ? " and " : ", ").append(subcommands[i]);
     cli::diagnose("unknown subcommand '" + std::string(first) + "': the subcommands are " + names +
@@ -220,6 +243,13 @@ int velunor_cli_main(int argc, char** argv)
                              idnumber::region_rule_name(idnumber::region_rule::off)}))
         ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
+    std::string check_column;
+    auto* check_column_option =
+        check_command
+            ->add_option("--column", check_column,
+                         "The input is CSV with a header row: check this column's field of each record (its name in "
+                         "the header, or its number from 1); the rows end with the record's line")
+            ->type_name("NAME|N");
     check_command->add_flag("--compact", check.compact,
                             "Check each number without its spaces and dashes, full-width digits and X read as ASCII "
                             "(110105 1949-1231 002X); the row's input stays as given");
@@ -344,6 +374,78 @@ int velunor_cli_main(int argc, char** argv)
                      "The labels' file, JSON lines (default the output's name and .labels.jsonl)")
         ->type_name("FILE");
 
+    // mask and unmask: the same options (but --new-key, mask's own), the same run.
+    common_options mask_globals[2];
+    cli::mask_args masks[2];
+    std::string mask_columns[2], keeps[2];
+    CLI::App* mask_commands[2] = {
+        app.add_subcommand("mask", "Mask numbers (arguments, files, standard input one a line, or a CSV column) as "
+                                   "keyed pseudonyms that stay valid, keeping the parts --keep names"),
+        app.add_subcommand("unmask", "Give back the numbers that mask made pseudonyms of, with the same key, "
+                                     "--tweak, --keep and --edition")};
+    CLI::Option* mask_column_options[2];
+    CLI::Option* keep_options[2];
+    for (int i = 0; i < 2; ++i) {
+        CLI::App* command = mask_commands[i];
+        cli::mask_args& a = masks[i];
+        a.unmask = i == 1;
+        const std::string verb = i == 0 ? "mask" : "unmask";
+        add_common_options(command, mask_globals[i]);
+        command
+            ->add_option("numbers", a.numbers,
+                         "Numbers to " + verb +
+                             ", each written on a line of its own; - reads standard input, as "
+                             "do no numbers and no --input")
+            ->type_name("NUMBER");
+        command
+            ->add_option("--input", a.inputs,
+                         "A file of numbers, one a line (- for standard input), every line written in order with its "
+                         "line end as it came; repeatable, after the arguments' numbers")
+            ->type_name("FILE")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->allow_extra_args(false);
+        mask_column_options[i] =
+            command
+                ->add_option("--column", mask_columns[i],
+                             "The input is CSV with a header row: only this column's field of each record changes "
+                             "(its name in the header, or its number from 1); every other byte is written as it came")
+                ->type_name("NAME|N");
+        command
+            ->add_option("--key-file", a.key_file,
+                         "The key: a file of 64 hexadecimal digits (default: the file VELUNOR_KEY_FILE names); a key "
+                         "is never given on the command line")
+            ->type_name("FILE");
+        if (i == 0)
+            command
+                ->add_option("--new-key", a.new_key,
+                             "Write a new key from the system's random source to FILE, readable by you alone, and "
+                             "mask nothing; an existing file is never replaced")
+                ->type_name("FILE");
+        command
+            ->add_option("--tweak", a.tweak,
+                         "A context (a table's or a column's name): the same number gets another pseudonym in "
+                         "another context; without one, the same everywhere, so that joins hold")
+            ->type_name("TEXT");
+        keep_options[i] = command
+                              ->add_option("--keep", keeps[i],
+                                           "What the pseudonym keeps: at most one of region, prefecture, province; "
+                                           "at most one of date, month, year, decade; and sex; or none (default: "
+                                           "each kind's, below)")
+                              ->type_name("LIST");
+        command
+            ->add_option("--edition", a.edition,
+                         "The edition of the division history the classes are built from (default: the newest, " +
+                             std::string(idnumber::mask_editions().back()) + ")")
+            ->type_name("NAME");
+        command->add_flag("--allow-small-domain", a.allow_small_domain,
+                          "Allow a --keep whose classes may hold fewer than 1,000,000 numbers, which protect little");
+        command->add_flag("--summary", a.summary,
+                          "Only the counts: lines " + std::string(i == 0 ? "masked" : "unmasked") +
+                              ", near misses, and lines passed as they came (no digit)");
+        command->footer([] { return cli::mask_help(); });
+    }
+
     // A usage error is one line, as every start-up failure of the program.
     const std::vector<std::string> subcommands = subcommand_names(app);
     std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
@@ -364,9 +466,36 @@ int velunor_cli_main(int argc, char** argv)
 
     if (check_command->parsed()) {
         if (!read_word(idnumber::parse_region_rule(region_rule), "--regions", check.regions) ||
-            !resolve_common(check_globals, check.common))
+            !resolve_common(check_globals, check.common) ||
+            (check_column_option->count() > 0 && !read_column(check_column, check.numbers, check.column)))
             return cli::exit_usage;
+        check.lines = !check.inputs.empty() || check.column.has_value();
         return cli::run_check(check);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!mask_commands[i]->parsed())
+            continue;
+        cli::mask_args& a = masks[i];
+        if (!resolve_common(mask_globals[i], a.common) ||
+            (mask_column_options[i]->count() > 0 && !read_column(mask_columns[i], a.numbers, a.column)))
+            return cli::exit_usage;
+        if (!a.summary && a.common.output != cli::format::text) {
+            cli::diagnose("--format: " + mask_commands[i]->get_name() +
+                          " writes its input's lines as they came; only --summary's counts take a format");
+            return cli::exit_usage;
+        }
+        if (!a.new_key.empty() && (!a.numbers.empty() || !a.inputs.empty() || a.column || !a.key_file.empty() ||
+                                   a.summary || !a.tweak.empty() || keep_options[i]->count() > 0)) {
+            cli::diagnose("--new-key: writes a new key and masks nothing: give it alone");
+            return cli::exit_usage;
+        }
+        if (keep_options[i]->count() > 0) {
+            idnumber::mask_keep keep;
+            if (!read_word(idnumber::parse_keep(keeps[i]), "--keep", keep))
+                return cli::exit_usage;
+            a.keep = keep;
+        }
+        return cli::run_mask(a);
     }
     if (make_command->parsed()) {
         idnumber::sex only = idnumber::sex::male;

@@ -128,13 +128,17 @@ static void date_text(DateADT date, char* out)
 }
 
 /* Today in UTC+8, as every front end reads it, at the transaction's start as CURRENT_DATE is. */
-static void today_text(char* out)
+static void today_text_at(TimestampTz now, char* out)
 {
-    TimestampTz now = GetCurrentTransactionStartTimestamp();
     int64 seconds = now / USECS_PER_SEC + (int64)(POSTGRES_EPOCH_JDATE - UNIX_EPOCH_JDATE) * SECS_PER_DAY;
     int32 date = velunor_china_date(seconds);
 
     snprintf(out, DATE_TEXT_SIZE, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+}
+
+static void today_text(char* out)
+{
+    today_text_at(GetCurrentTransactionStartTimestamp(), out);
 }
 
 /* The as-of date of a call: its argument when given (and not NULL), else today. */
@@ -144,6 +148,35 @@ static void as_of_text(FunctionCallInfo fcinfo, int argument, char* out)
         date_text(PG_GETARG_DATEADT(argument), out);
     else
         today_text(out);
+}
+
+/* What a call's as-of date is made from, compared row by row without making its text: the date given, or the
+   transaction's start for today. */
+typedef struct as_of_key {
+    bool today;
+    int64 value;
+} as_of_key;
+
+static as_of_key call_as_of(FunctionCallInfo fcinfo, int argument)
+{
+    as_of_key key;
+
+    key.today = PG_NARGS() <= argument || PG_ARGISNULL(argument);
+    key.value = key.today ? GetCurrentTransactionStartTimestamp() : PG_GETARG_DATEADT(argument);
+    return key;
+}
+
+static bool same_as_of(as_of_key a, as_of_key b)
+{
+    return a.today == b.today && a.value == b.value;
+}
+
+static void as_of_key_text(as_of_key key, char* out)
+{
+    if (key.today)
+        today_text_at(key.value, out);
+    else
+        date_text((DateADT)key.value, out);
 }
 
 static DateADT parse_date(const char* cell, size_t size)
@@ -263,7 +296,8 @@ static TupleDesc result_desc(FunctionCallInfo fcinfo)
  */
 typedef struct check_cache {
     velunor_query* query;
-    char as_of[DATE_TEXT_SIZE];
+    bool prepared;
+    as_of_key as_of;
     char* regions; /* NULL: the default */
     row_map* map;
 } check_cache;
@@ -271,11 +305,11 @@ typedef struct check_cache {
 static check_cache* check_query(FunctionCallInfo fcinfo, int as_of_argument, int regions_argument)
 {
     check_cache* cache = fcinfo->flinfo->fn_extra;
+    as_of_key key = call_as_of(fcinfo, as_of_argument);
     char as_of[DATE_TEXT_SIZE];
     text* regions = NULL;
     bool same;
 
-    as_of_text(fcinfo, as_of_argument, as_of);
     if (PG_NARGS() > regions_argument && !PG_ARGISNULL(regions_argument))
         regions = PG_GETARG_TEXT_PP(regions_argument);
     if (cache == NULL) {
@@ -283,7 +317,7 @@ static check_cache* check_query(FunctionCallInfo fcinfo, int as_of_argument, int
         cache->query = hold_query(fcinfo->flinfo->fn_mcxt, VELUNOR_CHECK);
         fcinfo->flinfo->fn_extra = cache;
     } else {
-        same = strcmp(cache->as_of, as_of) == 0;
+        same = cache->prepared && same_as_of(cache->as_of, key);
         if (regions == NULL || cache->regions == NULL)
             same = same && regions == NULL && cache->regions == NULL;
         else
@@ -293,14 +327,16 @@ static check_cache* check_query(FunctionCallInfo fcinfo, int as_of_argument, int
             return cache;
     }
     /* Marked unprepared first: a refused option leaves no half-set query behind for the next call. */
-    cache->as_of[0] = '\0';
+    cache->prepared = false;
     if (cache->regions != NULL)
         pfree(cache->regions);
     cache->regions = NULL;
+    as_of_key_text(key, as_of);
     set_option(cache->query, "as_of", as_of, strlen(as_of));
     set_argument(fcinfo, regions_argument, cache->query, "regions");
     prepare(cache->query);
-    strcpy(cache->as_of, as_of);
+    cache->as_of = key;
+    cache->prepared = true;
     if (regions != NULL)
         cache->regions = MemoryContextStrdup(fcinfo->flinfo->fn_mcxt, text_to_cstring(regions));
     return cache;
@@ -522,7 +558,7 @@ Datum velunor_regions(PG_FUNCTION_ARGS)
  */
 typedef struct mask_cache {
     velunor_query* query;
-    char as_of[DATE_TEXT_SIZE];
+    as_of_key as_of;
     char* options[3]; /* keep, tweak, edition as last prepared; NULL: unset */
     bool prepared;
 } mask_cache;
@@ -569,22 +605,23 @@ static bool same_option(const char* kept, FunctionCallInfo fcinfo, int argument)
 static velunor_query* mask_query(FunctionCallInfo fcinfo)
 {
     mask_cache* cache = fcinfo->flinfo->fn_extra;
+    as_of_key key = call_as_of(fcinfo, PG_NARGS());
     char as_of[DATE_TEXT_SIZE];
     bool same;
 
-    today_text(as_of);
     if (cache == NULL) {
         cache = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(mask_cache));
         cache->query = hold_query(fcinfo->flinfo->fn_mcxt, VELUNOR_MASK);
         load_key(cache->query);
         fcinfo->flinfo->fn_extra = cache;
     }
-    same = cache->prepared && strcmp(cache->as_of, as_of) == 0;
+    same = cache->prepared && same_as_of(cache->as_of, key);
     for (int option = 0; option < 3; option++)
         same = same && same_option(cache->options[option], fcinfo, option + 1);
     if (same)
         return cache->query;
     cache->prepared = false;
+    as_of_key_text(key, as_of);
     set_option(cache->query, "as_of", as_of, strlen(as_of));
     for (int option = 0; option < 3; option++) {
         if (cache->options[option] != NULL)
@@ -597,7 +634,7 @@ static velunor_query* mask_query(FunctionCallInfo fcinfo)
         if (PG_NARGS() > option + 1 && !PG_ARGISNULL(option + 1))
             cache->options[option] =
                 MemoryContextStrdup(fcinfo->flinfo->fn_mcxt, text_to_cstring(PG_GETARG_TEXT_PP(option + 1)));
-    strcpy(cache->as_of, as_of);
+    cache->as_of = key;
     cache->prepared = true;
     return cache->query;
 }

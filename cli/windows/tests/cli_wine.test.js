@@ -160,6 +160,77 @@ describe('velunor-cli.exe under Wine', function () {
     }
   });
 
+  test('mask and unmask give the same bytes and exit status as on this machine', async function () {
+    var key = path.join(home.root, 'key');
+    fs.writeFileSync(key, '00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF\r\n', { mode: 0o600 });
+    var csv = fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'testdata', 'mask-columns.csv'), 'utf8');
+    var lines = '\ufeff' + numbers.join('\r\n') + '\n\nN/A\n' + numbers[0];
+    var not_a_key = path.join(home.root, 'not-a-key');
+    fs.writeFileSync(not_a_key, 'password=secret\n', { mode: 0o600 });
+    var masked = (await run_native(['mask', '--key-file', key].concat(as_of), lines)).stdout.toString();
+    var mask_runs = [
+      { args: ['mask', '--key-file', key], stdin: lines },
+      { args: ['mask', '--key-file', key, '--tweak', 'orders.customer_id', '--keep', 'prefecture,decade'].concat(numbers) },
+      { args: ['mask', '--key-file', key, '--keep', 'region,date,sex', '--allow-small-domain', '--summary', '--format',
+               'jsonl'], stdin: lines },
+      { args: ['unmask', '--key-file', key], stdin: masked },
+      { args: ['mask', '--key-file', key, '--column', 'id'], stdin: csv },
+      { args: ['unmask', '--key-file', key, '--column', '2', '--summary'], stdin: csv },
+      { args: ['check', '--column', 'id', '--format', 'csv'], stdin: csv },
+      // Refusals: a small class, a column the header lacks, a key file that holds no key, none at all.
+      { args: ['mask', '--key-file', key, '--keep', 'region,date,sex'].concat(numbers) },
+      { args: ['mask', '--key-file', key, '--column', 'ID'], stdin: csv },
+      { args: ['mask', '--key-file', not_a_key, numbers[0]] },
+      { args: ['mask', numbers[0]] }
+    ];
+    for (var r of mask_runs) {
+      var args = r.args.concat(as_of);
+      var expected = await run_native(args, r.stdin);
+      var got = await run_exe(args, r.stdin);
+      var name = args.join(' ');
+      assert.equal(got.code, expected.code, name + ': exit status; stderr: ' + got.stderr);
+      assert.ok(got.stdout.equals(expected.stdout), name + ': standard output\n' +
+        JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
+      assert.equal(got.stderr.toString(), expected.stderr.toString(), name + ': standard error');
+    }
+    assert.notEqual(masked, lines, 'the native run masks');
+  });
+
+  test('mask --new-key writes a key of 64 hexadecimal digits, and never replaces a file', async function () {
+    var file = path.join(home.root, 'new-key');
+    var made = await run_exe(['mask', '--new-key', file]);
+    assert.equal(made.code, 0, made.stderr.toString());
+    // Limited to the user's account, or a line saying it could not be.
+    assert.match(made.stderr.toString(), /^(|velunor-cli: warning: --new-key: .* could not be limited to your account.*\n)$/);
+    var text = fs.readFileSync(file, 'utf8');
+    assert.match(text, /^[0-9a-f]{64}\n$/);
+    var again = await run_exe(['mask', '--new-key', file]);
+    assert.equal(again.code, 2);
+    assert.match(again.stderr.toString(), /exists: a key file is never replaced/);
+    assert.equal(fs.readFileSync(file, 'utf8'), text);
+    // The key masks as the same key does here.
+    var args = ['mask', '--key-file', file].concat(numbers, as_of);
+    var expected = await run_native(args);
+    var got = await run_exe(args);
+    assert.equal(got.code, 0);
+    assert.ok(got.stdout.equals(expected.stdout));
+    // A key file that others may read (Wine gives a file of mode 0644 an access list that lets everyone read it):
+    // one warning line, and the run goes on.
+    var shared = path.join(home.root, 'shared-key');
+    fs.writeFileSync(shared, text, { mode: 0o644 });
+    fs.chmodSync(shared, 0o644);
+    var warned = await run_exe(['mask', '--key-file', shared].concat(numbers, as_of));
+    assert.equal(warned.code, 0);
+    assert.ok(warned.stdout.equals(expected.stdout));
+    assert.equal(warned.stderr.toString(), "velunor-cli: warning: --key-file '" + shared + "': the key file may be " +
+                 'read by others (its access list lets other accounts read it): keep it like a password\n');
+    // And so does the file VELUNOR_KEY_FILE names.
+    var env = Object.assign({}, session.env, { VELUNOR_KEY_FILE: file });
+    var named = await run_program(wine64, [exe, 'mask'].concat(numbers, as_of), { env: env, cwd: home.empty });
+    assert.equal(named.code, 0, named.stderr.toString());
+    assert.ok(named.stdout.equals(expected.stdout));
+  });
+
   test('to a file, the same bytes as through a pipe', async function () {
     var args = ['make', '--count', '200', '--seed', '9', '--region', '广东省', '--format', 'csv'].concat(as_of);
     var expected = await run_native(args);
