@@ -1,5 +1,6 @@
 // check: each number of the arguments, of the --input files or of standard input checked and written as a row, or
 // only counted.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "check_pieces.hpp"
+#include "csv_input.hpp"
 #include "input.hpp"
 #include "layout.hpp"
 #include "ordered_output.hpp"
@@ -30,24 +32,31 @@ public:
     // Without `header`, a checker of one block of the input whose rows follow the main checker's; `pieces`,
     // when given, the places made beforehand for this format and date.
     checker(const check_args& args, writer& out, bool header = true, const row_pieces* pieces = nullptr)
-        : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact},
-          regions_(registry::instance()),
+        : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact, args.common.lang},
+          words_(args.common.lang), regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
-                args.summary ? std::vector<std::string_view>{} : fields(), header),
+                args.summary ? std::vector<std::string_view>{} : fields(args.lines), header),
           pieces_(pieces)
     {}
 
-    static std::vector<std::string_view> fields()
+    // The library's fields, and with `lines` the input's line last, so that CSV read by position keeps its columns.
+    static std::vector<std::string_view> fields(bool lines)
     {
-        return field_names(std::span(check_fields).first(check_table_fields));
+        std::vector<std::string_view> names = field_names(std::span(check_fields).first(check_table_fields));
+        if (lines)
+            names.push_back("line");
+        return names;
     }
 
-    void one(std::string_view input)
+    // A number of an input, on its `line` there.
+    void one(std::string_view input, std::uint64_t line)
     {
         const check_result r = check_number(input, options_, regions_);
         counts_.add(r);
-        if (!args_.summary)
-            write(input, r);
+        if (args_.summary)
+            return;
+        line_ = line;
+        write(input, r);
     }
 
     // A number of the arguments: one that is not valid but names a file says, in text, how to check the file.
@@ -58,12 +67,13 @@ public:
         if (args_.summary)
             return;
         file_named_ = !r.valid() && args_.common.output == format::text && platform::names_file(input.c_str());
+        line_ = 0;
         write(input, r);
         file_named_ = false;
     }
 
     // A line too long to be a number: its prefix, marked as cut, and its length.
-    void one_long(const long_line& line)
+    void one_long(const long_line& line, std::uint64_t number)
     {
         check_result r;
         r.reasons = reason_length;
@@ -72,6 +82,7 @@ public:
             return;
         long_input_.assign(line.prefix).append("\u2026");
         long_characters_ = line.characters;
+        line_ = number;
         write(long_input_, r);
         long_characters_ = 0;
     }
@@ -115,59 +126,67 @@ private:
             out_.put(input); // digits and X, and with --compact the spaces and dashes compact drops
         else
             put_visible(out_, input);
-        const std::string_view kind_name = kind_code(r.number_kind);
+        const std::string_view kind_name = words_.kind_name(r.number_kind);
         if (!r.valid()) {
-            out_.put(": invalid");
-            if (!kind_name.empty()) {
-                out_.put(' ');
-                out_.put(kind_name);
-            }
-            out_.put(": ");
-            bool first = true;
-            for (reason reason : all_reasons) {
-                if (!(r.reasons & reason))
-                    continue;
-                if (!first)
-                    out_.put("; ");
-                first = false;
-                if (reason == reason_length && long_characters_ != 0)
-                    out_.put("wrong length: " + std::to_string(long_characters_) + " characters, not 18 or 15");
-                else
-                    out_.put(reason_message(reason, input, r, options_));
-            }
-            if (file_named_) {
-                out_.put("; a file of that name exists: use --input ");
-                put_visible(out_, input);
-                out_.put(" to check its lines");
-            }
+            const auto put_reasons = [&] {
+                bool first = true;
+                for (reason reason : all_reasons) {
+                    if (!(r.reasons & reason))
+                        continue;
+                    if (!first)
+                        out_.put(words_.reasons_between);
+                    first = false;
+                    if (reason == reason_length && long_characters_ != 0)
+                        out_.put(length_message(options_.lang, long_characters_));
+                    else
+                        out_.put(reason_message(reason, input, r, options_));
+                }
+            };
+            if (kind_name.empty())
+                words_.invalid.put(out_, [&](int) { put_reasons(); });
+            else
+                words_.invalid_kind.put(out_, [&](int slot) { slot == 0 ? out_.put(kind_name) : put_reasons(); });
+            if (file_named_)
+                words_.file_named.put(out_, [&](int) { put_visible(out_, input); });
+            put_line_text();
             out_.put('\n');
             return;
         }
         char buffer[16];
-        out_.put(": valid ");
-        out_.put(kind_name);
-        if (r.notes & note_fifteen_digit) {
-            out_.put(" as ");
-            out_.put(std::string_view(r.number.data(), 18));
-        }
-        out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
-        if (!piece.empty())
-            out_.put(piece);
-        else
-            put_place_text(out_, r, d);
-        out_.put("; born ");
-        format_iso_date(r.birth, buffer);
-        out_.put(std::string_view(buffer, 10));
-        out_.put(", age ");
-        out_.put(std::to_string(age_on(r.birth, options_.as_of)));
-        out_.put("; ");
-        out_.put(sex_name(r.male()));
-        out_.put("; sequence ");
-        put_digits(buffer, static_cast<std::uint32_t>(r.sequence), 3);
-        out_.put(std::string_view(buffer, 3));
+        words_.valid.put(out_, [&](int) { out_.put(kind_name); });
+        if (r.notes & note_fifteen_digit)
+            words_.as.put(out_, [&](int) { out_.put(std::string_view(r.number.data(), 18)); });
+        (r.number_kind == kind::foreign_2023 ? words_.accepted : words_.place).put(out_, [&](int) {
+            if (!piece.empty())
+                out_.put(piece);
+            else
+                put_place_text(out_, r, d, options_.lang);
+        });
+        words_.born.put(out_, [&](int slot) {
+            if (slot == 0) {
+                format_iso_date(r.birth, buffer);
+                out_.put(std::string_view(buffer, 10));
+            } else {
+                out_.put(std::to_string(age_on(r.birth, options_.as_of)));
+            }
+        });
+        words_.sex.put(out_, [&](int) { out_.put(words_.sex_name(r.male())); });
+        words_.sequence.put(out_, [&](int) {
+            put_digits(buffer, static_cast<std::uint32_t>(r.sequence), 3);
+            out_.put(std::string_view(buffer, 3));
+        });
         if (r.notes & note_lowercase_x)
-            out_.put("; lowercase x read as X");
+            out_.put(words_.lowercase_x);
+        put_line_text();
         out_.put('\n');
+    }
+
+    // A text row's input line, last.
+    void put_line_text()
+    {
+        if (!args_.lines || line_ == 0)
+            return;
+        words_.line.put(out_, [&](int) { out_.put(std::to_string(line_)); });
     }
 
     // A row's cells, and in place of some a part that many rows share, where one was made for it.
@@ -197,6 +216,9 @@ private:
                 out.put(c);
             },
             [&](const shared_part& p) { out.piece(p.bytes, p.fields.size()); });
+        if (args_.lines)
+            out.put(line_ != 0 ? cell{cell_type::integer, true, {}, static_cast<std::int64_t>(line_)}
+                               : cell{cell_type::integer, false, {}, 0});
         out.end();
     }
 
@@ -208,9 +230,14 @@ private:
             names.push_back(reason_code(all_reasons[i]));
             counts.push_back(counts_.by_reason[i]);
         }
-        if (args_.common.output == format::text) {
+        if (args_.common.output == format::text) { // the names in the language; a table's are its codes
+            const language l = options_.lang;
+            std::vector<std::string_view> said{translate(l, "summary", "total"), translate(l, "summary", "valid"),
+                                               translate(l, "summary", "invalid")};
+            for (reason each : all_reasons)
+                said.push_back(reason_name(each, l));
             for (std::size_t i = 0; i < names.size(); ++i) {
-                out_.put(names[i]);
+                out_.put(said[i]);
                 out_.put(' ');
                 out_.put(std::to_string(counts[i]));
                 out_.put('\n');
@@ -228,18 +255,21 @@ private:
     const check_args& args_;
     writer& out_;
     check_options options_;
+    text_words words_;
     const registry& regions_;
     row_writer rows_;
     idnumber::tally counts_;
     std::string long_input_;
     std::uint64_t long_characters_ = 0; // while a long line is written
+    std::uint64_t line_ = 0;            // the input's line of the row being written; 0 for an argument
     bool file_named_ = false;           // while an argument that names a file is written
     const row_pieces* pieces_;
 };
 
 struct check_slot {
     line_block block;
-    writer text; // the block's rows
+    std::uint64_t first_line = 1; // the input's line of the block's first
+    writer text;                  // the block's rows
     std::unique_ptr<checker> check;
 };
 
@@ -258,28 +288,40 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
     const unsigned threads = worker_threads();
     std::optional<row_pieces> pieces;
     if (!args.summary)
-        pieces.emplace(args.common.output, checker::fields(),
-                       check_options{args.common.as_of, args.regions, args.compact}, registry::instance());
+        pieces.emplace(args.common.output, checker::fields(args.lines),
+                       check_options{args.common.as_of, args.regions, args.compact, args.common.lang},
+                       registry::instance());
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
         s.check = std::make_unique<checker>(args, s.text, false, pieces ? &*pieces : nullptr);
     const bool json = !args.summary && args.common.output == format::json;
+    std::uint64_t next_line = 1;
     run_ordered(
-        slots, threads, [&](check_slot& s) { return reader.next(s.block); },
+        slots, threads,
+        [&](check_slot& s) {
+            if (!reader.next(s.block))
+                return false;
+            s.first_line = next_line;
+            const std::string_view lines = s.block.lines;
+            next_line += s.block.long_one ? 1
+                                          : static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) +
+                                                (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+            return true;
+        },
         [&](check_slot& s) {
             s.text.clear();
             s.check->clear_counts();
             if (args.summary)
                 s.check->tally(s.block.lines);
             else
-                for_each_line(s.block.lines, [&](std::string_view line) {
+                for_each_numbered_line(s.block.lines, s.first_line, [&](std::string_view line, std::uint64_t n) {
                     if (line.size() > longest_kept_line)
-                        s.check->one_long(long_line_of(line));
+                        s.check->one_long(long_line_of(line), n);
                     else
-                        s.check->one(line);
+                        s.check->one(line, n);
                 });
             if (s.block.long_one)
-                s.check->one_long(*s.block.long_one);
+                s.check->one_long(*s.block.long_one, s.first_line);
         },
         [&](check_slot& s) {
             std::string_view text = s.text.text();
@@ -298,20 +340,66 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
                 reader.cancel();
             return go;
         });
-    if (reader.error() != 0)
-        diagnose("cannot read " + input.name + ": " + std::strerror(reader.error()) +
-                 (args.summary ? " (no counts: they would be partial)" : ""));
-    else if (reader.changed())
-        diagnose(input.name + " changed while it was read: the file became shorter" +
-                 (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
+    const language l = args.common.lang;
+    if (reader.error() != 0) {
+        const std::string error = std::strerror(reader.error());
+        diagnose(args.summary ? say(l, "cannot read {input}: {error} (no counts: they would be partial)",
+                                    {{"input", input.name}, {"error", error}})
+                              : say(l, "cannot read {input}: {error}", {{"input", input.name}, {"error", error}}));
+    } else if (reader.changed()) {
+        diagnose(args.summary ? say(l,
+                                    "{input} changed while it was read: the file became shorter (no counts: they "
+                                    "would be partial)",
+                                    {{"input", input.name}})
+                              : say(l,
+                                    "{input} changed while it was read: the file became shorter; the rows are those "
+                                    "of what was read",
+                                    {{"input", input.name}}));
+    }
     return reader.error() == 0 && !reader.changed();
+}
+
+// The column's field of each record of a CSV input checked in turn, on the record's line; false when the input
+// could not be read to its end or its header row has no such column.
+bool check_csv(const check_args& args, checker& main, writer& out, progress& shown, const input_source& input)
+{
+    struct column_sink : csv_sink {
+        checker& check;
+        writer& out;
+        progress& shown;
+        column_sink(checker& c, writer& w, progress& p) : check(c), out(w), shown(p) {}
+        void pass(std::string_view) override {}
+        void field(const csv_field& f) override
+        {
+            if (f.value.empty()) // an empty field, as a blank line, is no number
+                return;
+            if (f.value.size() > longest_kept_line)
+                check.one_long(long_line_of(f.value), f.line);
+            else
+                check.one(f.value, f.line);
+            shown.at(check.total());
+        }
+        void no_field(std::uint64_t) override {}
+        void idle() override { out.flush(); }
+        bool go_on() const override { return out.ok() && platform::stop_signal() == 0; }
+    } sink(main, out, shown);
+    csv_reader reader(input.fd, *args.column, false);
+    if (reader.run(sink))
+        return true;
+    if (!reader.message().empty())
+        diagnose(input.name + ": " + reader.message());
+    else if (reader.read_error() != 0)
+        diagnose("cannot read " + input.name + ": " + std::strerror(reader.read_error()) +
+                 (args.summary ? " (no counts: they would be partial)" : ""));
+    return reader.message().empty() && reader.read_error() == 0;
 }
 
 } // namespace
 
 int run_check(const check_args& args)
 {
-    const input_source standard_input{0, "the standard input"};
+    const language l = args.common.lang;
+    const input_source standard_input{0, say(l, "the standard input")};
     // Every file opened before any number is checked, so that a name that opens nothing writes no row.
     std::vector<input_source> files;
     const auto close_files = [&] {
@@ -327,7 +415,8 @@ int run_check(const check_args& args)
         int error = 0;
         const int fd = platform::open_input(name.c_str(), error);
         if (fd < 0) {
-            diagnose("--input: cannot open '" + name + "': " + std::strerror(error));
+            diagnose(say(l, "--input: cannot open {name}: {error}",
+                         {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
             close_files();
             return exit_usage;
         }
@@ -336,15 +425,18 @@ int run_check(const check_args& args)
 
     writer out(1, args.common.bom);
     checker c(args, out);
-    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "checked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), translate(l, "progress", "checked"), 0);
     bool read_ok = true;
     const auto go_on = [&] { return out.ok() && read_ok && platform::stop_signal() == 0; };
     // The arguments' numbers, then each file's lines; standard input when there are neither.
+    const auto read = [&](const input_source& input) {
+        return args.column ? check_csv(args, c, out, shown, input) : check_input(args, c, out, shown, input);
+    };
     if (args.numbers.empty() && files.empty())
-        read_ok = check_input(args, c, out, shown, standard_input);
+        read_ok = read(standard_input);
     for (const std::string& number : args.numbers) {
         if (number == "-")
-            read_ok = check_input(args, c, out, shown, standard_input);
+            read_ok = read(standard_input);
         else
             c.argument(number);
         if (!go_on())
@@ -353,7 +445,7 @@ int run_check(const check_args& args)
     for (const input_source& file : files) {
         if (!go_on())
             break;
-        read_ok = check_input(args, c, out, shown, file);
+        read_ok = read(file);
     }
     close_files();
     shown.finish();

@@ -85,6 +85,7 @@ void line_reader::take_byte_order_mark(char* data, std::size_t& got)
         std::memmove(data, data + 3, got - 3);
         got -= 3;
         at_start_ = false;
+        byte_order_mark_ = true;
     } else if (same < got) {
         at_start_ = false;
     } // else all so far is the mark's beginning: the next read decides

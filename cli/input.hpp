@@ -79,6 +79,8 @@ public:
     bool changed() const { return in_.changed(); }
     // From another thread: a read that waits for input gives up soon after.
     void cancel() { in_.cancel(); }
+    // Whether the input began with a byte-order mark, which no block holds (known once a block was read).
+    bool byte_order_mark() const { return byte_order_mark_; }
 
 private:
     bool fill(line_block& b);
@@ -92,7 +94,7 @@ private:
     std::optional<long_line> long_; // a long line being skipped to its end
     std::size_t longest_, block_;
     bool long_cr_ = false; // the long line's last byte so far is a carriage return
-    bool at_start_ = true;
+    bool at_start_ = true, byte_order_mark_ = false;
 };
 
 // One block of an input for the finder of numbers: its bytes [first, size) of bytes, and before them, when
@@ -142,6 +144,24 @@ void for_each_line(std::string_view lines, F&& f)
             f(line);
         lines.remove_prefix(std::min(newline + 1, lines.size()));
     }
+}
+
+// Calls `f(line, number)` with each line of `lines` as for_each_line does, and its line's number: `first` for the
+// first line of `lines`, blank lines counted too. The number after the last line.
+template <class F>
+std::uint64_t for_each_numbered_line(std::string_view lines, std::uint64_t first, F&& f)
+{
+    while (!lines.empty()) {
+        const std::size_t newline = std::min(lines.find('\n'), lines.size());
+        std::string_view line = lines.substr(0, newline);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!line.empty())
+            f(line, first);
+        ++first;
+        lines.remove_prefix(std::min(newline + 1, lines.size()));
+    }
+    return first;
 }
 
 } // namespace velunor::cli

@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "platform.hpp"
 #include "status.hpp"
 
@@ -28,8 +24,8 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     if (path.empty()) {
         const char* from_environment = std::getenv("VELUNOR_KEY_FILE");
         if (from_environment == nullptr || *from_environment == '\0') {
-            diagnose(needer +
-                     " needs a key: --key-file FILE, or the environment variable VELUNOR_KEY_FILE naming the file");
+            diagnose(needer + " needs a key: --key-file FILE, or the environment variable VELUNOR_KEY_FILE naming the "
+                              "file (velunor-cli mask --new-key FILE makes one)");
             return false;
         }
         path = from_environment;
@@ -42,15 +38,15 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
         diagnose(file + ": cannot open the key file: " + std::strerror(error));
         return false;
     }
-#ifndef _WIN32
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
+    // Its group or others by its mode, or on Windows another account by its access list.
+    unsigned mode = 0;
+    if (platform::readable_by_others(fd, mode)) {
         char octal[8];
-        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        diagnose("warning: " + file + ": the key file may be read by others (mode " + octal +
-                 "): keep it like a password (chmod 600)");
+        std::snprintf(octal, sizeof octal, "%04o", mode);
+        diagnose("warning: " + file + ": the key file may be read by others " +
+                 (mode != 0 ? "(mode " + std::string(octal) + "): keep it like a password (chmod 600)"
+                            : "(its access list lets other accounts read it): keep it like a password"));
     }
-#endif
     // A key file is short: more than a key's room is read only to be refused.
     wiped<std::array<char, 256>> content{};
     std::size_t size = 0;

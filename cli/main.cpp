@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,35 @@ struct common_options {
     CLI::Option* as_of_option = nullptr;
     std::string output = "text";
     bool bom = false;
+    std::string lang;
+    CLI::Option* lang_option = nullptr;
 };
+
+// The language the program speaks from its start: the last --lang's when it names one, looked for before the
+// parse so that the parse's own failures are said in it too, else the environment's as gettext reads it (read
+// here, so that no locale need be installed and Windows gives the same bytes: never the system's UI language).
+idnumber::language early_language(int argc, char** argv)
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value ? value : "");
+    };
+    idnumber::language chosen =
+        idnumber::language_of({variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")});
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        std::string_view value;
+        if (argument == "--lang" && i + 1 < argc)
+            value = argv[i + 1];
+        else if (argument.starts_with("--lang="))
+            value = argument.substr(7);
+        else
+            continue;
+        if (const std::optional<idnumber::language> named = idnumber::parse_language(value))
+            chosen = *named;
+    }
+    return chosen;
+}
 
 const std::map<std::string, cli::format> formats{
     {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
@@ -60,10 +90,32 @@ template <class T>
 bool read_word(const idnumber::result<T>& word, std::string_view option, T& value)
 {
     if (!word) {
-        cli::diagnose(std::string(option) + ": " + word.error());
+        cli::diagnose(std::string(option) + ": " + word.error(cli::message_language()));
         return false;
     }
     value = word.value();
+    return true;
+}
+
+// A --column word into `column`; false, said, when it is none or numbers were given as arguments (a CSV input
+// is standard input or a file).
+bool read_column(const std::string& word, const std::vector<std::string>& numbers,
+                 std::optional<cli::csv_column>& column)
+{
+    cli::csv_column c;
+    if (!cli::parse_csv_column(word, c)) {
+        cli::diagnose("--column: " + idnumber::quoted(word) +
+                      " is no column: a name of the header row, or a number from 1");
+        return false;
+    }
+    for (const std::string& number : numbers)
+        if (number != "-") {
+            cli::diagnose("--column: the input is CSV, read from standard input or --input FILE, not numbers given as "
+                          "arguments (" +
+                          idnumber::quoted(number) + ")");
+            return false;
+        }
+    column = std::move(c);
     return true;
 }
 
@@ -77,6 +129,11 @@ void add_common_options(CLI::App* command, common_options& options)
         ->check(CLI::IsMember(format_names()))
         ->type_name("FORMAT");
     command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
+    options.lang_option = command
+                              ->add_option("--lang", options.lang,
+                                           "Language of messages and text rows: en or zh-CN (zh_CN, zh); default: "
+                                           "from LANGUAGE, LC_ALL, LC_MESSAGES, LANG, else en")
+                              ->type_name("LANG");
 }
 
 // --as-of alone, for a subcommand whose output is no rows (redact writes its input back).
@@ -115,9 +172,16 @@ bool read_keep_ends(const std::string& text, cli::redact_args& redact)
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const common_options& options, cli::common_args& common)
 {
+    // --lang's word was read before the parse (early_language); here only one it does not name fails.
+    const idnumber::language l = cli::message_language();
+    idnumber::language named = l;
+    if (options.lang_option && options.lang_option->count() > 0 &&
+        !read_word(idnumber::read_language(options.lang), "--lang", named))
+        return false;
+    common.lang = l;
     common.output = formats.at(options.output);
     if (options.bom && common.output != cli::format::csv) {
-        std::fprintf(stderr, "velunor-cli: --bom: only CSV output begins with a byte-order mark (--format csv)\n");
+        cli::diagnose(idnumber::say(l, "--bom: only CSV output begins with a byte-order mark (--format csv)"));
         return false;
     }
     common.bom = options.bom;
@@ -127,7 +191,8 @@ bool resolve_common(const common_options& options, cli::common_args& common)
     }
     const auto date = idnumber::parse_iso_date(options.as_of);
     if (!date) {
-        cli::diagnose("--as-of: not a calendar date (YYYY-MM-DD): " + idnumber::quoted(options.as_of));
+        cli::diagnose(idnumber::say(l, "--as-of: not a calendar date (YYYY-MM-DD): {text}",
+                                    {{"text", idnumber::quoted(options.as_of)}}));
         return false;
     }
     common.as_of = *date;
@@ -144,25 +209,48 @@ std::vector<std::string> subcommand_names(const CLI::App& app)
 }
 
 // A first argument that is neither a subcommand nor an option of the program, named, with where to look.
+// The index of the first argument after a leading --lang and its word: the subcommand's, when one is given.
+int first_word(int argc, char** argv)
+{
+    int i = 1;
+    while (i < argc) {
+        const std::string_view argument = argv[i];
+        if (argument == "--lang" && i + 1 < argc)
+            i += 2;
+        else if (argument.starts_with("--lang="))
+            ++i;
+        else
+            break;
+    }
+    return i;
+}
+
 bool unknown_first(const std::vector<std::string>& subcommands, int argc, char** argv)
 {
-    if (argc < 2)
+    const int at = first_word(argc, argv);
+    if (at >= argc)
         return false;
-    const std::string_view first = argv[1];
+    const std::string_view first = argv[at];
     if (std::find(subcommands.begin(), subcommands.end(), first) != subcommands.end())
         return false;
     for (std::string_view known : {"-h", "--help", "--version"})
         if (first == known)
             return false;
+    const idnumber::language l = cli::message_language();
+    const std::string word = "'" + std::string(first) + "'";
     if (first.starts_with('-')) {
-        cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
+        cli::diagnose(idnumber::say(l, "unknown option {option} (see velunor-cli --help)", {{"option", word}}));
         return true;
     }
-    std::string names; // "check, make and regions"
+    std::string names; // "check, make, regions, mask and unmask"
     for (std::size_t i = 0; i < subcommands.size(); ++i)
-        names.append(i == 0 ? "" : i + 1 == subcommands.size() ? " and " : ", ").append(subcommands[i]);
-    cli::diagnose("unknown subcommand '" + std::string(first) + "': the subcommands are " + names +
-                  " (see velunor-cli --help)");
+        names
+            .append(i == 0                        ? ""
+                    : i + 1 == subcommands.size() ? idnumber::translate(l, "list", " and ")
+                                                  : idnumber::translate(l, "list", ", "))
+            .append(subcommands[i]);
+    cli::diagnose(idnumber::say(l, "unknown subcommand {word}: the subcommands are {names} (see velunor-cli --help)",
+                                {{"word", word}, {"names", names}}));
     return true;
 }
 
@@ -171,7 +259,8 @@ int written_help(int status)
 {
     std::cout.flush();
     if (!std::cout) {
-        cli::diagnose(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+        cli::diagnose(idnumber::say(cli::message_language(), "cannot write the output: {error}",
+                                    {{"error", std::strerror(errno != 0 ? errno : EIO)}}));
         return cli::exit_usage;
     }
     return status;
@@ -184,10 +273,16 @@ int written_help(int status)
 int velunor_cli_main(int argc, char** argv)
 {
     cli::platform::prepare_streams();
+    cli::use_language(early_language(argc, argv));
     CLI::App app{"Checks, decodes and makes test identity numbers in the 18-character layout of GB 11643-1999",
                  "velunor-cli"};
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
+    // --lang before the subcommand too ("velunor-cli --lang zh-CN check ..."), read as the subcommands' is.
+    std::string lang;
+    CLI::Option* lang_option =
+        app.add_option("--lang", lang, "Language of messages and text rows (see a subcommand's --lang)")
+            ->type_name("LANG");
 
     common_options check_globals, make_globals, regions_globals, scan_globals, redact_globals;
     cli::check_args check;
@@ -220,6 +315,13 @@ int velunor_cli_main(int argc, char** argv)
                              idnumber::region_rule_name(idnumber::region_rule::off)}))
         ->type_name("RULE");
     check_command->add_flag("--summary", check.summary, "Only the counts: valid, and invalid by reason");
+    std::string check_column;
+    auto* check_column_option =
+        check_command
+            ->add_option("--column", check_column,
+                         "The input is CSV with a header row: check this column's field of each record (its name in "
+                         "the header, or its number from 1); the rows end with the record's line")
+            ->type_name("NAME|N");
     check_command->add_flag("--compact", check.compact,
                             "Check each number without its spaces and dashes, full-width digits and X read as ASCII "
                             "(110105 1949-1231 002X); the row's input stays as given");
@@ -344,13 +446,89 @@ int velunor_cli_main(int argc, char** argv)
                      "The labels' file, JSON lines (default the output's name and .labels.jsonl)")
         ->type_name("FILE");
 
+    // mask and unmask: the same options (but --new-key, mask's own), the same run.
+    common_options mask_globals[2];
+    cli::mask_args masks[2];
+    std::string mask_columns[2], keeps[2];
+    CLI::App* mask_commands[2] = {
+        app.add_subcommand("mask", "Mask numbers (arguments, files, standard input one a line, or a CSV column) as "
+                                   "keyed pseudonyms that stay valid, keeping the parts --keep names"),
+        app.add_subcommand("unmask", "Give back the numbers that mask made pseudonyms of, with the same key, "
+                                     "--tweak, --keep and --edition")};
+    CLI::Option* mask_column_options[2];
+    CLI::Option* keep_options[2];
+    for (int i = 0; i < 2; ++i) {
+        CLI::App* command = mask_commands[i];
+        cli::mask_args& a = masks[i];
+        a.unmask = i == 1;
+        const std::string verb = i == 0 ? "mask" : "unmask";
+        add_common_options(command, mask_globals[i]);
+        command
+            ->add_option("numbers", a.numbers,
+                         "Numbers to " + verb +
+                             ", each written on a line of its own; - reads standard input, as "
+                             "do no numbers and no --input")
+            ->type_name("NUMBER");
+        command
+            ->add_option("--input", a.inputs,
+                         "A file of numbers, one a line (- for standard input), every line written in order with its "
+                         "line end as it came; repeatable, after the arguments' numbers")
+            ->type_name("FILE")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->allow_extra_args(false);
+        mask_column_options[i] =
+            command
+                ->add_option("--column", mask_columns[i],
+                             "The input is CSV with a header row: only this column's field of each record changes "
+                             "(its name in the header, or its number from 1); every other byte is written as it came")
+                ->type_name("NAME|N");
+        command
+            ->add_option("--key-file", a.key_file,
+                         "The key: a file of 64 hexadecimal digits (default: the file VELUNOR_KEY_FILE names); a key "
+                         "is never given on the command line")
+            ->type_name("FILE");
+        if (i == 0)
+            command
+                ->add_option("--new-key", a.new_key,
+                             "Write a new key from the system's random source to FILE, readable by you alone, and "
+                             "mask nothing; an existing file is never replaced")
+                ->type_name("FILE");
+        command
+            ->add_option("--tweak", a.tweak,
+                         "A context (a table's or a column's name): the same number gets another pseudonym in "
+                         "another context; without one, the same everywhere, so that joins hold")
+            ->type_name("TEXT");
+        keep_options[i] = command
+                              ->add_option("--keep", keeps[i],
+                                           "What the pseudonym keeps: at most one of region, prefecture, province; "
+                                           "at most one of date, month, year, decade; and sex; or none (default: "
+                                           "each kind's, below)")
+                              ->type_name("LIST");
+        command
+            ->add_option("--edition", a.edition,
+                         "The edition of the division history the classes are built from (default: the newest, " +
+                             std::string(idnumber::mask_editions().back()) + ")")
+            ->type_name("NAME");
+        command->add_flag("--allow-small-domain", a.allow_small_domain,
+                          "Allow a --keep whose classes may hold fewer than 1,000,000 numbers, which protect little");
+        command->add_flag("--summary", a.summary,
+                          "Only the counts: lines " + std::string(i == 0 ? "masked" : "unmasked") +
+                              ", near misses, and lines passed as they came (no digit)");
+        command->footer([] { return cli::mask_help(); });
+    }
+
     // A usage error is one line, as every start-up failure of the program.
     const std::vector<std::string> subcommands = subcommand_names(app);
     std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
-    if (argc >= 2 && std::find(subcommands.begin(), subcommands.end(), argv[1]) != subcommands.end())
-        used.append(" ").append(argv[1]);
+    if (const int at = first_word(argc, argv);
+        at < argc && std::find(subcommands.begin(), subcommands.end(), argv[at]) != subcommands.end())
+        used.append(" ").append(argv[at]);
     app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
-        return "velunor-cli: " + cli::visible(e.what()) + " (see " + used + " --help)\n";
+        return "velunor-cli: " +
+               idnumber::say(cli::message_language(), "{error} (see {command} --help)",
+                             {{"error", cli::visible(e.what())}, {"command", used}}) +
+               "\n";
     });
     if (unknown_first(subcommands, argc, argv))
         return cli::exit_usage;
@@ -362,11 +540,42 @@ int velunor_cli_main(int argc, char** argv)
         return status == 0 ? written_help(0) : cli::exit_usage;
     }
 
+    idnumber::language named = cli::message_language();
+    if (lang_option->count() > 0 && !read_word(idnumber::read_language(lang), "--lang", named))
+        return cli::exit_usage;
+
     if (check_command->parsed()) {
         if (!read_word(idnumber::parse_region_rule(region_rule), "--regions", check.regions) ||
-            !resolve_common(check_globals, check.common))
+            !resolve_common(check_globals, check.common) ||
+            (check_column_option->count() > 0 && !read_column(check_column, check.numbers, check.column)))
             return cli::exit_usage;
+        check.lines = !check.inputs.empty() || check.column.has_value();
         return cli::run_check(check);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!mask_commands[i]->parsed())
+            continue;
+        cli::mask_args& a = masks[i];
+        if (!resolve_common(mask_globals[i], a.common) ||
+            (mask_column_options[i]->count() > 0 && !read_column(mask_columns[i], a.numbers, a.column)))
+            return cli::exit_usage;
+        if (!a.summary && a.common.output != cli::format::text) {
+            cli::diagnose("--format: " + mask_commands[i]->get_name() +
+                          " writes its input's lines as they came; only --summary's counts take a format");
+            return cli::exit_usage;
+        }
+        if (!a.new_key.empty() && (!a.numbers.empty() || !a.inputs.empty() || a.column || !a.key_file.empty() ||
+                                   a.summary || !a.tweak.empty() || keep_options[i]->count() > 0)) {
+            cli::diagnose("--new-key: writes a new key and masks nothing: give it alone");
+            return cli::exit_usage;
+        }
+        if (keep_options[i]->count() > 0) {
+            idnumber::mask_keep keep;
+            if (!read_word(idnumber::parse_keep(keeps[i]), "--keep", keep))
+                return cli::exit_usage;
+            a.keep = keep;
+        }
+        return cli::run_mask(a);
     }
     if (make_command->parsed()) {
         idnumber::sex only = idnumber::sex::male;
@@ -421,7 +630,10 @@ int velunor_cli_main(int argc, char** argv)
         return cli::run_corpus(corpus);
     }
     if (regions_codes->count() > 0 && codes != list_2009) {
-        cli::diagnose("--codes: " + idnumber::quoted(codes) + " not in {" + std::string(list_2009) + "}");
+        std::string choices(1, '{'); // appended: GCC 12 warns falsely on "{" + std::string
+        choices.append(list_2009).append("}");
+        cli::diagnose("--codes: " + idnumber::say(cli::message_language(), "{word} not in {choices}",
+                                                  {{"word", idnumber::quoted(codes)}, {"choices", choices}}));
         return cli::exit_usage;
     }
     if (!resolve_common(regions_globals, regions.common))

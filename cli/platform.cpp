@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,56 @@ bool names_file(const char* path)
 {
     struct stat status {};
     return stat(path, &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool random_bytes(unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = getrandom(data, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_private_file(const char* path, const char* data, std::size_t size, int& error_number, bool& limited)
+{
+    limited = true;
+    error_number = 0;
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error_number = errno;
+        return false;
+    }
+    // The umask only takes bits away from 0600; set it all the same, before anything is written.
+    bool ok = fchmod(fd, 0600) == 0 && write_all(fd, data, size, error_number) == io_status::ok && fsync(fd) == 0;
+    if (!ok && error_number == 0)
+        error_number = errno;
+    if (close(fd) != 0 && ok) {
+        error_number = errno;
+        ok = false;
+    }
+    if (!ok)
+        unlink(path); // no half-written secret left behind
+    return ok;
+}
+
+bool readable_by_others(int fd, unsigned& mode)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        mode = 0;
+        return false;
+    }
+    mode = static_cast<unsigned>(status.st_mode & 07777);
+    return (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 unsigned usable_processors()

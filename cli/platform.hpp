@@ -45,6 +45,19 @@ bool close_output(int fd, int& error_number);
 // Whether a path names something that is there and is no folder.
 bool names_file(const char* path);
 
+// `size` bytes from the system's random source (getrandom, BCryptGenRandom); false when it gives none.
+bool random_bytes(unsigned char* data, std::size_t size);
+
+// A new file that holds a secret: made only where nothing has the name (never replacing a file), readable and
+// writable by its owner alone (mode 0600; on Windows made with an access list of the user's account only, nothing
+// inherited), holding `data`, flushed to the disk. `limited` is false when a file was written that could
+// not be limited to its owner (Windows); `error_number` tells a failure (EEXIST: the name is taken).
+bool write_private_file(const char* path, const char* data, std::size_t size, int& error_number, bool& limited);
+// Whether users other than the owner of an open file may read it (its group or others, by its mode bits; on
+// Windows an account of its access list beside the owner, the system and the administrators), and its mode bits
+// (0 on Windows); false where that cannot be told.
+bool readable_by_others(int fd, unsigned& mode);
+
 // The processors this process may run on (fewer than the machine's under taskset or a container's limit);
 // 0 when that cannot be told.
 unsigned usable_processors();

@@ -72,7 +72,7 @@ test("the words of --regions, --sex and --codes are the library's, and so are th
 test('unknown subcommands and options are named, with a pointer to --help; --as-of must be a date', () => {
   // [arguments, what the message says]
   const cases = [
-    [['foo'], "unknown subcommand 'foo': the subcommands are check, make, regions, scan, redact and corpus (see velunor-cli --help)"],
+    [['foo'], "unknown subcommand 'foo': the subcommands are check, make, regions, scan, redact, corpus, mask and unmask (see velunor-cli --help)"],
     [['--foo'], "unknown option '--foo' (see velunor-cli --help)"],
     [['check', '--foo', '1'], /--foo \(see velunor-cli check --help\)$/],
     [['make', '--count'], /\(see velunor-cli make --help\)$/],

@@ -221,18 +221,24 @@ test('--input: the arguments\' numbers first, then each file\'s lines in the ord
       .length, 3);
     const summary = run(['check', '--as-of', as_of, '--summary', '--format', 'jsonl', '--input', a, '--input', a]);
     assert.deepEqual([JSON.parse(summary.stdout).total, JSON.parse(summary.stdout).valid], [4, 2]);
-    // Many blocks on many threads: the rows of a file are those of the same file on standard input.
+    // Many blocks on many threads: the rows of a file are those of the same file on standard input, each with its
+    // line (blank lines counted, long ones too).
     const many = path.join(dir, 'many.txt');
     const lines = [];
     for (let i = 0; i < 200000; ++i) lines.push(i % 7 ? valid : i % 3 ? other : 'x'.repeat(i % 5000));
     fs.writeFileSync(many, lines.join('\n') + '\n');
+    const numbered = lines.map((line, i) => i + 1).filter(n => lines[n - 1] !== '');
     for (const format of ['text', 'csv']) {
       const fd = fs.openSync(many, 'r');
       try {
         const piped = run(['check', '--as-of', as_of, '--format', format], { stdio: [fd, 'pipe', 'pipe'] });
         const named = run(['check', '--as-of', as_of, '--format', format, '--input', many]);
         assert.equal(named.status, piped.status, format);
-        assert.ok(named.stdout === piped.stdout, format);
+        const rows = piped.stdout.split('\n').slice(0, -1);
+        const expected = format === 'text'
+          ? rows.map((row, i) => `${row}; line ${numbered[i]}`)
+          : [rows[0] + ',line', ...rows.slice(1).map((row, i) => `${row},${numbered[i]}`)];
+        assert.ok(named.stdout === expected.join('\n') + '\n', format);
       } finally {
         fs.closeSync(fd);
       }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -150,6 +152,95 @@ private:
     bool relaying_ = false;
     std::thread thread_;
 };
+
+// Memory that a security call allocated with LocalAlloc (an access list), freed with LocalFree.
+template <class T>
+class local_memory {
+public:
+    local_memory() = default;
+    local_memory(const local_memory&) = delete;
+    local_memory& operator=(const local_memory&) = delete;
+    ~local_memory()
+    {
+        if (pointer_ != nullptr)
+            LocalFree(pointer_);
+    }
+    T** out() { return &pointer_; }
+    T* get() const { return pointer_; }
+
+private:
+    T* pointer_ = nullptr;
+};
+
+// An access list that grants the process's user alone full access, into `list`; false when it cannot be made.
+bool user_only_list(local_memory<ACL>& list)
+{
+    HANDLE token_handle = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle) == FALSE)
+        return false;
+    const unique_handle token(token_handle);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<unsigned char> user(size);
+    if (GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) == FALSE)
+        return false;
+    EXPLICIT_ACCESS_W access{};
+    access.grfAccessPermissions = FILE_ALL_ACCESS;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    return SetEntriesInAclW(1, &access, nullptr, list.out()) == ERROR_SUCCESS;
+}
+
+// Whether the file's access list lets an account read it beside its owner, this process's user, the system and the
+// administrators.
+bool others_may_read(HANDLE file)
+{
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    local_memory<void> descriptor;
+    if (file == INVALID_HANDLE_VALUE ||
+        GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, descriptor.out()) != ERROR_SUCCESS)
+        return false;
+    if (list == nullptr)
+        return true; // no access list: everyone may
+    // The accounts that may read what their own user may: the owner, this process's user, the system, the
+    // administrators.
+    std::vector<unsigned char> user;
+    HANDLE token_handle = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle) != FALSE) {
+        const unique_handle token(token_handle);
+        DWORD size = 0;
+        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (size == 0 || GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) == FALSE)
+            user.clear();
+    }
+    const PSID self = user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(list, i, &entry) == FALSE)
+            continue;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+            continue;
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) == 0)
+            continue;
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if ((owner != nullptr && EqualSid(sid, owner) != FALSE) || (self != nullptr && EqualSid(sid, self) != FALSE) ||
+            IsWellKnownSid(sid, WinLocalSystemSid) != FALSE ||
+            IsWellKnownSid(sid, WinBuiltinAdministratorsSid) != FALSE)
+            continue;
+        return true;
+    }
+    return false;
+}
 
 // Whether standard output and error were consoles when the program started, before any relay took them.
 std::array<bool, 3> console_at_start{};
@@ -313,6 +404,64 @@ bool names_file(const char* path)
 {
     const DWORD attributes = GetFileAttributesW(velunor::win::to_utf16(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool random_bytes(unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ULONG part = static_cast<ULONG>(std::min<std::size_t>(size, 1 << 20));
+        if (BCryptGenRandom(nullptr, data, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+            return false;
+        data += part;
+        size -= part;
+    }
+    return true;
+}
+
+bool write_private_file(const char* path, const char* data, std::size_t size, int& error_number, bool& limited)
+{
+    const std::wstring wide = velunor::win::to_utf16(path);
+    // Made with the user's list, nothing inherited from the folder: limited before the secret is in it.
+    local_memory<ACL> list;
+    SECURITY_DESCRIPTOR descriptor{};
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const bool listed = user_only_list(list) &&
+                        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) != FALSE &&
+                        SetSecurityDescriptorDacl(&descriptor, TRUE, list.get(), FALSE) != FALSE &&
+                        SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED) != FALSE;
+    const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | READ_CONTROL, 0, listed ? &attributes : nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        error_number = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS      ? EEXIST
+                       : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                       : error == ERROR_ACCESS_DENIED                                   ? EACCES
+                                                                                        : EIO;
+        return false;
+    }
+    unique_handle file(created);
+    // The list read back: a system may take it and keep another.
+    limited = listed && !others_may_read(file.get());
+    bool ok = true;
+    while (ok && size > 0) {
+        DWORD written = 0;
+        ok = WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) != FALSE;
+        data += written;
+        size -= written;
+    }
+    ok = ok && FlushFileBuffers(file.get()) != FALSE;
+    file.reset();
+    if (!ok) {
+        error_number = EIO;
+        DeleteFileW(wide.c_str());
+    }
+    return ok;
+}
+
+bool readable_by_others(int fd, unsigned& mode)
+{
+    mode = 0;
+    return others_may_read(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
 unsigned usable_processors()

@@ -95,7 +95,7 @@ describe('the .deb', function () {
     var usr = path.join(root, 'usr');
     c.assert_cli_runs(assert, usr);
     c.assert_cli_manual_renders(assert, usr);
-    var completion = c.complete_cli(usr, ['velunor-cli ma', 'velunor-cli make --format ']);
+    var completion = c.complete_cli(usr, ['velunor-cli mak', 'velunor-cli make --format ']);
     assert.equal(completion.file, path.join(usr, 'share/bash-completion/completions/velunor-cli'));
     assert.deepEqual(completion.replies, ['make', 'text csv jsonl json']);
   });

@@ -155,7 +155,7 @@ class Server(unittest.TestCase):
         inputs = self.check_inputs()
         database = self.database("check_rows")
         self.server.psql("CREATE TABLE input (line int, id_no text);\nCOPY input FROM STDIN;\n" +
-                         "".join(f"{i}\t{n}\n" for i, n in enumerate(inputs)) + "\\.\n", database)
+                         "".join(f"{i}\t{n}\n" for i, n in enumerate(inputs, 1)) + "\\.\n", database)
         with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
             f.write("".join(n + "\n" for n in inputs))
             f.flush()
@@ -164,17 +164,20 @@ class Server(unittest.TestCase):
                     # velunor-cli skips blank lines: the empty input's row is compared on its own below.
                     rows = cli("check", "--as-of", AS_OF, "--regions", regions, "--format", "csv", "--input", f.name)
                     header = rows.split("\n", 1)[0].split(",")
-                    # Lists as velunor-cli's CSV writes them: joined by ';', an empty one an empty cell.
+                    # Lists as velunor-cli's CSV writes them: joined by ';', an empty one an empty cell; the
+                    # input's line, which velunor-cli's rows of --input end with, is the table's.
                     cells = ", ".join(f"nullif(array_to_string(c.{col}, ';'), '') AS {col}" if col in
-                                      ("reasons", "notes", "successors") else f"c.{col}::text AS {col}"
+                                      ("reasons", "notes", "successors") else
+                                      "input.line::text AS line" if col == "line" else f"c.{col}::text AS {col}"
                                       for col in header)
                     copied = self.sql(f"COPY (SELECT {cells} FROM input, velunor.check(id_no, '{AS_OF}', "
-                                      f"'{regions}') c WHERE id_no <> '' ORDER BY line) "
+                                      f"'{regions}') c WHERE id_no <> '' ORDER BY input.line) "
                                       "TO STDOUT WITH (FORMAT csv, HEADER);", database)
                     self.assertEqual(copied.replace("\r\n", "\n"), rows.replace("\r\n", "\n"))
                     lines = cli("check", "--as-of", AS_OF, "--regions", regions, "--format", "jsonl", "--input",
                                 f.name).splitlines()
-                    jsons = self.sql(f"SELECT velunor.check_jsonb(id_no, '{AS_OF}', '{regions}') FROM input "
+                    jsons = self.sql(f"SELECT velunor.check_jsonb(id_no, '{AS_OF}', '{regions}') || "
+                                     "jsonb_build_object('line', line) FROM input "
                                      "WHERE id_no <> '' ORDER BY line;", database).splitlines()
                     self.assertEqual([json.loads(j) for j in jsons], [json.loads(j) for j in lines])
                     valid = self.sql(f"SELECT string_agg(velunor.is_valid(id_no, '{AS_OF}')::text, ',' ORDER BY line) "

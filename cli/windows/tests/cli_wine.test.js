@@ -17,6 +17,9 @@ var wine64 = process.env.WINE64 || 'wine64';
 var as_of = ['--as-of', '2024-06-01'];
 var numbers = ['11010519491231002X', '11010519491231002x', '110105194912310021', '440103199002301234',
                '4401031990051712', '110105491231002', '44190019900517123X', '65232819391014938'];
+// Numbers in text, for scan and redact: JSON, CR LF, CJK text, letters beside them, a bank card number.
+var text = ('user=11010519491231002X card=6440105200809040863\r\n{"id":"440105200809040863","old":' +
+            '"110105194912310021"}\n身份证号：110105491231002。ID11010519491231002xabc\n').repeat(3000);
 
 // Each run: its arguments, and the file that is its standard input (none: an empty one).
 var runs = [
@@ -38,6 +41,10 @@ var runs = [
   // A file of many lines, with CRLF line ends among them, read in blocks as the summary counts it.
   { args: ['check', '--summary', '--format', 'csv'], stdin: (numbers.join('\r\n') + '\n').repeat(2000) },
   { args: ['check', '11010519491231002X', '--format', 'csv', '--bom'] },
+  // Numbers found in text read in blocks, and the text written back with them replaced.
+  { args: ['scan', '--near', '--fifteen', '--format', 'jsonl'], stdin: text },
+  { args: ['scan', '--summary', '--fifteen'], stdin: text },
+  { args: ['redact', '--keep-ends', '6,4', '--near'], stdin: text },
   // The kinds and the near misses, each in a format of its own.
   { args: ['make', '--count', '6', '--seed', '8', '--kind', 'permit-hk', '--format', 'csv'] },
   { args: ['make', '--count', '6', '--seed', '9', '--kind', 'permit-tw', '--sex', 'female'] },
@@ -112,8 +119,9 @@ describe('velunor-cli.exe under Wine', function () {
                               (got.stdout.length === 0 && got.stderr.length === 0));
   }
 
-  async function run_exe(args, input) {
-    var options = { env: session.env, cwd: home.empty, stdin_file: input_file(input) };
+  // `env` adds to the run's environment (a language's variables).
+  async function run_exe(args, input, env) {
+    var options = { env: Object.assign({}, session.env, env), cwd: home.empty, stdin_file: input_file(input) };
     var got = await run_program(wine64, [exe].concat(args), options);
     for (var again = 0; again < 2 && lost_by_wine(got); ++again) {
       console.log('# run again, as Wine lost it: ' + args.join(' '));
@@ -122,8 +130,9 @@ describe('velunor-cli.exe under Wine', function () {
     return got;
   }
 
-  function run_native(args, input) {
-    return run_program(native, args, { env: home.env(), cwd: home.empty, stdin_file: input_file(input) });
+  function run_native(args, input, env) {
+    return run_program(native, args, { env: Object.assign(home.env(), env), cwd: home.empty,
+                                       stdin_file: input_file(input) });
   }
 
   before(async function () {
@@ -151,6 +160,110 @@ describe('velunor-cli.exe under Wine', function () {
         JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
       assert.equal(got.stderr.toString(), expected.stderr.toString(), name + ': standard error');
     }
+  });
+
+  // Chinese by --lang and by the environment, which the program reads itself: never Windows' display language.
+  test('in Chinese, the same bytes as on this machine, by --lang and by the environment', async function () {
+    var chinese = [
+      { args: ['check', '--lang', 'zh-CN'].concat(numbers) },
+      { args: ['check', '--lang', 'zh', '--summary'], stdin: numbers.join('\n') + '\n' },
+      { args: ['check', '--lang', 'zh_CN', '944392197001010024', 'USA110085031500', '810000196001010023',
+               '710000199001010023'] },
+      { args: ['check'].concat(numbers), env: { LANG: 'zh_CN.UTF-8' } },
+      { args: ['check', '110105194912310021'], env: { LANGUAGE: 'zh_CN:en', LANG: 'en_US.UTF-8' } },
+      { args: ['check', '110105194912310021'], env: { LANGUAGE: 'zh_CN', LC_ALL: 'C' }, english: true },
+      { args: ['regions', '4201', '--lang', 'zh'] },
+      // Wine reads a command line in the Unix locale's encoding, which is ASCII for a locale not installed: the
+      // runs that name one have ASCII arguments only.
+      { args: ['make', '--region', '2201', '--born', '2030'], env: { LC_ALL: 'zh_CN.UTF-8' } },
+      { args: ['make', '--region', '朝阳区', '--lang', 'zh'] },
+      { args: ['make', '--count', '501', '--region', '440103', '--born', '1990-05-17', '--sex', 'male', '--lang', 'zh'] },
+      { args: ['check', '--format', 'xml', '--lang', 'zh', '1'] },
+      { args: ['--lang', 'zh', 'chek'] }
+    ];
+    for (var r of chinese) {
+      var args = r.args.concat(as_of);
+      var expected = await run_native(args, r.stdin, r.env);
+      var got = await run_exe(args, r.stdin, r.env);
+      var name = JSON.stringify(r.env || {}) + ' ' + args.join(' ');
+      assert.equal(/[\u4e00-\u9fff]/.test(expected.stdout.toString() + expected.stderr.toString()), !r.english,
+                   name + ': the native run speaks ' + (r.english ? 'English' : 'Chinese'));
+      assert.equal(got.code, expected.code, name + ': exit status; stderr: ' + got.stderr);
+      assert.ok(got.stdout.equals(expected.stdout), name + ': standard output\n' +
+        JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
+      assert.equal(got.stderr.toString(), expected.stderr.toString(), name + ': standard error');
+    }
+  });
+
+  test('mask and unmask give the same bytes and exit status as on this machine', async function () {
+    var key = path.join(home.root, 'key');
+    fs.writeFileSync(key, '00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF\r\n', { mode: 0o600 });
+    var csv = fs.readFileSync(path.join(__dirname, '..', '..', 'tests', 'testdata', 'mask-columns.csv'), 'utf8');
+    var lines = '\ufeff' + numbers.join('\r\n') + '\n\nN/A\n' + numbers[0];
+    var not_a_key = path.join(home.root, 'not-a-key');
+    fs.writeFileSync(not_a_key, 'password=secret\n', { mode: 0o600 });
+    var masked = (await run_native(['mask', '--key-file', key].concat(as_of), lines)).stdout.toString();
+    var mask_runs = [
+      { args: ['mask', '--key-file', key], stdin: lines },
+      { args: ['mask', '--key-file', key, '--tweak', 'orders.customer_id', '--keep', 'prefecture,decade'].concat(numbers) },
+      { args: ['mask', '--key-file', key, '--keep', 'region,date,sex', '--allow-small-domain', '--summary', '--format',
+               'jsonl'], stdin: lines },
+      { args: ['unmask', '--key-file', key], stdin: masked },
+      { args: ['mask', '--key-file', key, '--column', 'id'], stdin: csv },
+      { args: ['unmask', '--key-file', key, '--column', '2', '--summary'], stdin: csv },
+      { args: ['check', '--column', 'id', '--format', 'csv'], stdin: csv },
+      // Refusals: a small class, a column the header lacks, a key file that holds no key, none at all.
+      { args: ['mask', '--key-file', key, '--keep', 'region,date,sex'].concat(numbers) },
+      { args: ['mask', '--key-file', key, '--column', 'ID'], stdin: csv },
+      { args: ['mask', '--key-file', not_a_key, numbers[0]] },
+      { args: ['mask', numbers[0]] }
+    ];
+    for (var r of mask_runs) {
+      var args = r.args.concat(as_of);
+      var expected = await run_native(args, r.stdin);
+      var got = await run_exe(args, r.stdin);
+      var name = args.join(' ');
+      assert.equal(got.code, expected.code, name + ': exit status; stderr: ' + got.stderr);
+      assert.ok(got.stdout.equals(expected.stdout), name + ': standard output\n' +
+        JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
+      assert.equal(got.stderr.toString(), expected.stderr.toString(), name + ': standard error');
+    }
+    assert.notEqual(masked, lines, 'the native run masks');
+  });
+
+  test('mask --new-key writes a key of 64 hexadecimal digits, and never replaces a file', async function () {
+    var file = path.join(home.root, 'new-key');
+    var made = await run_exe(['mask', '--new-key', file]);
+    assert.equal(made.code, 0, made.stderr.toString());
+    // Limited to the user's account, or a line saying it could not be.
+    assert.match(made.stderr.toString(), /^(|velunor-cli: warning: --new-key: .* could not be limited to your account.*\n)$/);
+    var text = fs.readFileSync(file, 'utf8');
+    assert.match(text, /^[0-9a-f]{64}\n$/);
+    var again = await run_exe(['mask', '--new-key', file]);
+    assert.equal(again.code, 2);
+    assert.match(again.stderr.toString(), /exists: a key file is never replaced/);
+    assert.equal(fs.readFileSync(file, 'utf8'), text);
+    // The key masks as the same key does here.
+    var args = ['mask', '--key-file', file].concat(numbers, as_of);
+    var expected = await run_native(args);
+    var got = await run_exe(args);
+    assert.equal(got.code, 0);
+    assert.ok(got.stdout.equals(expected.stdout));
+    // A key file that others may read (Wine gives a file of mode 0644 an access list that lets everyone read it):
+    // one warning line, and the run goes on.
+    var shared = path.join(home.root, 'shared-key');
+    fs.writeFileSync(shared, text, { mode: 0o644 });
+    fs.chmodSync(shared, 0o644);
+    var warned = await run_exe(['mask', '--key-file', shared].concat(numbers, as_of));
+    assert.equal(warned.code, 0);
+    assert.ok(warned.stdout.equals(expected.stdout));
+    assert.equal(warned.stderr.toString(), "velunor-cli: warning: --key-file '" + shared + "': the key file may be " +
+                 'read by others (its access list lets other accounts read it): keep it like a password\n');
+    // And so does the file VELUNOR_KEY_FILE names.
+    var env = Object.assign({}, session.env, { VELUNOR_KEY_FILE: file });
+    var named = await run_program(wine64, [exe, 'mask'].concat(numbers, as_of), { env: env, cwd: home.empty });
+    assert.equal(named.code, 0, named.stderr.toString());
+    assert.ok(named.stdout.equals(expected.stdout));
   });
 
   test('to a file, the same bytes as through a pipe', async function () {
