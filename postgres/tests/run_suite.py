@@ -185,6 +185,36 @@ class Server(unittest.TestCase):
                     if regions == "strict":
                         self.assertEqual(valid, ",".join(json.loads(j)["valid"] and "true" or "false" for j in lines))
 
+    def test_mask_gives_velunor_clis_pseudonyms(self) -> None:
+        # Numbers valid on any day from the as-of date on, near misses and a text of no digit: the pseudonyms do
+        # not move with the date, so the server's today and velunor-cli's need not be the same day.
+        inputs = (cli("make", "--as-of", AS_OF, "--count", "300", "--seed", "8").split() +
+                  cli("make", "--as-of", AS_OF, "--count", "100", "--seed", "9", "--kind", "foreign-2023").split() +
+                  cli("make", "--as-of", AS_OF, "--count", "100", "--seed", "10", "--invalid", "check,date").split() +
+                  ["no digits", "12-34"])
+        database = self.database("mask_cli")
+        self.server.psql("CREATE TABLE input (line int, id_no text);\nCOPY input FROM STDIN;\n" +
+                         "".join(f"{i}\t{n}\n" for i, n in enumerate(inputs)) + "\\.\n", database)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
+            f.write("".join(n + "\n" for n in inputs))
+            f.flush()
+            for options, sql in [([], ""), (["--tweak", "users.id_no"], ", tweak => 'users.id_no'"),
+                                 (["--keep", "province,decade"], ", keep => 'province,decade'")]:
+                with self.subTest(options=" ".join(options)):
+                    pseudonyms = cli("mask", "--as-of", AS_OF, "--key-file", self.key_path, "--input", f.name,
+                                     *options)
+                    masked = self.sql(f"SELECT velunor.mask(id_no{sql}) FROM input ORDER BY line;", database)
+                    self.assertEqual(masked, pseudonyms)
+                    with tempfile.NamedTemporaryFile("w", suffix=".txt") as p:
+                        p.write(pseudonyms)
+                        p.flush()
+                        originals = cli("unmask", "--as-of", AS_OF, "--key-file", self.key_path, "--input", p.name,
+                                        *options)
+                    back = self.sql(f"SELECT velunor.unmask(velunor.mask(id_no{sql}){sql}) FROM input ORDER BY line;",
+                                    database)
+                    self.assertEqual(back, originals)
+                    self.assertEqual(back, "".join(n + "\n" for n in inputs))
+
     def test_regions_give_velunor_clis_rows(self) -> None:
         database = self.database("regions_rows")
         for query, codes in [("4401", None), ("广东省/广州市", None), ("11", "2009"), ("眉山", None), ("5114", None)]:

@@ -17,6 +17,9 @@ var wine64 = process.env.WINE64 || 'wine64';
 var as_of = ['--as-of', '2024-06-01'];
 var numbers = ['11010519491231002X', '11010519491231002x', '110105194912310021', '440103199002301234',
                '4401031990051712', '110105491231002', '44190019900517123X', '65232819391014938'];
+// Numbers in text, for scan and redact: JSON, CR LF, CJK text, letters beside them, a bank card number.
+var text = ('user=11010519491231002X card=6440105200809040863\r\n{"id":"440105200809040863","old":' +
+            '"110105194912310021"}\n身份证号：110105491231002。ID11010519491231002xabc\n').repeat(3000);
 
 // Each run: its arguments, and the file that is its standard input (none: an empty one).
 var runs = [
@@ -38,6 +41,10 @@ var runs = [
   // A file of many lines, with CRLF line ends among them, read in blocks as the summary counts it.
   { args: ['check', '--summary', '--format', 'csv'], stdin: (numbers.join('\r\n') + '\n').repeat(2000) },
   { args: ['check', '11010519491231002X', '--format', 'csv', '--bom'] },
+  // Numbers found in text read in blocks, and the text written back with them replaced.
+  { args: ['scan', '--near', '--fifteen', '--format', 'jsonl'], stdin: text },
+  { args: ['scan', '--summary', '--fifteen'], stdin: text },
+  { args: ['redact', '--keep-ends', '6,4', '--near'], stdin: text },
   // The kinds and the near misses, each in a format of its own.
   { args: ['make', '--count', '6', '--seed', '8', '--kind', 'permit-hk', '--format', 'csv'] },
   { args: ['make', '--count', '6', '--seed', '9', '--kind', 'permit-tw', '--sex', 'female'] },
