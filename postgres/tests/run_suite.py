@@ -251,14 +251,23 @@ class Server(unittest.TestCase):
 
     def test_the_key_is_in_no_log_and_no_activity(self) -> None:
         database = self.database("key_log")
-        self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
-                         "SELECT count(velunor.mask(n)) FROM t;\n"
-                         "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
-                         "SELECT velunor.mask(n, keep => 'bogus') FROM t;", database, check=False)
+        # A key file one digit short: its error says why, with none of its digits.
+        short = os.path.join(os.path.dirname(self.key_path), "short.key")
+        with open(short, "w", encoding="ascii") as f:
+            f.write(KEY[:63] + "\n")
+        self.server.give(short)
+        done = self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
+                                "SELECT count(velunor.mask(n)) FROM t;\n"
+                                "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
+                                "\\set ON_ERROR_STOP 0\n"
+                                "SELECT velunor.mask(n, keep => 'bogus') FROM t;\n"
+                                f"SET velunor.key_file = '{short}';\n"
+                                "SELECT velunor.mask(n) FROM t;\n", database, check=False)
+        self.assertIn("holds no key", done.stderr)
         activity = self.sql("SELECT string_agg(coalesce(query, ''), ' ') FROM pg_stat_activity;")
         log = self.server.server_log()
         self.assertIn("velunor.mask(n)", log)  # the statements are logged, so the log is the place to look
-        for shown in [log, activity]:
+        for shown in [log, activity, done.stdout + done.stderr]:
             self.assertNotIn(KEY, shown.lower())
             self.assertNotIn(KEY[:16], shown.lower())
 
