@@ -1,4 +1,4 @@
-// velunor._core: the identity-number library's checking, making and divisions, as the Python package calls them.
+// velunor._core: the identity-number library's checking, making, masking and divisions, as the Python package calls them.
 #include <pybind11/pybind11.h>
 
 #include <Python.h>
@@ -20,6 +20,7 @@
 #include "compact.hpp"
 #include "layout.hpp"
 #include "make.hpp"
+#include "mask.hpp"
 #include "regions.hpp"
 #include "result.hpp"
 #include "rows.hpp"
@@ -524,6 +525,172 @@ py::list divisions(py::handle query, py::handle as_of, py::handle codes)
     return out;
 }
 
+// A key file's content from a str or from bytes (bytes, a bytearray, a memoryview), read in place: the binding
+// keeps no copy of it.
+mask_key key_of(py::handle content)
+{
+    std::string spare;
+    if (PyUnicode_Check(content.ptr()))
+        return read_word(parse_mask_key(utf8(content, "key", spare)), "key");
+    if (!PyObject_CheckBuffer(content.ptr()))
+        wrong_type("key", "a str or bytes", content);
+    Py_buffer view;
+    if (PyObject_GetBuffer(content.ptr(), &view, PyBUF_SIMPLE) != 0)
+        throw py::error_already_set();
+    const auto read = parse_mask_key({static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len)});
+    PyBuffer_Release(&view);
+    return read_word(read, "key");
+}
+
+// One key, tweak, keep and edition: the library's masker, made once and used by any number of threads.
+class py_masker {
+public:
+    py_masker(py::handle key, py::handle tweak, py::handle keep, py::handle edition, bool allow_small_domain,
+              py::handle as_of)
+        : masker_(made(key, tweak, keep, edition, allow_small_domain, as_of))
+    {}
+
+    // One text's pseudonym (or, `back`, its original): of the same size in UTF-8.
+    py::str one(py::handle text, bool back) const
+    {
+        std::string spare;
+        const std::string_view in = utf8(text, "number", spare);
+        std::string out(in.size(), '\0');
+        back ? masker_.unmask_to(in, out.data()) : masker_.mask_to(in, out.data());
+        return {out.data(), out.size()};
+    }
+
+    // Many texts, as check_many checks them: copied into a buffer of the call's own with the interpreter's lock,
+    // masked from it without the lock across threads by chunks, and made into strs with the lock again.
+    py::list many(py::handle numbers, bool back, int threads) const
+    {
+        PyObject* given = numbers.ptr();
+        if (PyUnicode_Check(given))
+            raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
+        if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
+            wrong_type("numbers", "an iterable of str", numbers);
+        const auto sequence =
+            py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
+        if (!sequence)
+            throw py::error_already_set();
+        const std::size_t size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
+        PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
+        std::string bytes;
+        bytes.reserve(size * 18);
+        std::vector<std::size_t> starts(size + 1);
+        std::string spare;
+        for (std::size_t i = 0; i < size; ++i) {
+            starts[i] = bytes.size();
+            if (!PyUnicode_Check(items[i]))
+                wrong_type("each number", "a str", items[i]);
+            bytes += utf8(items[i], "each number", spare);
+        }
+        starts[size] = bytes.size();
+        std::string out(bytes.size(), '\0');
+        constexpr std::size_t chunk = 4096;
+        const std::size_t chunks = (size + chunk - 1) / chunk;
+        unsigned wanted =
+            threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        wanted = static_cast<unsigned>(
+            std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
+        {
+            const py::gil_scoped_release unlocked;
+            std::atomic<std::size_t> next{0};
+            const auto work = [&] {
+                for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                    for (std::size_t i = c * chunk, last = std::min(size, i + chunk); i < last; ++i) {
+                        const std::string_view in(bytes.data() + starts[i], starts[i + 1] - starts[i]);
+                        back ? masker_.unmask_to(in, out.data() + starts[i])
+                             : masker_.mask_to(in, out.data() + starts[i]);
+                    }
+            };
+            std::vector<std::thread> workers;
+            try {
+                workers.reserve(wanted - 1);
+                for (unsigned t = 1; t < wanted; ++t)
+                    workers.emplace_back(work);
+            } catch (const std::exception&) {
+                // No thread more could start: those running and this one do it.
+            }
+            work();
+            for (std::thread& w : workers)
+                w.join();
+        }
+        py::list result(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            PyObject* text = PyUnicode_DecodeUTF8(out.data() + starts[i],
+                                                  static_cast<Py_ssize_t>(starts[i + 1] - starts[i]), "replace");
+            if (!text)
+                throw py::error_already_set();
+            PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), text);
+        }
+        return result;
+    }
+
+    // The keep each kind's numbers get, and the edition's name.
+    py::dict keeps() const
+    {
+        py::dict out;
+        for (kind k : all_kinds)
+            if (k != kind::foreign_2017 && k != kind::none)
+                out[py::str(std::string(kind_code(k)))] = py::str(keep_list(masker_.keep_of(k)));
+        return out;
+    }
+    std::string edition() const { return std::string(masker_.edition()); }
+
+private:
+    static masker made(py::handle key, py::handle tweak, py::handle keep, py::handle edition, bool allow_small_domain,
+                       py::handle as_of)
+    {
+        mask_options options;
+        const std::string tweak_text = text_of(tweak, "tweak");
+        options.tweak = tweak_text;
+        std::string edition_text;
+        if (!edition.is_none()) {
+            edition_text = text_of(edition, "edition");
+            options.edition = edition_text;
+        }
+        if (!keep.is_none()) {
+            std::string spare;
+            options.keep = read_word(parse_keep(utf8(keep, "keep", spare)), "keep");
+        }
+        options.allow_small_domain = allow_small_domain;
+        options.as_of = as_of_date(as_of);
+        mask_key k = key_of(key);
+        auto created = masker::create(k, options, registry::instance());
+        volatile std::uint8_t* wiped = k.data();
+        for (std::size_t i = 0; i < k.size(); ++i)
+            wiped[i] = 0;
+        if (!created)
+            bad_argument(created.error());
+        return std::move(created).value();
+    }
+
+    masker masker_;
+};
+
+// Each kind's classes under a keep (or each kind's default), as (kind, keep, smallest, largest, smallest_class).
+py::list classes_of_kinds(py::handle keep, py::handle edition, py::handle as_of)
+{
+    mask_options options;
+    std::string edition_text, spare;
+    if (!edition.is_none()) {
+        edition_text = text_of(edition, "edition");
+        options.edition = edition_text;
+    }
+    if (!keep.is_none())
+        options.keep = read_word(parse_keep(utf8(keep, "keep", spare)), "keep");
+    options.as_of = as_of_date(as_of);
+    auto described = describe_mask_classes(options, registry::instance());
+    if (!described)
+        bad_argument(described.error());
+    py::list out;
+    for (const mask_classes& c : described.value())
+        out.append(py::make_tuple(std::string(kind_code(c.number_kind)), keep_list(c.keep), c.smallest, c.largest,
+                                  c.smallest_class));
+    return out;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_core, m)
@@ -574,6 +741,17 @@ PYBIND11_MODULE(_core, m)
         .def_property_readonly("size", &space::size)
         .def("number", &space::number, py::arg("index"))
         .def("row", &space::row, py::arg("index"));
+    py::class_<py_masker>(m, "Masker")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, bool, py::handle>(), py::arg("key"),
+             py::arg("tweak"), py::arg("keep"), py::arg("edition"), py::arg("allow_small_domain"), py::arg("as_of"))
+        .def("one", &py_masker::one, py::arg("text"), py::arg("back"))
+        .def("many", &py_masker::many, py::arg("numbers"), py::arg("back"), py::arg("threads"))
+        .def("keeps", &py_masker::keeps)
+        .def_property_readonly("edition", &py_masker::edition);
+    // A key file's content read as a masker reads it: a ValueError that never shows it, else nothing.
+    m.def(
+        "check_key", [](py::handle content) { key_of(content).fill(0); }, py::arg("content"));
+    m.def("mask_classes", &classes_of_kinds, py::arg("keep"), py::arg("edition"), py::arg("as_of"));
     m.attr("FAULTS") = faults_of_kinds();
     py::dict codes;
     for (reason r : all_reasons)

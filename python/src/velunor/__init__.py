@@ -1,4 +1,4 @@
-"""Checks, decodes and makes test identity numbers in the 18-character layout of GB 11643-1999.
+"""Checks, decodes, makes and masks identity numbers in the 18-character layout of GB 11643-1999.
 
 The answers are velunor-cli's: the same library, the same rows, the same numbers for the same seed.
 """
@@ -12,6 +12,7 @@ from ._invalid import (ChinaNationality, EarlyBirth, FutureBirth, InvalidCharact
                        InvalidLength, InvalidNationality, InvalidNumber, InvalidRegion, UnissuedRegion, Unverifiable,
                        validate)
 from ._maker import Maker
+from ._mask import KeepLike, KeepWord, KeyFile, Masker, mask_classes, read_key_file
 
 __all__ = [
     # Functions
@@ -22,6 +23,8 @@ __all__ = [
     "is_valid",
     "make",
     "make_iter",
+    "mask_classes",
+    "read_key_file",
     "reason_codes",
     "regions",
     "validate",
@@ -31,6 +34,7 @@ __all__ = [
     "FAULTS",
     "Made",
     "Maker",
+    "Masker",
     "NearMiss",
     "Reason",
     # What validate raises
@@ -53,6 +57,9 @@ __all__ = [
     "DateLike",
     "Fault",
     "FaultsLike",
+    "KeepLike",
+    "KeepWord",
+    "KeyFile",
     "Kind",
     "MakeKind",
     "RegionRule",
