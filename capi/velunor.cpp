@@ -26,12 +26,14 @@ using namespace velunor::idnumber;
 
 namespace {
 
+// Every kind of query takes "lang" too (lang_option): the language of its messages.
 constexpr std::array<std::string_view, 3> check_options_names{"as_of", "regions", "compact"};
 constexpr std::array<std::string_view, 12> make_options_names{
     "as_of", "count", "all", "kind", "region", "nationality", "born", "age", "sex", "codes", "invalid", "seed"};
 constexpr std::array<std::string_view, 3> regions_options_names{"query", "as_of", "codes"};
 constexpr std::array<std::string_view, 6> mask_options_names{"as_of", "key",     "tweak",
                                                              "keep",  "edition", "small_domain"};
+constexpr std::string_view lang_option = "lang";
 
 // A mask query's rows: each kind's classes.
 constexpr std::array<field, 5> mask_fields{{{"kind", cell_type::plain},
@@ -96,11 +98,21 @@ struct velunor_query {
                 return &value;
         return nullptr;
     }
+    // The language of the query's messages: its "lang" when that names one (prepare refuses one that does not).
+    language lang() const
+    {
+        const std::string* named = option(lang_option);
+        return named ? parse_language(*named).value_or(language::english) : language::english;
+    }
     int fail(int status, std::string why, std::string_view about = {})
     {
         message = std::move(why);
         failed_option = about;
         return status;
+    }
+    int fail(int status, const failure& why, std::string_view about = {})
+    {
+        return fail(status, why.in(lang()), about);
     }
     int succeed()
     {
@@ -121,16 +133,18 @@ int guarded(velunor_query* query, Work&& work) noexcept
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        return query->fail(VELUNOR_NO_MEMORY, "out of memory");
+        return query->fail(VELUNOR_NO_MEMORY, say(query->lang(), "out of memory"));
     } catch (const std::exception& e) {
         return query->fail(VELUNOR_MISUSE, e.what());
     } catch (...) {
-        return query->fail(VELUNOR_MISUSE, "an unknown failure");
+        return query->fail(VELUNOR_MISUSE, say(query->lang(), "an unknown failure"));
     }
 }
 
 bool known_option(velunor_kind kind, std::string_view name)
 {
+    if (name == lang_option)
+        return true;
     const auto in = [&](const auto& names) {
         for (std::string_view n : names)
             if (n == name)
@@ -156,12 +170,13 @@ int read_as_of(velunor_query& q, bool required, std::optional<civil_date>& out)
     const std::string* text = q.option("as_of");
     if (!text) {
         if (required)
-            return q.fail(VELUNOR_BAD_VALUE, "the as-of date is required (YYYY-MM-DD)", "as_of");
+            return q.fail(VELUNOR_BAD_VALUE, say(q.lang(), "the as-of date is required (YYYY-MM-DD)"), "as_of");
         return VELUNOR_OK;
     }
     out = parse_iso_date(*text);
     if (!out)
-        return q.fail(VELUNOR_BAD_VALUE, "not a calendar date (YYYY-MM-DD): " + quoted(*text), "as_of");
+        return q.fail(VELUNOR_BAD_VALUE,
+                      say(q.lang(), "not a calendar date (YYYY-MM-DD): {text}", {{"text", quoted(*text)}}), "as_of");
     return VELUNOR_OK;
 }
 
@@ -169,7 +184,32 @@ int read_as_of(velunor_query& q, bool required, std::optional<civil_date>& out)
 template <class T>
 int word_failed(velunor_query& q, const result<T>& read, std::string_view name)
 {
-    return q.fail(VELUNOR_BAD_VALUE, read.error(), name);
+    return q.fail(VELUNOR_BAD_VALUE, read.cause(), name);
+}
+
+// A true or false option's word, into `value`; VELUNOR_OK, or the failure of another word.
+int read_boolean(velunor_query& q, std::string_view name, bool& value)
+{
+    const std::string* word = q.option(name);
+    if (!word)
+        return VELUNOR_OK;
+    if (*word != "true" && *word != "false")
+        return q.fail(VELUNOR_BAD_VALUE,
+                      say(q.lang(), "{word} not in {choices}", {{"word", quoted(*word)}, {"choices", "{false,true}"}}),
+                      name);
+    value = *word == "true";
+    return VELUNOR_OK;
+}
+
+// Every kind's "lang": one that names no language is refused, as any other word.
+int read_lang(velunor_query& q)
+{
+    if (const std::string* named = q.option(lang_option)) {
+        const auto read = read_language(*named);
+        if (!read)
+            return word_failed(q, read, lang_option);
+    }
+    return VELUNOR_OK;
 }
 
 int prepare_check(velunor_query& q)
@@ -178,18 +218,14 @@ int prepare_check(velunor_query& q)
     if (const int status = read_as_of(q, true, as_of))
         return status;
     q.checking = {*as_of, region_rule::strict};
+    q.checking.lang = q.lang();
     if (const std::string* rule = q.option("regions")) {
         const auto read = parse_region_rule(*rule);
         if (!read)
             return word_failed(q, read, "regions");
         q.checking.regions = read.value();
     }
-    if (const std::string* compact = q.option("compact")) {
-        if (*compact != "true" && *compact != "false")
-            return q.fail(VELUNOR_BAD_VALUE, quoted(*compact) + " not in {false,true}", "compact");
-        q.checking.compact = *compact == "true";
-    }
-    return VELUNOR_OK;
+    return read_boolean(q, "compact", q.checking.compact);
 }
 
 int prepare_make(velunor_query& q)
@@ -198,14 +234,11 @@ int prepare_make(velunor_query& q)
     if (const int status = read_as_of(q, true, as_of))
         return status;
     make_request request;
-    if (const std::string* all = q.option("all")) {
-        if (*all != "true" && *all != "false")
-            return q.fail(VELUNOR_BAD_VALUE, quoted(*all) + " not in {false,true}", "all");
-        request.all = *all == "true";
-    }
+    if (const int status = read_boolean(q, "all", request.all))
+        return status;
     if (const std::string* count = q.option("count")) {
         if (request.all)
-            return q.fail(VELUNOR_BAD_VALUE, "excludes all", "count");
+            return q.fail(VELUNOR_BAD_VALUE, say(q.lang(), "excludes all"), "count");
         const auto read = parse_whole_number(*count, 1);
         if (!read)
             return word_failed(q, read, "count");
@@ -243,7 +276,7 @@ int prepare_make(velunor_query& q)
     text("invalid", request.invalid);
     auto planned = plan_make(request, *as_of, registry::instance());
     if (!planned)
-        return q.fail(VELUNOR_BAD_VALUE, planned.error(), part_name(planned.cause().part));
+        return q.fail(VELUNOR_BAD_VALUE, planned.error(q.lang()), part_name(planned.cause().part));
     q.plan.emplace(std::move(planned).value());
     return VELUNOR_OK;
 }
@@ -256,7 +289,9 @@ int prepare_regions(velunor_query& q)
     division_listing listing;
     if (const std::string* codes = q.option("codes")) {
         if (*codes != "2009")
-            return q.fail(VELUNOR_BAD_VALUE, quoted(*codes) + " not in {2009}", "codes");
+            return q.fail(VELUNOR_BAD_VALUE,
+                          say(q.lang(), "{word} not in {choices}", {{"word", quoted(*codes)}, {"choices", "{2009}"}}),
+                          "codes");
         listing.list_2009 = true;
     }
     if (as_of)
@@ -284,24 +319,21 @@ int prepare_mask(velunor_query& q)
             return word_failed(q, read, "keep");
         options.keep = read.value();
     }
-    if (const std::string* small = q.option("small_domain")) {
-        if (*small != "true" && *small != "false")
-            return q.fail(VELUNOR_BAD_VALUE, quoted(*small) + " not in {false,true}", "small_domain");
-        options.allow_small_domain = *small == "true";
-    }
+    if (const int status = read_boolean(q, "small_domain", options.allow_small_domain))
+        return status;
     const registry& regions = registry::instance();
     auto described = describe_mask_classes(options, regions);
     if (!described)
-        return q.fail(VELUNOR_BAD_VALUE, described.error(), q.option("edition") ? "edition" : "keep");
+        return q.fail(VELUNOR_BAD_VALUE, described.cause(), q.option("edition") ? "edition" : "keep");
     q.classes = std::move(described).value();
     if (const std::string* text = q.option("key")) {
         auto key = parse_mask_key(*text);
         if (!key)
-            return q.fail(VELUNOR_BAD_VALUE, key.error(), "key");
+            return q.fail(VELUNOR_BAD_VALUE, key.cause(), "key");
         auto made = masker::create(key.value(), options, regions);
         key.value().fill(0);
         if (!made)
-            return q.fail(VELUNOR_BAD_VALUE, made.error(), "keep");
+            return q.fail(VELUNOR_BAD_VALUE, made.cause(), "keep");
         q.masking.emplace(std::move(made).value());
     }
     return VELUNOR_OK;
@@ -420,12 +452,13 @@ int velunor_query_set(velunor_query* query, const char* name, const char* value,
     return guarded(query, [&] {
         velunor_query& q = *query;
         if (!name)
-            return q.fail(VELUNOR_MISUSE, "an option needs a name");
+            return q.fail(VELUNOR_MISUSE, say(q.lang(), "an option needs a name"));
         const std::string_view key(name);
         if (!known_option(q.kind, key))
-            return q.fail(VELUNOR_UNKNOWN_OPTION, "no such option: " + quoted(key), key);
+            return q.fail(VELUNOR_UNKNOWN_OPTION, say(q.lang(), "no such option: {name}", {{"name", quoted(key)}}),
+                          key);
         if (!value && size != 0)
-            return q.fail(VELUNOR_MISUSE, "a null value of some size", key);
+            return q.fail(VELUNOR_MISUSE, say(q.lang(), "a null value of some size"), key);
         clear_rows(q);
         q.prepared = false;
         std::erase_if(q.options, [&](auto& option) {
@@ -450,7 +483,9 @@ int velunor_query_prepare(velunor_query* query)
         q.divisions.clear();
         q.masking.reset();
         q.classes.clear();
-        int status = VELUNOR_OK;
+        int status = read_lang(q);
+        if (status != VELUNOR_OK)
+            return status;
         switch (q.kind) {
         case VELUNOR_CHECK:
             status = prepare_check(q);
@@ -546,11 +581,11 @@ int velunor_check_row(velunor_query* query, const char* number, size_t size)
     return guarded(query, [&] {
         velunor_query& q = *query;
         if (q.kind != VELUNOR_CHECK)
-            return q.fail(VELUNOR_MISUSE, "a check row of a query that is no check");
+            return q.fail(VELUNOR_MISUSE, say(q.lang(), "a check row of a query that is no check"));
         if (!q.prepared)
-            return q.fail(VELUNOR_NOT_PREPARED, "the query is not prepared");
+            return q.fail(VELUNOR_NOT_PREPARED, say(q.lang(), "the query is not prepared"));
         if (!number && size != 0)
-            return q.fail(VELUNOR_MISUSE, "a null number of some size");
+            return q.fail(VELUNOR_MISUSE, say(q.lang(), "a null number of some size"));
         clear_rows(q);
         q.input = std::string_view(number ? number : "", size);
         const registry& regions = registry::instance();
@@ -579,12 +614,14 @@ int velunor_query_row(velunor_query* query, uint64_t index)
     return guarded(query, [&] {
         velunor_query& q = *query;
         if (q.kind == VELUNOR_CHECK)
-            return q.fail(VELUNOR_MISUSE, "a check's rows are of the numbers it is given (velunor_check_row)");
+            return q.fail(VELUNOR_MISUSE,
+                          say(q.lang(), "a check's rows are of the numbers it is given (velunor_check_row)"));
         if (!q.prepared)
-            return q.fail(VELUNOR_NOT_PREPARED, "the query is not prepared");
+            return q.fail(VELUNOR_NOT_PREPARED, say(q.lang(), "the query is not prepared"));
         if (index >= velunor_query_count(query))
-            return q.fail(VELUNOR_OUT_OF_RANGE, "row " + std::to_string(index) + " is past the last of " +
-                                                    std::to_string(velunor_query_count(query)));
+            return q.fail(VELUNOR_OUT_OF_RANGE, say(q.lang(), "row {index} is past the last of {count}",
+                                                    {{"index", std::to_string(index)},
+                                                     {"count", std::to_string(velunor_query_count(query))}}));
         clear_rows(q);
         if (q.kind == VELUNOR_MAKE) {
             q.current = q.plan->number(index);

@@ -23,7 +23,8 @@ extern "C" {
 
 /*
  * How it is used. A query is made for one kind of work (a check, a make, a mask, a listing of divisions), given
- * its options as UTF-8 text by name (the same words in every language: "as_of" "2024-01-01", "regions" "known"),
+ * its options as UTF-8 text by name (the same words from every calling language: "as_of" "2024-01-01", "regions" "known";
+ * every kind takes "lang", "en" or "zh-CN" (zh_CN, zh), the language of its messages and of a check's `messages`),
  * prepared, and then asked for rows: a check's of a number it is given, a make's and a listing's by index.
  * The current row's cells are read by field index; velunor_query_field_name and velunor_query_field_type
  * describe the fields. Every function that can fail returns a velunor_status; velunor_query_message says

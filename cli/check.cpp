@@ -32,8 +32,8 @@ public:
     // Without `header`, a checker of one block of the input whose rows follow the main checker's; `pieces`,
     // when given, the places made beforehand for this format and date.
     checker(const check_args& args, writer& out, bool header = true, const row_pieces* pieces = nullptr)
-        : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact},
-          regions_(registry::instance()),
+        : args_(args), out_(out), options_{args.common.as_of, args.regions, args.compact, args.common.lang},
+          words_(args.common.lang), regions_(registry::instance()),
           rows_(out, args.summary || args.common.output == format::text ? format::text : args.common.output,
                 args.summary ? std::vector<std::string_view>{} : fields(args.lines), header),
           pieces_(pieces)
@@ -126,59 +126,57 @@ private:
             out_.put(input); // digits and X, and with --compact the spaces and dashes compact drops
         else
             put_visible(out_, input);
-        const std::string_view kind_name = kind_code(r.number_kind);
+        const std::string_view kind_name = words_.kind_name(r.number_kind);
         if (!r.valid()) {
-            out_.put(": invalid");
-            if (!kind_name.empty()) {
-                out_.put(' ');
-                out_.put(kind_name);
-            }
-            out_.put(": ");
-            bool first = true;
-            for (reason reason : all_reasons) {
-                if (!(r.reasons & reason))
-                    continue;
-                if (!first)
-                    out_.put("; ");
-                first = false;
-                if (reason == reason_length && long_characters_ != 0)
-                    out_.put("wrong length: " + std::to_string(long_characters_) + " characters, not 18 or 15");
-                else
-                    out_.put(reason_message(reason, input, r, options_));
-            }
-            if (file_named_) {
-                out_.put("; a file of that name exists: use --input ");
-                put_visible(out_, input);
-                out_.put(" to check its lines");
-            }
+            const auto put_reasons = [&] {
+                bool first = true;
+                for (reason reason : all_reasons) {
+                    if (!(r.reasons & reason))
+                        continue;
+                    if (!first)
+                        out_.put(words_.reasons_between);
+                    first = false;
+                    if (reason == reason_length && long_characters_ != 0)
+                        out_.put(length_message(options_.lang, long_characters_));
+                    else
+                        out_.put(reason_message(reason, input, r, options_));
+                }
+            };
+            if (kind_name.empty())
+                words_.invalid.put(out_, [&](int) { put_reasons(); });
+            else
+                words_.invalid_kind.put(out_, [&](int slot) { slot == 0 ? out_.put(kind_name) : put_reasons(); });
+            if (file_named_)
+                words_.file_named.put(out_, [&](int) { put_visible(out_, input); });
             put_line_text();
             out_.put('\n');
             return;
         }
         char buffer[16];
-        out_.put(": valid ");
-        out_.put(kind_name);
-        if (r.notes & note_fifteen_digit) {
-            out_.put(" as ");
-            out_.put(std::string_view(r.number.data(), 18));
-        }
-        out_.put(r.number_kind == kind::foreign_2023 ? "; accepted in " : "; ");
-        if (!piece.empty())
-            out_.put(piece);
-        else
-            put_place_text(out_, r, d);
-        out_.put("; born ");
-        format_iso_date(r.birth, buffer);
-        out_.put(std::string_view(buffer, 10));
-        out_.put(", age ");
-        out_.put(std::to_string(age_on(r.birth, options_.as_of)));
-        out_.put("; ");
-        out_.put(sex_name(r.male()));
-        out_.put("; sequence ");
-        put_digits(buffer, static_cast<std::uint32_t>(r.sequence), 3);
-        out_.put(std::string_view(buffer, 3));
+        words_.valid.put(out_, [&](int) { out_.put(kind_name); });
+        if (r.notes & note_fifteen_digit)
+            words_.as.put(out_, [&](int) { out_.put(std::string_view(r.number.data(), 18)); });
+        (r.number_kind == kind::foreign_2023 ? words_.accepted : words_.place).put(out_, [&](int) {
+            if (!piece.empty())
+                out_.put(piece);
+            else
+                put_place_text(out_, r, d, options_.lang);
+        });
+        words_.born.put(out_, [&](int slot) {
+            if (slot == 0) {
+                format_iso_date(r.birth, buffer);
+                out_.put(std::string_view(buffer, 10));
+            } else {
+                out_.put(std::to_string(age_on(r.birth, options_.as_of)));
+            }
+        });
+        words_.sex.put(out_, [&](int) { out_.put(words_.sex_name(r.male())); });
+        words_.sequence.put(out_, [&](int) {
+            put_digits(buffer, static_cast<std::uint32_t>(r.sequence), 3);
+            out_.put(std::string_view(buffer, 3));
+        });
         if (r.notes & note_lowercase_x)
-            out_.put("; lowercase x read as X");
+            out_.put(words_.lowercase_x);
         put_line_text();
         out_.put('\n');
     }
@@ -188,8 +186,7 @@ private:
     {
         if (!args_.lines || line_ == 0)
             return;
-        out_.put("; line ");
-        out_.put(std::to_string(line_));
+        words_.line.put(out_, [&](int) { out_.put(std::to_string(line_)); });
     }
 
     // A row's cells, and in place of some a part that many rows share, where one was made for it.
@@ -233,9 +230,14 @@ private:
             names.push_back(reason_code(all_reasons[i]));
             counts.push_back(counts_.by_reason[i]);
         }
-        if (args_.common.output == format::text) {
+        if (args_.common.output == format::text) { // the names in the language; a table's are its codes
+            const language l = options_.lang;
+            std::vector<std::string_view> said{translate(l, "summary", "total"), translate(l, "summary", "valid"),
+                                               translate(l, "summary", "invalid")};
+            for (reason each : all_reasons)
+                said.push_back(reason_name(each, l));
             for (std::size_t i = 0; i < names.size(); ++i) {
-                out_.put(names[i]);
+                out_.put(said[i]);
                 out_.put(' ');
                 out_.put(std::to_string(counts[i]));
                 out_.put('\n');
@@ -253,6 +255,7 @@ private:
     const check_args& args_;
     writer& out_;
     check_options options_;
+    text_words words_;
     const registry& regions_;
     row_writer rows_;
     idnumber::tally counts_;
@@ -286,7 +289,8 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
     std::optional<row_pieces> pieces;
     if (!args.summary)
         pieces.emplace(args.common.output, checker::fields(args.lines),
-                       check_options{args.common.as_of, args.regions, args.compact}, registry::instance());
+                       check_options{args.common.as_of, args.regions, args.compact, args.common.lang},
+                       registry::instance());
     std::vector<check_slot> slots(2 * threads);
     for (check_slot& s : slots)
         s.check = std::make_unique<checker>(args, s.text, false, pieces ? &*pieces : nullptr);
@@ -336,12 +340,22 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
                 reader.cancel();
             return go;
         });
-    if (reader.error() != 0)
-        diagnose("cannot read " + input.name + ": " + std::strerror(reader.error()) +
-                 (args.summary ? " (no counts: they would be partial)" : ""));
-    else if (reader.changed())
-        diagnose(input.name + " changed while it was read: the file became shorter" +
-                 (args.summary ? " (no counts: they would be partial)" : "; the rows are those of what was read"));
+    const language l = args.common.lang;
+    if (reader.error() != 0) {
+        const std::string error = std::strerror(reader.error());
+        diagnose(args.summary ? say(l, "cannot read {input}: {error} (no counts: they would be partial)",
+                                    {{"input", input.name}, {"error", error}})
+                              : say(l, "cannot read {input}: {error}", {{"input", input.name}, {"error", error}}));
+    } else if (reader.changed()) {
+        diagnose(args.summary ? say(l,
+                                    "{input} changed while it was read: the file became shorter (no counts: they "
+                                    "would be partial)",
+                                    {{"input", input.name}})
+                              : say(l,
+                                    "{input} changed while it was read: the file became shorter; the rows are those "
+                                    "of what was read",
+                                    {{"input", input.name}}));
+    }
     return reader.error() == 0 && !reader.changed();
 }
 
@@ -384,7 +398,8 @@ bool check_csv(const check_args& args, checker& main, writer& out, progress& sho
 
 int run_check(const check_args& args)
 {
-    const input_source standard_input{0, "the standard input"};
+    const language l = args.common.lang;
+    const input_source standard_input{0, say(l, "the standard input")};
     // Every file opened before any number is checked, so that a name that opens nothing writes no row.
     std::vector<input_source> files;
     const auto close_files = [&] {
@@ -400,7 +415,8 @@ int run_check(const check_args& args)
         int error = 0;
         const int fd = platform::open_input(name.c_str(), error);
         if (fd < 0) {
-            diagnose("--input: cannot open '" + name + "': " + std::strerror(error));
+            diagnose(say(l, "--input: cannot open {name}: {error}",
+                         {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
             close_files();
             return exit_usage;
         }
@@ -409,7 +425,7 @@ int run_check(const check_args& args)
 
     writer out(1, args.common.bom);
     checker c(args, out);
-    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "checked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), translate(l, "progress", "checked"), 0);
     bool read_ok = true;
     const auto go_on = [&] { return out.ok() && read_ok && platform::stop_signal() == 0; };
     // The arguments' numbers, then each file's lines; standard input when there are neither.

@@ -1,4 +1,4 @@
-// The parts of check's rows that many rows share, and a place in the text form.
+// The parts of check's rows that many rows share, and a place and the words of the text form.
 #include "check_pieces.hpp"
 
 #include "layout.hpp"
@@ -10,19 +10,14 @@ using namespace velunor::idnumber;
 namespace {
 
 // "; nationality 392 JPN 日本 Japan"
-void put_nationality(writer& out, const check_result& r)
+void put_nationality(writer& out, const check_result& r, language l)
 {
     char numeric[3];
     const nationality& n = *r.nation();
     put_digits(numeric, n.numeric, 3);
-    out.put("; nationality ");
-    out.put(std::string_view(numeric, 3));
-    out.put(' ');
-    out.put(n.alpha_3);
-    out.put(' ');
-    out.put(n.chinese);
-    out.put(' ');
-    out.put(n.english);
+    std::string named(numeric, 3);
+    named.append(" ").append(n.alpha_3).append(" ").append(n.chinese).append(" ").append(n.english);
+    out.put(say(l, "; nationality {nationality}", {{"nationality", named}}));
 }
 
 // The code a row's place shows: a foreigner's number names its accepting province's.
@@ -42,7 +37,49 @@ void put_part(row_writer& rows, writer& out, const check_row& row, field_range r
 
 } // namespace
 
-void put_place_text(writer& out, const check_result& r, const division& d)
+row_template::row_template(std::string_view pattern, std::initializer_list<std::string_view> names)
+{
+    std::size_t literal = 0;
+    for (std::size_t at = pattern.find('{'); at != std::string_view::npos; at = pattern.find('{', at + 1)) {
+        const std::size_t close = pattern.find('}', at);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view name = pattern.substr(at + 1, close - at - 1);
+        int slot = 0;
+        for (std::string_view each : names) {
+            if (each == name)
+                break;
+            ++slot;
+        }
+        if (slot == static_cast<int>(names.size()))
+            continue; // no slot of this template: its text stays
+        pieces_.push_back({pattern.substr(literal, at - literal), slot});
+        literal = close + 1;
+        at = close;
+    }
+    pieces_.push_back({pattern.substr(literal), -1});
+}
+
+text_words::text_words(language l)
+    : lang(l), valid(translate(l, ": valid {kind}"), {"kind"}), as(translate(l, " as {number}"), {"number"}),
+      place(translate(l, "; {place}"), {"place"}), accepted(translate(l, "; accepted in {place}"), {"place"}),
+      born(translate(l, "; born {date}, age {age}"), {"date", "age"}), sex(translate(l, "; {sex}"), {"sex"}),
+      sequence(translate(l, "; sequence {sequence}"), {"sequence"}),
+      lowercase_x(translate(l, "; lowercase x read as X")),
+      invalid_kind(translate(l, ": invalid {kind}: {reasons}"), {"kind", "reasons"}),
+      invalid(translate(l, ": invalid: {reasons}"), {"reasons"}), reasons_between(translate(l, "list", "; ")),
+      file_named(translate(l, "; a file of that name exists: use --input {name} to check its lines"), {"name"}),
+      line(translate(l, "; line {line}"), {"line"}), male_(translate(l, "sex", "male")),
+      female_(translate(l, "sex", "female"))
+{}
+
+std::string_view text_words::kind_name(kind k) const
+{
+    // The kind's code in English, as the rows' kind field; its Chinese name in Chinese.
+    return lang == language::chinese ? kind_chinese(k) : kind_code(k);
+}
+
+void put_place_text(writer& out, const check_result& r, const division& d, language l)
 {
     char digits[6];
     put_digits(digits, place_code(r), 6);
@@ -52,21 +89,19 @@ void put_place_text(writer& out, const check_result& r, const division& d)
             out.put(' ');
             out.put(name);
         }
-    if (const permit_place place = place_of(r.number_kind); place.code != 0) {
+    // A permit's region by its English name beside the Chinese one, which a Chinese row needs no gloss of.
+    if (const permit_place place = place_of(r.number_kind); place.code != 0 && l == language::english) {
         out.put(" (");
         out.put(place.english);
         out.put(')');
     }
     if (r.number_kind == kind::foreign_2023)
-        put_nationality(out, r);
+        put_nationality(out, r, l);
     if (d.until != 0) {
-        out.put(" (out of use from ");
-        out.put(std::to_string(d.until));
-        if (!d.successors.empty()) {
-            out.put(", then ");
-            out.put(d.successors);
-        }
-        out.put(')');
+        const std::string year = std::to_string(d.until);
+        out.put(d.successors.empty() ? say(l, " (out of use from {year})", {{"year", year}})
+                                     : say(l, " (out of use from {year}, then {successors})",
+                                           {{"year", year}, {"successors", d.successors}}));
     }
 }
 
@@ -94,7 +129,7 @@ row_pieces::row_pieces(format f, std::vector<std::string_view> fields, const che
         s.push_back(at());
     };
     if (f == format::text) {
-        put_places(places_, [&](const check_result& r, const division& d) { put_place_text(out, r, d); });
+        put_places(places_, [&](const check_result& r, const division& d) { put_place_text(out, r, d, options.lang); });
         bytes_ = out.text();
         return;
     }

@@ -1,8 +1,9 @@
-// The parts of check's rows that many rows share, made once for a run, and a place in the text form.
+// The parts of check's rows that many rows share, made once for a run, and a place and the words of the text form.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +67,61 @@ void for_each_field(std::span<const shared_part> parts, Own&& own, Shared&& shar
         own(i);
 }
 
+// A template of the catalog read once for many rows: its literal pieces, each followed by the slot it names,
+// which the caller writes, so that a row is written with no message made.
+class row_template {
+public:
+    // `pattern` (a view into the catalog or a literal) has slots among `names`.
+    row_template(std::string_view pattern, std::initializer_list<std::string_view> names);
+    // The template, `slot(i)` writing the value of names[i] where it stands.
+    template <class Slot>
+    void put(writer& out, Slot&& slot) const
+    {
+        for (const piece& p : pieces_) {
+            out.put(p.literal);
+            if (p.slot >= 0)
+                slot(p.slot);
+        }
+    }
+
+private:
+    struct piece {
+        std::string_view literal;
+        int slot; // -1 for none
+    };
+    std::vector<piece> pieces_;
+};
+
+// The words of check's text rows in one language, looked up once for a run: "11010519491231002X: valid
+// resident; 110105 北京市 朝阳区; born 1949-12-31, age 76; female; sequence 002", or in Chinese
+// "11010519491231002X：有效 居民身份证；110105 北京市 朝阳区；出生 1949-12-31，76 岁；女；顺序码 002".
+struct text_words {
+    explicit text_words(idnumber::language l);
+    std::string_view kind_name(idnumber::kind k) const;
+    std::string_view sex_name(bool male) const { return male ? male_ : female_; }
+
+    idnumber::language lang;
+    row_template valid;    // {kind}
+    row_template as;       // {number}: a 15-digit number's 18-character form
+    row_template place;    // {place}
+    row_template accepted; // {place}: a foreigner's accepting province
+    row_template born;     // {date} {age}
+    row_template sex;      // {sex}
+    row_template sequence; // {sequence}
+    std::string_view lowercase_x;
+    row_template invalid_kind; // {kind} {reasons}
+    row_template invalid;      // {reasons}
+    std::string_view reasons_between;
+    row_template file_named; // {name}
+    row_template line;       // {line}: the input line's number, with --lines
+
+private:
+    std::string_view male_, female_;
+};
+
 // A text row's place, after "; " (or "; accepted in " for a foreigner): the code and names, a permit's region,
-// a foreigner's nationality, and when the code went out of use.
-void put_place_text(writer& out, const idnumber::check_result& r, const idnumber::division& d);
+// a foreigner's nationality, and when the code went out of use, in the language's words.
+void put_place_text(writer& out, const idnumber::check_result& r, const idnumber::division& d, idnumber::language l);
 
 // Parts of rows that many rows share, as the output's format writes them, made once: the place of a resident's
 // number for each code whose place is the same whatever the holder's birth year (all codes but the few with

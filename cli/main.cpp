@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -31,7 +32,35 @@ struct common_options {
     CLI::Option* as_of_option = nullptr;
     std::string output = "text";
     bool bom = false;
+    std::string lang;
+    CLI::Option* lang_option = nullptr;
 };
+
+// The language the program speaks from its start: the last --lang's when it names one, looked for before the
+// parse so that the parse's own failures are said in it too, else the environment's as gettext reads it (read
+// here, so that no locale need be installed and Windows gives the same bytes: never the system's UI language).
+idnumber::language early_language(int argc, char** argv)
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value ? value : "");
+    };
+    idnumber::language chosen =
+        idnumber::language_of({variable("LANGUAGE"), variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG")});
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        std::string_view value;
+        if (argument == "--lang" && i + 1 < argc)
+            value = argv[i + 1];
+        else if (argument.starts_with("--lang="))
+            value = argument.substr(7);
+        else
+            continue;
+        if (const std::optional<idnumber::language> named = idnumber::parse_language(value))
+            chosen = *named;
+    }
+    return chosen;
+}
 
 const std::map<std::string, cli::format> formats{
     {"text", cli::format::text}, {"csv", cli::format::csv}, {"jsonl", cli::format::jsonl}, {"json", cli::format::json}};
@@ -61,7 +90,7 @@ template <class T>
 bool read_word(const idnumber::result<T>& word, std::string_view option, T& value)
 {
     if (!word) {
-        cli::diagnose(std::string(option) + ": " + word.error());
+        cli::diagnose(std::string(option) + ": " + word.error(cli::message_language()));
         return false;
     }
     value = word.value();
@@ -100,6 +129,11 @@ void add_common_options(CLI::App* command, common_options& options)
         ->check(CLI::IsMember(format_names()))
         ->type_name("FORMAT");
     command->add_flag("--bom", options.bom, "Begin CSV output with a UTF-8 byte-order mark (for spreadsheets)");
+    options.lang_option = command
+                              ->add_option("--lang", options.lang,
+                                           "Language of messages and text rows: en or zh-CN (zh_CN, zh); default: "
+                                           "from LANGUAGE, LC_ALL, LC_MESSAGES, LANG, else en")
+                              ->type_name("LANG");
 }
 
 // --as-of alone, for a subcommand whose output is no rows (redact writes its input back).
@@ -138,9 +172,16 @@ bool read_keep_ends(const std::string& text, cli::redact_args& redact)
 // The as-of date, or today in China Standard Time.
 bool resolve_common(const common_options& options, cli::common_args& common)
 {
+    // --lang's word was read before the parse (early_language); here only one it does not name fails.
+    const idnumber::language l = cli::message_language();
+    idnumber::language named = l;
+    if (options.lang_option && options.lang_option->count() > 0 &&
+        !read_word(idnumber::read_language(options.lang), "--lang", named))
+        return false;
+    common.lang = l;
     common.output = formats.at(options.output);
     if (options.bom && common.output != cli::format::csv) {
-        std::fprintf(stderr, "velunor-cli: --bom: only CSV output begins with a byte-order mark (--format csv)\n");
+        cli::diagnose(idnumber::say(l, "--bom: only CSV output begins with a byte-order mark (--format csv)"));
         return false;
     }
     common.bom = options.bom;
@@ -150,7 +191,8 @@ bool resolve_common(const common_options& options, cli::common_args& common)
     }
     const auto date = idnumber::parse_iso_date(options.as_of);
     if (!date) {
-        cli::diagnose("--as-of: not a calendar date (YYYY-MM-DD): " + idnumber::quoted(options.as_of));
+        cli::diagnose(idnumber::say(l, "--as-of: not a calendar date (YYYY-MM-DD): {text}",
+                                    {{"text", idnumber::quoted(options.as_of)}}));
         return false;
     }
     common.as_of = *date;
@@ -167,25 +209,48 @@ std::vector<std::string> subcommand_names(const CLI::App& app)
 }
 
 // A first argument that is neither a subcommand nor an option of the program, named, with where to look.
+// The index of the first argument after a leading --lang and its word: the subcommand's, when one is given.
+int first_word(int argc, char** argv)
+{
+    int i = 1;
+    while (i < argc) {
+        const std::string_view argument = argv[i];
+        if (argument == "--lang" && i + 1 < argc)
+            i += 2;
+        else if (argument.starts_with("--lang="))
+            ++i;
+        else
+            break;
+    }
+    return i;
+}
+
 bool unknown_first(const std::vector<std::string>& subcommands, int argc, char** argv)
 {
-    if (argc < 2)
+    const int at = first_word(argc, argv);
+    if (at >= argc)
         return false;
-    const std::string_view first = argv[1];
+    const std::string_view first = argv[at];
     if (std::find(subcommands.begin(), subcommands.end(), first) != subcommands.end())
         return false;
     for (std::string_view known : {"-h", "--help", "--version"})
         if (first == known)
             return false;
+    const idnumber::language l = cli::message_language();
+    const std::string word = "'" + std::string(first) + "'";
     if (first.starts_with('-')) {
-        cli::diagnose("unknown option '" + std::string(first) + "' (see velunor-cli --help)");
+        cli::diagnose(idnumber::say(l, "unknown option {option} (see velunor-cli --help)", {{"option", word}}));
         return true;
     }
     std::string names; // "check, make, regions, mask and unmask"
     for (std::size_t i = 0; i < subcommands.size(); ++i)
-        names.append(i == 0 ? "" : i + 1 == subcommands.size() ? " and " : ", ").append(subcommands[i]);
-    cli::diagnose("unknown subcommand '" + std::string(first) + "': the subcommands are " + names +
-                  " (see velunor-cli --help)");
+        names
+            .append(i == 0                        ? ""
+                    : i + 1 == subcommands.size() ? idnumber::translate(l, "list", " and ")
+                                                  : idnumber::translate(l, "list", ", "))
+            .append(subcommands[i]);
+    cli::diagnose(idnumber::say(l, "unknown subcommand {word}: the subcommands are {names} (see velunor-cli --help)",
+                                {{"word", word}, {"names", names}}));
     return true;
 }
 
@@ -194,7 +259,8 @@ int written_help(int status)
 {
     std::cout.flush();
     if (!std::cout) {
-        cli::diagnose(std::string("cannot write the output: ") + std::strerror(errno != 0 ? errno : EIO));
+        cli::diagnose(idnumber::say(cli::message_language(), "cannot write the output: {error}",
+                                    {{"error", std::strerror(errno != 0 ? errno : EIO)}}));
         return cli::exit_usage;
     }
     return status;
@@ -207,10 +273,16 @@ int written_help(int status)
 int velunor_cli_main(int argc, char** argv)
 {
     cli::platform::prepare_streams();
+    cli::use_language(early_language(argc, argv));
     CLI::App app{"Checks, decodes and makes test identity numbers in the 18-character layout of GB 11643-1999",
                  "velunor-cli"};
     app.set_version_flag("--version", "velunor-cli " VELUNOR_VERSION);
     app.require_subcommand(1);
+    // --lang before the subcommand too ("velunor-cli --lang zh-CN check ..."), read as the subcommands' is.
+    std::string lang;
+    CLI::Option* lang_option =
+        app.add_option("--lang", lang, "Language of messages and text rows (see a subcommand's --lang)")
+            ->type_name("LANG");
 
     common_options check_globals, make_globals, regions_globals, scan_globals, redact_globals;
     cli::check_args check;
@@ -313,6 +385,11 @@ int velunor_cli_main(int argc, char** argv)
         "scan", "Find the identity numbers in files or standard input: path:line:column:number, rows or counts");
     add_common_options(scan_command, scan_globals);
     add_find_options(scan_command, scan.find);
+    scan_command->footer(
+        "A number is a run of 17 ASCII digits and a digit, X or x (with --fifteen, of 15 digits) that no ASCII digit "
+        "touches\non either side and that check accepts as of --as-of. Anything else bounds it: CJK text, "
+        "punctuation,\nfull-width signs, and ASCII letters on both sides (ID11010519491231002X, "
+        "11010519491231002Xabc).\nExit status: 0 found, 1 none, 2 an error.");
     auto* only_count =
         scan_command->add_flag("--only-count", scan.only_count, "Only the count of numbers found, a line per input");
     scan_command
@@ -449,10 +526,14 @@ int velunor_cli_main(int argc, char** argv)
     // A usage error is one line, as every start-up failure of the program.
     const std::vector<std::string> subcommands = subcommand_names(app);
     std::string used = "velunor-cli"; // and the subcommand, for the pointer to its --help
-    if (argc >= 2 && std::find(subcommands.begin(), subcommands.end(), argv[1]) != subcommands.end())
-        used.append(" ").append(argv[1]);
+    if (const int at = first_word(argc, argv);
+        at < argc && std::find(subcommands.begin(), subcommands.end(), argv[at]) != subcommands.end())
+        used.append(" ").append(argv[at]);
     app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
-        return "velunor-cli: " + cli::visible(e.what()) + " (see " + used + " --help)\n";
+        return "velunor-cli: " +
+               idnumber::say(cli::message_language(), "{error} (see {command} --help)",
+                             {{"error", cli::visible(e.what())}, {"command", used}}) +
+               "\n";
     });
     if (unknown_first(subcommands, argc, argv))
         return cli::exit_usage;
@@ -463,6 +544,10 @@ int velunor_cli_main(int argc, char** argv)
         const int status = app.exit(e);
         return status == 0 ? written_help(0) : cli::exit_usage;
     }
+
+    idnumber::language named = cli::message_language();
+    if (lang_option->count() > 0 && !read_word(idnumber::read_language(lang), "--lang", named))
+        return cli::exit_usage;
 
     if (check_command->parsed()) {
         if (!read_word(idnumber::parse_region_rule(region_rule), "--regions", check.regions) ||
@@ -550,7 +635,10 @@ int velunor_cli_main(int argc, char** argv)
         return cli::run_corpus(corpus);
     }
     if (regions_codes->count() > 0 && codes != list_2009) {
-        cli::diagnose("--codes: " + idnumber::quoted(codes) + " not in {" + std::string(list_2009) + "}");
+        std::string choices(1, '{'); // appended: GCC 12 warns falsely on "{" + std::string
+        choices.append(list_2009).append("}");
+        cli::diagnose("--codes: " + idnumber::say(cli::message_language(), "{word} not in {choices}",
+                                                  {{"word", idnumber::quoted(codes)}, {"choices", choices}}));
         return cli::exit_usage;
     }
     if (!resolve_common(regions_globals, regions.common))

@@ -28,7 +28,7 @@ std::size_t made_fields(const make_plan& plan)
 }
 
 // The words of a request that leave no number, alone or together: "--born 2030", "--age 18 and --born 2010".
-std::string emptied_by(const make_request& request, const civil_date& as_of, const registry& regions)
+std::string emptied_by(const make_request& request, const civil_date& as_of, const registry& regions, language l)
 {
     struct word {
         std::string_view name;
@@ -66,14 +66,16 @@ std::string emptied_by(const make_request& request, const civil_date& as_of, con
             for (unsigned i = 0, n = 0; i < 3; ++i) {
                 if (!(chosen & (1u << i)))
                     continue;
-                out += n++ == 0 ? "" : " and ";
+                out += n++ == 0 ? "" : translate(l, "list", " and ");
                 out.append(words[i].name).append(" ").append(*words[i].value);
             }
             if (chosen & 1)
-                out.append(" (with --codes ").append(codes).append(")");
-            return out + (size == 1 ? " leaves" : " leave") + " no number";
+                out = say(l, "{words} (with --codes {codes})", {{"words", out}, {"codes", codes}});
+            return size == 1 ? say(l, "{words} leaves no number", {{"words", out}})
+                             : say(l, "{words} leave no number", {{"words", out}});
         }
-    return "--codes " + std::string(codes) + (request.only_sex ? " and --sex leave" : " leaves") + " no number";
+    return request.only_sex ? say(l, "--codes {codes} and --sex leave no number", {{"codes", codes}})
+                            : say(l, "--codes {codes} leaves no number", {{"codes", codes}});
 }
 
 constexpr std::uint64_t numbers_chunk = 1024; // numbers a worker makes at a time
@@ -134,31 +136,34 @@ int run_make(const make_args& args)
     const bool drawn_seed = !request.seed && !request.all;
     if (drawn_seed)
         request.seed = fresh_seed();
+    const language l = args.common.lang;
     auto planned = plan_make(request, as_of, regions);
     const bool empty = planned && planned.value().space().size() == 0;
     if (!planned || empty) {
         const bool nothing = empty || (planned.cause().part == make_part::count && planned.cause().fit == 0);
-        if (nothing) // the space is empty: say which words emptied it
-            diagnose((request.all ? std::string("--all: no number fits: ")
-                                  : "--count " + std::to_string(request.count) + ": no number fits: ") +
-                     emptied_by(request, as_of, regions));
-        else if (planned.cause().part == make_part::age && !request.age && !request.born) // the default's
-            diagnose(planned.cause().message + " (--age or --born choose other birth dates)");
-        else
-            diagnose("--" + std::string(part_name(planned.cause().part)) + ": " + planned.cause().message);
+        if (nothing) { // the space is empty: say which words emptied it
+            const std::string why = emptied_by(request, as_of, regions, l);
+            diagnose(request.all ? say(l, "--all: no number fits: {why}", {{"why", why}})
+                                 : say(l, "--count {count}: no number fits: {why}",
+                                       {{"count", std::to_string(request.count)}, {"why", why}}));
+        } else if (planned.cause().part == make_part::age && !request.age && !request.born) { // the default's
+            diagnose(say(l, "{message} (--age or --born choose other birth dates)", {{"message", planned.error(l)}}));
+        } else {
+            diagnose("--" + std::string(part_name(planned.cause().part)) + ": " + planned.error(l));
+        }
         return exit_usage;
     }
     const make_plan& plan = planned.value();
     const std::uint64_t count = plan.count();
     // A draw that cannot be made again unless its seed is known: said where a person sees it, or when asked.
     if (drawn_seed && (args.verbose || platform::is_terminal(2)))
-        diagnose("seed " + std::to_string(*request.seed) + " (--seed " + std::to_string(*request.seed) +
-                 " makes these numbers again)");
+        diagnose(
+            say(l, "seed {seed} (--seed {seed} makes these numbers again)", {{"seed", std::to_string(*request.seed)}}));
 
     writer out(1, args.common.bom);
     const std::size_t fields = made_fields(plan);
     row_writer rows(out, args.common.output, field_names(std::span(make_fields).first(fields)));
-    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), "made", count);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), translate(l, "progress", "made"), count);
     if (args.common.output == format::text && count >= 4 * numbers_chunk) {
         write_numbers_in_parallel(plan, out, shown);
     } else {

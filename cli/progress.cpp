@@ -2,6 +2,9 @@
 #include "progress.hpp"
 
 #include <cstdio>
+#include <string>
+
+#include "status.hpp"
 
 namespace velunor::cli {
 
@@ -16,12 +19,17 @@ void progress::show(std::uint64_t done)
         return;
     last_ = now;
     shown_ = true;
-    if (total_ > 0)
-        std::fprintf(stderr, "\r%s %llu of %llu (%.0f%%)", what_.c_str(), static_cast<unsigned long long>(done),
-                     static_cast<unsigned long long>(total_),
-                     100.0 * static_cast<double>(done) / static_cast<double>(total_));
-    else
-        std::fprintf(stderr, "\r%s %llu", what_.c_str(), static_cast<unsigned long long>(done));
+    const std::string count = std::to_string(done);
+    if (total_ > 0) {
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%.0f", 100.0 * static_cast<double>(done) / static_cast<double>(total_));
+        const std::string line =
+            idnumber::say(message_language(), "{what} {done} of {total} ({percent}%)",
+                          {{"what", what_}, {"done", count}, {"total", std::to_string(total_)}, {"percent", percent}});
+        std::fprintf(stderr, "\r%s", line.c_str());
+    } else {
+        std::fprintf(stderr, "\r%s %s", what_.c_str(), count.c_str());
+    }
     std::fflush(stderr);
 }
 

@@ -13,12 +13,26 @@ using namespace velunor::idnumber;
 
 namespace {
 
+// A division's level as its text line names it: the row's word in English ("county"), 县级 in Chinese.
+std::string_view level_word(division_level level, language l)
+{
+    switch (level) {
+    case division_level::province:
+        return translate(l, "level", "province");
+    case division_level::prefecture:
+        return translate(l, "level", "prefecture");
+    case division_level::county:
+        break;
+    }
+    return translate(l, "level", "county");
+}
+
 // "440103  county  广东省/广州市/荔湾区  1983-  -> 440104": a division's line in text output.
-void put_text(writer& out, const division& d, const region_row& row)
+void put_text(writer& out, const division& d, const region_row& row, language l)
 {
     out.put(row[region_field::code].text);
     out.put("  ");
-    out.put(row[region_field::level].text);
+    out.put(level_word(d.level, l));
     out.put("  ");
     out.put(row[region_field::province].text);
     if (d.level == division_level::county && !d.prefecture.empty()) {
@@ -56,7 +70,7 @@ int run_regions(const regions_args& args)
         listing.query = *args.query;
     const std::vector<division> all = list_divisions(regions, listing);
     if (args.query && all.empty()) { // as grep: nothing found is said, and is status 1
-        diagnose("no division matches " + quoted(*args.query));
+        diagnose(say(args.common.lang, "no division matches {query}", {{"query", quoted(*args.query)}}));
         return exit_invalid;
     }
     writer out(1, args.common.bom);
@@ -64,7 +78,7 @@ int run_regions(const regions_args& args)
     for (const division& d : all) {
         const region_row row(d);
         if (args.common.output == format::text)
-            put_text(out, d, row);
+            put_text(out, d, row, args.common.lang);
         else
             put_row(rows, row, region_fields.size());
         if (!out.ok())

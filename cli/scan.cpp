@@ -57,7 +57,10 @@ int run_scan(const scan_args& args)
     const scan_options options{{args.common.as_of, region_rule::strict}, args.find.fifteen, args.find.near};
     writer out(1, args.common.bom);
     const bool rows_out = args.common.output != format::text && !args.only_count && !args.summary;
-    row_writer rows(out, args.common.output, std::vector<std::string_view>(scan_fields.begin(), scan_fields.end()));
+    // The rows of the numbers, or with --only-count of each input's count.
+    row_writer rows(out, args.common.output,
+                    args.only_count ? std::vector<std::string_view>{"path", "count"}
+                                    : std::vector<std::string_view>(scan_fields.begin(), scan_fields.end()));
     std::vector<input_place> places(inputs.size());
     scan_counts counts;
     bool failed = false;
@@ -79,11 +82,16 @@ int run_scan(const scan_args& args)
                                  "what was read");
                 failed = true;
             }
-            if (args.only_count) {
+            if (args.only_count && args.common.output == format::text) {
                 put_visible(out, shown);
                 out.put(':');
                 put_number(out, place.found);
                 out.put('\n');
+            } else if (args.only_count) {
+                row_out row(rows, shown.size());
+                row.text(shown);
+                row.integer(static_cast<std::int64_t>(place.found));
+                row.end();
             }
             return out.ok();
         }
@@ -160,7 +168,7 @@ int run_scan(const scan_args& args)
             row.end();
             summary.finish();
         }
-    } else if (rows_out) {
+    } else if (rows_out || (args.only_count && args.common.output != format::text)) {
         rows.finish();
     }
     const int stopped = platform::stop_signal();

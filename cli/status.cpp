@@ -8,6 +8,22 @@
 
 namespace velunor::cli {
 
+namespace {
+
+idnumber::language chosen = idnumber::language::english;
+
+} // namespace
+
+void use_language(idnumber::language l)
+{
+    chosen = l;
+}
+
+idnumber::language message_language()
+{
+    return chosen;
+}
+
 void diagnose(const std::string& message)
 {
     std::fprintf(stderr, "velunor-cli: %s\n", visible(message).c_str());
@@ -19,7 +35,7 @@ int finish_output(writer& out, int status)
     if (out.closed())
         return exit_closed;
     if (out.error() != 0) {
-        diagnose(std::string("cannot write the output: ") + std::strerror(out.error()));
+        diagnose(idnumber::say(chosen, "cannot write the output: {error}", {{"error", std::strerror(out.error())}}));
         return exit_usage;
     }
     return status;

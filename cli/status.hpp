@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "language.hpp"
+
 namespace velunor::cli {
 
 class writer;
@@ -13,6 +15,10 @@ class writer;
 inline constexpr int exit_invalid = 1;
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_closed = 141;
+
+// The language of the program's messages and text rows, chosen once at its start (--lang or the environment).
+void use_language(idnumber::language l);
+idnumber::language message_language();
 
 // One line on standard error, "velunor-cli: " first, its control characters shown as escapes.
 void diagnose(const std::string& message);

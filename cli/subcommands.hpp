@@ -18,7 +18,8 @@ namespace velunor::cli {
 struct common_args {
     idnumber::civil_date as_of;
     format output = format::text;
-    bool bom = false; // CSV output begins with a byte-order mark
+    bool bom = false;                                      // CSV output begins with a byte-order mark
+    idnumber::language lang = idnumber::language::english; // of the messages and the text rows
 };
 
 struct check_args {

@@ -416,50 +416,95 @@ std::string reason_message(reason r, std::string_view input, const check_result&
         compacted = compact(input);
         input = compacted;
     }
+    const language l = options.lang;
     char as_of[10];
     format_iso_date(options.as_of, as_of);
+    const std::string_view as_of_text(as_of, 10);
     switch (r) {
     case reason_length:
-        return "wrong length: " + std::to_string(characters_of(input)) + " characters, not 18 or 15";
+        return length_message(l, characters_of(input));
     case reason_character:
         if (result.number_kind == kind::foreign_2017)
-            return "a character that is not a digit after the nationality";
-        return characters_of(input) == 15 ? "a character that is not a digit"
-                                          : "a character that is not a digit (or X last)";
+            return say(l, "a character that is not a digit after the nationality");
+        return characters_of(input) == 15 ? say(l, "a character that is not a digit")
+                                          : say(l, "a character that is not a digit (or X last)");
     case reason_date: {
         char date[10];
         format_iso_date(result.birth, date);
-        return "not a calendar date: " + std::string(date, 10);
+        return say(l, "not a calendar date: {date}", {{"date", std::string_view(date, 10)}});
     }
     case reason_future:
-        return "born after the as-of date " + std::string(as_of, 10);
+        return say(l, "born after the as-of date {as_of}", {{"as_of", as_of_text}});
     case reason_region: {
         if (result.number_kind == kind::foreign_2023)
-            return "province " + std::string(input.substr(1, 2)) + " of the accepting office is no province";
-        const std::string code(result.number.data(), 6);
+            return say(l, "province {province} of the accepting office is no province",
+                       {{"province", input.substr(1, 2)}});
+        const std::string_view code(result.number.data(), 6);
         if (code[0] == '0' || code[0] == '9')
-            return "region " + code + " is no resident's code: those begin with 1 to 8";
+            return say(l, "region {code} is no resident's code: those begin with 1 to 8", {{"code", code}});
         if (options.regions == region_rule::known)
-            return "region " + code + " is no code of the history or of the 2009 list";
-        return "region " + code + " is no code a number carries from " +
-               std::to_string(result.has_year ? std::min(result.birth.year, options.as_of.year) : table::first_year) +
-               " to " + std::to_string(options.as_of.year);
+            return say(l, "region {code} is no code of the history or of the 2009 list", {{"code", code}});
+        const std::string from =
+            std::to_string(result.has_year ? std::min(result.birth.year, options.as_of.year) : table::first_year);
+        const std::string to = std::to_string(options.as_of.year);
+        return say(l, "region {code} is no code a number carries from {from} to {to}",
+                   {{"code", code}, {"from", from}, {"to", to}});
     }
     case reason_check_character:
-        return std::string("wrong check character: ") + result.number[17] + ", the right one is " + result.right_check;
+        return say(
+            l, "wrong check character: {given}, the right one is {right}",
+            {{"given", std::string_view(&result.number[17], 1)}, {"right", std::string_view(&result.right_check, 1)}});
     case reason_early: {
         char earliest[10];
         format_iso_date(earliest_birth, earliest);
-        return "born before " + std::string(earliest, 10) + ", the earliest birth date";
+        return say(l, "born before {earliest}, the earliest birth date",
+                   {{"earliest", std::string_view(earliest, 10)}});
     }
     case reason_unissued_region:
-        return "region " + std::string(result.number.data(), 6) + " is a province that no number carries";
+        return say(l, "region {code} is a province that no number carries",
+                   {{"code", std::string_view(result.number.data(), 6)}});
     case reason_nationality:
-        return "nationality " + std::string(nationality_digits(input, result)) + " is no ISO 3166-1 code";
+        return say(l, "nationality {code} is no ISO 3166-1 code", {{"code", nationality_digits(input, result)}});
     case reason_china_nationality:
-        return "nationality " + std::string(nationality_digits(input, result)) + " is China, no foreigner's";
+        return say(l, "nationality {code} is China, no foreigner's", {{"code", nationality_digits(input, result)}});
     case reason_unverifiable:
-        return "a foreigner's number of 2017: its twelve digits follow no published layout, so they cannot be checked";
+        return say(l, "a foreigner's number of 2017: its twelve digits follow no published layout, so they cannot be "
+                      "checked");
+    }
+    return {};
+}
+
+std::string length_message(language l, std::uint64_t characters)
+{
+    return say(l, "wrong length: {characters} characters, not 18 or 15", {{"characters", std::to_string(characters)}});
+}
+
+std::string_view reason_name(reason r, language l)
+{
+    // The English names are the codes, as a summary has always written them.
+    switch (r) {
+    case reason_length:
+        return translate(l, "reason", "length");
+    case reason_character:
+        return translate(l, "reason", "character");
+    case reason_date:
+        return translate(l, "reason", "date");
+    case reason_future:
+        return translate(l, "reason", "future");
+    case reason_region:
+        return translate(l, "reason", "region");
+    case reason_check_character:
+        return translate(l, "reason", "check_character");
+    case reason_early:
+        return translate(l, "reason", "early");
+    case reason_unissued_region:
+        return translate(l, "reason", "unissued_region");
+    case reason_nationality:
+        return translate(l, "reason", "nationality");
+    case reason_china_nationality:
+        return translate(l, "reason", "china_nationality");
+    case reason_unverifiable:
+        return translate(l, "reason", "unverifiable");
     }
     return {};
 }

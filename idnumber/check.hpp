@@ -8,6 +8,7 @@
 
 #include "dates.hpp"
 #include "kinds.hpp"
+#include "language.hpp"
 #include "nationality.hpp"
 #include "regions.hpp"
 
@@ -57,6 +58,7 @@ struct check_options {
     civil_date as_of;
     region_rule regions = region_rule::strict;
     bool compact = false; // check the input compacted (compact.hpp): as typed or pasted, "110105 1949-1231 002X"
+    language lang = language::english; // of the reasons' messages
 };
 
 // Laid out to fill 64 bytes: a larger result costs the summary's count a block copy per number.
@@ -127,7 +129,11 @@ struct tally {
 void tally_lines(std::string_view block, const check_options& options, const registry& regions, tally& counts);
 
 // The plain message of one reason the number failed ("wrong check character: 3, the right one is X"), of the
-// input as the options check it (compacted with options.compact).
+// input as the options check it (compacted with options.compact), in options.lang.
 std::string reason_message(reason r, std::string_view input, const check_result& result, const check_options& options);
+// The length reason's message for a text of that many characters (a line too long to keep names its count).
+std::string length_message(language l, std::uint64_t characters);
+// A reason's name in a language, as a summary writes it: its code in English ("check_character"), 校验码错误.
+std::string_view reason_name(reason r, language l);
 
 } // namespace velunor::idnumber

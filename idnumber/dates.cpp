@@ -67,11 +67,21 @@ int number_of(std::string_view text)
     return n;
 }
 
+failure backwards(std::string_view text)
+{
+    return said([&](language l) {
+        return say(l, "the range ends before it starts: {text}", {{"text", quoted(text)}});
+    });
+}
+
 // One end of a range of birth dates: the first and the last day it names.
 result<day_range> parse_born_part(std::string_view text)
 {
     const auto bad = [&] {
-        return failure{"not a date, a year or a month (1990-05-17, 1990, 1990-05): " + quoted(text)};
+        return said([&](language l) {
+            return say(l, "not a date, a year or a month (1990-05-17, 1990, 1990-05): {text}",
+                       {{"text", quoted(text)}});
+        });
     };
     if (text.size() == 4 && digits(text)) {
         const int year = number_of(text);
@@ -125,12 +135,12 @@ result<day_range> parse_born(std::string_view text)
         return parse_born_part(text);
     auto first = parse_born_part(text.substr(0, dots));
     if (!first)
-        return failure{first.error()};
+        return first.cause();
     auto last = parse_born_part(text.substr(dots + 2));
     if (!last)
-        return failure{last.error()};
+        return last.cause();
     if (last.value().last < first.value().first)
-        return failure{"the range ends before it starts: " + quoted(text)};
+        return backwards(text);
     return day_range{first.value().first, last.value().last};
 }
 
@@ -140,11 +150,13 @@ result<day_range> parse_age(std::string_view text, const civil_date& as_of)
     const std::string_view low = text.substr(0, dots);
     const std::string_view high = dots == std::string_view::npos ? low : text.substr(dots + 2);
     if (!digits(low) || !digits(high) || low.size() > 3 || high.size() > 3)
-        return failure{"not an age or a range of ages (30, 18..65): " + quoted(text)};
+        return said([&](language l) {
+            return say(l, "not an age or a range of ages (30, 18..65): {text}", {{"text", quoted(text)}});
+        });
     const int min_age = number_of(low);
     const int max_age = number_of(high);
     if (max_age < min_age)
-        return failure{"the range ends before it starts: " + quoted(text)};
+        return backwards(text);
     // Age at least MIN: born on or before the as-of day MIN years back. Age at most MAX: born after the
     // as-of day MAX + 1 years back. A 29 February as-of day falls back to 28 February in a common year.
     const std::int64_t last = last_on_or_before(as_of.year - min_age, as_of.month, as_of.day);

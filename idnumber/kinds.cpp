@@ -77,7 +77,7 @@ result<std::vector<fault>> parse_faults(std::string_view list)
         const std::string_view word = list.substr(0, comma);
         const std::optional<fault> f = parse_fault(word);
         if (!f)
-            return failure{"no fault is named " + quoted(word)};
+            return said([&](language l) { return say(l, "no fault is named {word}", {{"word", quoted(word)}}); });
         if (std::find(out.begin(), out.end(), *f) == out.end())
             out.push_back(*f);
         if (comma == list.size())

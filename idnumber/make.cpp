@@ -31,19 +31,22 @@ std::string_view part_name(make_part part)
 
 namespace {
 
-std::string codes_name(code_set codes, const civil_date& as_of, const registry& regions)
+std::string codes_name(language l, code_set codes, const civil_date& as_of, const registry& regions)
 {
     // An as-of date before the history's last year leaves out what came after it.
-    const std::string by_then = as_of.year < regions.last_year() ? " up to the as-of date" : "";
+    const bool by_then = as_of.year < regions.last_year();
+    const std::string first = std::to_string(regions.first_year()), last = std::to_string(regions.last_year());
     switch (codes) {
     case code_set::current:
-        return "the codes in use in " + std::to_string(regions.last_year()) + by_then;
+        return by_then ? say(l, "the codes in use in {year} up to the as-of date", {{"year", last}})
+                       : say(l, "the codes in use in {year}", {{"year", last}});
     case code_set::list_2009:
-        return "the 2009 list's codes";
+        return say(l, "the 2009 list's codes");
     case code_set::period:
         break;
     }
-    return "the codes of " + std::to_string(regions.first_year()) + "-" + std::to_string(regions.last_year()) + by_then;
+    return by_then ? say(l, "the codes of {first}-{last} up to the as-of date", {{"first", first}, {"last", last}})
+                   : say(l, "the codes of {first}-{last}", {{"first", first}, {"last", last}});
 }
 
 std::string iso_text(const civil_date& date)
@@ -76,7 +79,9 @@ result<int> office_province(const region_codes& region, const registry& regions)
                               return static_cast<int>(c.entry->code / 10000) == code;
                           });
     if (!province || code < 11 || code > 65 || regions.find(static_cast<std::uint32_t>(code) * 10000) == nullptr)
-        return failure{"a foreign-2023 number's region is a province (the office that took the application)"};
+        return said([](language l) {
+            return say(l, "a foreign-2023 number's region is a province (the office that took the application)");
+        });
     return code;
 }
 
@@ -240,24 +245,31 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     if (request.kind) {
         const std::optional<kind> named = parse_kind(*request.kind);
         if (!named || !makeable(*named))
-            return make_failure{make_part::kind, "make composes resident, permit-hk, permit-mo, permit-tw or "
-                                                 "foreign-2023 numbers, not " +
-                                                     quoted(*request.kind)};
+            return make_failure{make_part::kind, said([&](language l) {
+                                    return say(l,
+                                               "make composes resident, permit-hk, permit-mo, permit-tw or "
+                                               "foreign-2023 numbers, not {kind}",
+                                               {{"kind", quoted(*request.kind)}});
+                                })};
         k = *named;
     }
     std::vector<fault> faults;
     if (request.invalid) {
         auto named = parse_faults(*request.invalid);
         if (!named)
-            return make_failure{make_part::invalid, named.error()};
+            return make_failure{make_part::invalid, named.cause()};
         faults = std::move(named.value());
         for (fault f : faults) {
             if (!fault_applies(f, k))
-                return make_failure{make_part::invalid, "no " + std::string(kind_code(k)) +
-                                                            " number carries the fault " + std::string(fault_code(f))};
+                return make_failure{make_part::invalid, said([&](language l) {
+                                        return say(l, "no {kind} number carries the fault {fault}",
+                                                   {{"kind", kind_code(k)}, {"fault", fault_code(f)}});
+                                    })};
             if (f == fault::future && as_of >= last_writable_date)
-                return make_failure{make_part::invalid, "no birth date after 9999-12-31 has a four-digit year: "
-                                                        "the fault future cannot be made on that as-of date"};
+                return make_failure{make_part::invalid, said([](language l) {
+                                        return say(l, "no birth date after 9999-12-31 has a four-digit year: the "
+                                                      "fault future cannot be made on that as-of date");
+                                    })};
         }
     }
 
@@ -268,26 +280,33 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     std::vector<std::uint32_t> fixed_codes;
     if (request.region) {
         if (k != kind::resident && k != kind::foreign_2023)
-            return make_failure{make_part::region, "a " + std::string(kind_code(k)) +
-                                                       " number's address code is always " +
-                                                       std::to_string(place_of(k).code)};
+            return make_failure{make_part::region, said([&](language l) {
+                                    return say(l, "a {kind} number's address code is always {code}",
+                                               {{"kind", kind_code(k)}, {"code", std::to_string(place_of(k).code)}});
+                                })};
         auto filter = regions.resolve(*request.region, request.codes);
         if (!filter)
-            return make_failure{make_part::region, filter.error()};
+            return make_failure{make_part::region, filter.cause()};
         if (filter.value().codes.empty())
-            return make_failure{make_part::region, "no division's code starts with " + quoted(*request.region)};
+            return make_failure{
+                make_part::region, said([&](language l) {
+                    return say(l, "no division's code starts with {region}", {{"region", quoted(*request.region)}});
+                })};
         region = std::move(filter).value();
     }
     const nationality* nation = nullptr;
     if (request.nationality) {
         if (k != kind::foreign_2023)
-            return make_failure{make_part::nationality, "only a foreign-2023 number carries a nationality"};
+            return make_failure{make_part::nationality, said([](language l) {
+                                    return say(l, "only a foreign-2023 number carries a nationality");
+                                })};
         auto named = resolve_nationality(*request.nationality);
         if (!named)
-            return make_failure{make_part::nationality, named.error()};
+            return make_failure{make_part::nationality, named.cause()};
         nation = named.value();
         if (nation->numeric == china_numeric)
-            return make_failure{make_part::nationality, "China is no foreigner's nationality"};
+            return make_failure{make_part::nationality,
+                                said([](language l) { return say(l, "China is no foreigner's nationality"); })};
     }
     if (k == kind::resident) {
         constraints.region = region;
@@ -296,7 +315,7 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         if (request.region) {
             auto office = office_province(*region, regions);
             if (!office)
-                return make_failure{make_part::region, office.error()};
+                return make_failure{make_part::region, office.cause()};
             provinces.push_back(office.value());
         } else {
             for (int p = 11; p <= 65; ++p)
@@ -317,20 +336,25 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     if (request.born) {
         auto born = parse_born(*request.born);
         if (!born)
-            return make_failure{make_part::born, born.error()};
+            return make_failure{make_part::born, born.cause()};
         if (born.value().last < day_number(earliest_birth))
-            return make_failure{make_part::born,
-                                quoted(*request.born) + " is before the earliest birth date " + "1900-01-01"};
+            return make_failure{make_part::born, said([&](language l) {
+                                    return say(
+                                        l, "{born} is before the earliest birth date {earliest}",
+                                        {{"born", quoted(*request.born)}, {"earliest", iso_text(earliest_birth)}});
+                                })};
         constraints.born = born.value();
     }
     if (request.age) {
         auto ages = parse_age(*request.age, as_of);
         if (!ages)
-            return make_failure{make_part::age, ages.error()};
+            return make_failure{make_part::age, ages.cause()};
         day_range range = ages.value();
         if (range.last < day_number(earliest_birth))
-            return make_failure{make_part::age,
-                                quoted(*request.age) + " means born before the earliest birth date " + "1900-01-01"};
+            return make_failure{make_part::age, said([&](language l) {
+                                    return say(l, "{age} means born before the earliest birth date {earliest}",
+                                               {{"age", quoted(*request.age)}, {"earliest", iso_text(earliest_birth)}});
+                                })};
         if (constraints.born) {
             range.first = std::max(range.first, constraints.born->first);
             range.last = std::min(range.last, constraints.born->last);
@@ -341,9 +365,14 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
     if (default_births) {
         const day_range range = parse_age(default_ages, as_of).value();
         if (range.last < day_number(earliest_birth))
-            return make_failure{make_part::age, "no number fits the default ages " + std::string(default_ages) +
-                                                    ": on the as-of date " + iso_text(as_of) +
-                                                    " they mean born before the earliest birth date 1900-01-01"};
+            return make_failure{make_part::age, said([&](language l) {
+                                    return say(l,
+                                               "no number fits the default ages {ages}: on the as-of date {as_of} "
+                                               "they mean born before the earliest birth date {earliest}",
+                                               {{"ages", default_ages},
+                                                {"as_of", iso_text(as_of)},
+                                                {"earliest", iso_text(earliest_birth)}});
+                                })};
         constraints.born = range;
     }
     number_space space = number_space::build(constraints, as_of, regions, fixed_codes);
@@ -352,23 +381,31 @@ result<make_plan, make_failure> plan_make(const make_request& request, const civ
         make_constraints any_birth = constraints;
         any_birth.born.reset();
         if (number_space::build(any_birth, as_of, regions).size() == 0)
-            return make_failure{make_part::region, quoted(*request.region) +
-                                                       " holds no code that numbers carry among " +
-                                                       codes_name(request.codes, as_of, regions)};
+            return make_failure{make_part::region, said([&](language l) {
+                                    return say(l, "{region} holds no code that numbers carry among {codes}",
+                                               {{"region", quoted(*request.region)},
+                                                {"codes", codes_name(l, request.codes, as_of, regions)}});
+                                })};
         // The region holds numbers of other ages: say that it is the default's that it lacks.
         if (default_births)
-            return make_failure{
-                make_part::age,
-                "no number fits the default ages " + std::string(default_ages) + " (born " +
-                    iso_text(from_day_number(std::max(constraints.born->first, day_number(earliest_birth)))) + ".." +
-                    iso_text(from_day_number(constraints.born->last)) + ") in " + quoted(*request.region) + " among " +
-                    codes_name(request.codes, as_of, regions)};
+            return make_failure{make_part::age, said([&](language l) {
+                                    return say(l,
+                                               "no number fits the default ages {ages} (born {first}..{last}) in "
+                                               "{region} among {codes}",
+                                               {{"ages", default_ages},
+                                                {"first", iso_text(from_day_number(std::max(
+                                                              constraints.born->first, day_number(earliest_birth))))},
+                                                {"last", iso_text(from_day_number(constraints.born->last))},
+                                                {"region", quoted(*request.region)},
+                                                {"codes", codes_name(l, request.codes, as_of, regions)}});
+                                })};
     }
     const std::uint64_t count = request.all ? space.size() : request.count;
     if (count > space.size())
-        return make_failure{make_part::count,
-                            std::to_string(count) + " is more than the " + std::to_string(space.size()) +
-                                " numbers that fit",
+        return make_failure{make_part::count, said([&](language l) {
+                                return say(l, "{count} is more than the {fit} numbers that fit",
+                                           {{"count", std::to_string(count)}, {"fit", std::to_string(space.size())}});
+                            }),
                             space.size()};
     const bool ordered = request.all && !request.seed;
     make_plan plan(std::move(space), request.seed.value_or(0), ordered, count);

@@ -44,8 +44,14 @@ std::string_view part_name(make_part part); // "kind", "region", "nationality", 
 
 struct make_failure {
     make_part part;
-    std::string message;   // for `count`: "5 is more than the 3 numbers that fit"
-    std::uint64_t fit = 0; // for `count`: how many numbers fit (0: the other words left none)
+    std::string message;      // in English; for `count`: "5 is more than the 3 numbers that fit"
+    std::uint64_t fit = 0;    // for `count`: how many numbers fit (0: the other words left none)
+    std::string chinese = {}; // the message in Chinese
+
+    make_failure(make_part about, const failure& why, std::uint64_t fitting = 0)
+        : part(about), message(why.message), fit(fitting), chinese(why.chinese)
+    {}
+    const std::string& in(language l) const { return l == language::chinese && !chinese.empty() ? chinese : message; }
 };
 
 // One number made: its characters and the parts they were written from (for a near miss, the parts as

@@ -941,14 +941,24 @@ mask_outcome masker::state::run(std::string_view in, char* out, bool forward) co
     }
     const check_result s = structure_of(in, *regions);
     const bool shaped = number_shaped(in) && s.number_kind != kind::none && s.number_kind != kind::foreign_2017;
+    const std::string_view original = forward ? in : std::string_view(out, in.size());
     if (shaped && (s.reasons == 0 || s.reasons == reason_check_character) && through_class(in, out, forward, s)) {
-        // done
+        // A number of a class is valid as of any day from the edition's last on that it is not born after (its
+        // code is carried up to the edition's last year, which later years count as): only its date is read.
+        if (s.reasons == 0 && as_of.year > edition.last_year) {
+            const bool fifteen = in.size() == 15;
+            const auto field = [&](std::size_t at, std::size_t count) {
+                return static_cast<int>(digits_value(original, at, count));
+            };
+            const civil_date birth{fifteen ? 1900 + field(6, 2) : field(6, 4), field(fifteen ? 8 : 10, 2),
+                                   field(fifteen ? 10 : 12, 2)};
+            return birth > as_of ? mask_outcome::near_miss : mask_outcome::masked;
+        }
     } else if (shaped) {
         through_near_miss(in, out, forward, s);
     } else {
         through_digits(in, out, forward, s);
     }
-    const std::string_view original = forward ? in : std::string_view(out, in.size());
     return check_number(original, {as_of, region_rule::strict}, *regions).valid() ? mask_outcome::masked
                                                                                   : mask_outcome::near_miss;
 }

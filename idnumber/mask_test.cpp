@@ -301,6 +301,23 @@ TEST(idnumber_mask_test, near_misses_keep_their_kind_and_fault_and_come_back)
     }
 }
 
+TEST(idnumber_mask_test, fifteen_digit_near_misses_stay_fifteen_digits_with_their_reasons)
+{
+    const masker m = make_masker(std::nullopt);
+    std::string out, back;
+    for (const std::string number : {"990105491231002", "110105491331002", "110105490229002", "710000491231002",
+                                     "000000000000000", "110105000000001"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(m.mask(number, out), mask_outcome::near_miss);
+        const check_result in = checked(number, today), r = checked(out, today);
+        EXPECT_EQ(r.number_kind, kind::resident_15) << out;
+        EXPECT_EQ(r.reasons, in.reasons) << out;
+        EXPECT_EQ(out.substr(0, 6) == number.substr(0, 6), number.starts_with("710000")) << out;
+        m.unmask(out, back);
+        EXPECT_EQ(back, number);
+    }
+}
+
 TEST(idnumber_mask_test, other_texts_keep_every_character_but_their_digits)
 {
     const masker m = make_masker(std::nullopt);

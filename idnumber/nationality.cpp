@@ -55,14 +55,16 @@ result<const nationality*> resolve_nationality(std::string_view text)
         const nationality* n = find_nationality(std::stoi(std::string(text)));
         if (n)
             return n;
-        return failure{"no nationality has the numeric code " + std::string(text)};
+        return said([&](language l) { return say(l, "no nationality has the numeric code {code}", {{"code", text}}); });
     }
     for (std::size_t i = 0; i < table::nationality_count; ++i) {
         const nationality& n = table::nationalities[i];
         if (same_ignoring_case(text, n.alpha_3) || same_ignoring_case(text, n.english) || text == n.chinese)
             return &n;
     }
-    return failure{"no nationality is coded or named " + quoted(text)};
+    return said([&](language l) {
+        return say(l, "no nationality is coded or named {text}", {{"text", quoted(text)}});
+    });
 }
 
 } // namespace velunor::idnumber

@@ -369,12 +369,14 @@ bool names_division(std::string_view typed, std::string_view name)
 result<region_codes> registry::resolve(std::string_view text, code_set codes) const
 {
     if (text.empty())
-        return failure{"an empty region"};
+        return said([](language l) { return say(l, "an empty region"); });
     region_codes out;
     const std::uint64_t every_year = year_bits(table::first_year, table::last_year);
     if (all_digits(text)) {
         if (text.size() > 6)
-            return failure{"a code has at most six digits: " + quoted(text)};
+            return said([&](language l) {
+                return say(l, "a code has at most six digits: {text}", {{"text", quoted(text)}});
+            });
         const std::string_view prefix = shortened(text);
         for (std::size_t i = 0; i < table::code_count; ++i)
             if (has_prefix(table::codes[i].code, prefix))
@@ -415,18 +417,22 @@ result<region_codes> registry::resolve(std::string_view text, code_set codes) co
         if (std::none_of(named.begin(), named.end(), [&](const division* n) { return n->code == d.code; }))
             named.push_back(&d);
     if (named.empty())
-        return failure{"no division is named " + quoted(text)};
+        return said([&](language l) { return say(l, "no division is named {text}", {{"text", quoted(text)}}); });
     if (named.size() > 1) {
         constexpr std::size_t shown = 5;
-        std::string message = quoted(text) + " names " + std::to_string(named.size()) + " divisions:";
-        for (std::size_t i = 0; i < named.size() && i < shown; ++i)
-            message.append(i == 0 ? " " : "; ")
-                .append(six_digits(named[i]->code))
-                .append(" ")
-                .append(path_of(*named[i]));
-        if (named.size() > shown)
-            message.append("; and ").append(std::to_string(named.size() - shown)).append(" more");
-        return failure{message};
+        return said([&](language l) {
+            std::string list;
+            for (std::size_t i = 0; i < named.size() && i < shown; ++i)
+                list.append(i == 0 ? "" : translate(l, "list", "; "))
+                    .append(six_digits(named[i]->code))
+                    .append(" ")
+                    .append(path_of(*named[i]));
+            if (named.size() > shown)
+                list =
+                    say(l, "{list}; and {more} more", {{"list", list}, {"more", std::to_string(named.size() - shown)}});
+            return say(l, "{text} names {count} divisions: {list}",
+                       {{"text", quoted(text)}, {"count", std::to_string(named.size())}, {"list", list}});
+        });
     }
     const std::uint32_t code = named.front()->code;
     std::erase_if(found, [&](const division& d) { return d.code != code; });

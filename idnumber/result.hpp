@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "language.hpp"
+
 namespace velunor::idnumber {
 
 // A word the caller gave, in quotes for a message: its first 40 characters (UTF-8) and "…" when it has more,
@@ -24,9 +26,21 @@ inline std::string quoted(std::string_view text)
     return out;
 }
 
+// A message in each language, made when the failure is: failures are rare, and a failure that holds its
+// message in every language stays a plain value that each front end says in its caller's language.
 struct failure {
-    std::string message;
+    std::string message;      // in English
+    std::string chinese = {}; // in Chinese; empty for a message the catalog does not translate
+
+    const std::string& in(language l) const { return l == language::chinese && !chinese.empty() ? chinese : message; }
 };
+
+// The failure of a message made by `say(language)` in each language.
+template <class Say>
+failure said(Say&& say)
+{
+    return failure{say(language::english), say(language::chinese)};
+}
 
 // E carries at least a `message`; a richer one says more of the cause.
 template <class T, class E = failure>
@@ -40,6 +54,7 @@ public:
     T& value() & { return std::get<0>(state_); }
     T&& value() && { return std::get<0>(std::move(state_)); }
     const std::string& error() const { return std::get<1>(state_).message; }
+    const std::string& error(language l) const { return std::get<1>(state_).in(l); }
     const E& cause() const { return std::get<1>(state_); }
 
 private:

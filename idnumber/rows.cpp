@@ -77,7 +77,7 @@ std::string_view check_row::notes() const
 std::string_view check_row::messages() const
 {
     messages_.clear();
-    const check_options options{as_of_, rule_, compact_};
+    const check_options options{as_of_, rule_, compact_, lang_};
     for (reason each : all_reasons)
         if (r_.reasons & each)
             append_item(messages_, reason_message(each, input_, r_, options));

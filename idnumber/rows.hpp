@@ -181,7 +181,8 @@ inline cell boolean(bool b)
 class check_row {
 public:
     check_row(std::string_view input, const check_result& r, const check_options& options, const division& place)
-        : input_(input), r_(r), as_of_(options.as_of), rule_(options.regions), compact_(options.compact), place_(place)
+        : input_(input), r_(r), as_of_(options.as_of), rule_(options.regions), compact_(options.compact),
+          lang_(options.lang), place_(place)
     {}
     check_row(const check_row&) = delete;
     check_row& operator=(const check_row&) = delete;
@@ -201,6 +202,7 @@ private:
     civil_date as_of_;
     region_rule rule_;
     bool compact_;
+    language lang_;
     const division& place_;
     // Each cell's own room, so that every text asked for stays as it is while the row does.
     mutable std::string reasons_, notes_, messages_, address_;

@@ -12,7 +12,11 @@ namespace {
 // "'x' not in {a,b,c}": the choices in the order a reader looks for them, alphabetically.
 failure not_among(std::string_view word, std::string_view choices)
 {
-    return failure{quoted(word) + " not in {" + std::string(choices) + "}"};
+    std::string set(1, '{'); // appended: GCC 12 warns falsely on "{" + std::string
+    set.append(choices).append("}");
+    return said([&](language l) {
+        return say(l, "{word} not in {choices}", {{"word", quoted(word)}, {"choices", set}});
+    });
 }
 
 constexpr std::string_view max_text = "18446744073709551615";
@@ -80,23 +84,36 @@ result<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t le
 {
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits)
-        return failure{not_a_whole_number(quoted(text), least)};
+        return not_a_whole_number(quoted(text), least);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range || end != text.data() + text.size()) {
         // Its leading zeros dropped, so that the message shows the number (a long one cut).
         const std::string_view number = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
-        return failure{(number.size() > 40 ? quoted(number) : std::string(number)) + " is more than " +
-                       std::string(max_text)};
+        const std::string shown = number.size() > 40 ? quoted(number) : std::string(number);
+        return said([&](language l) {
+            return say(l, "{number} is more than {most}", {{"number", shown}, {"most", max_text}});
+        });
     }
     if (value < least)
-        return failure{not_a_whole_number(text, least)};
+        return not_a_whole_number(text, least);
     return value;
 }
 
-std::string not_a_whole_number(std::string_view shown, std::uint64_t least)
+failure not_a_whole_number(std::string_view shown, std::uint64_t least)
 {
-    return std::string(shown) + " is not a whole number from " + std::to_string(least) + " to " + std::string(max_text);
+    const std::string from = std::to_string(least);
+    return said([&](language l) {
+        return say(l, "{number} is not a whole number from {least} to {most}",
+                   {{"number", shown}, {"least", from}, {"most", max_text}});
+    });
+}
+
+result<language> read_language(std::string_view word)
+{
+    if (const std::optional<language> l = parse_language(word))
+        return *l;
+    return not_among(word, "en,zh-CN");
 }
 
 std::uint64_t fresh_seed()

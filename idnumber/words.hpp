@@ -32,7 +32,10 @@ inline std::string_view sex_name(bool male)
 result<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t least);
 // The message for a whole number given as a number of the caller's language that is not one (-1, 2.5) or is
 // below `least`, in the words parse_whole_number uses; `shown` is how the caller's language writes it.
-std::string not_a_whole_number(std::string_view shown, std::uint64_t least);
+failure not_a_whole_number(std::string_view shown, std::uint64_t least);
+
+// A language as parse_language reads it ("zh-CN", "zh_CN", "zh", "en"), with the message for one it has none of.
+result<language> read_language(std::string_view word);
 
 // A seed drawn from the system's source of random numbers, for a make call given none.
 std::uint64_t fresh_seed();

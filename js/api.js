@@ -13,10 +13,11 @@ function velunor_api(create_module, binary, version, reason_bits) {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   // The interface's kinds of query and of cell (velunor.h).
-  const CHECK = 0, MAKE = 1, REGIONS = 2;
+  const CHECK = 0, MAKE = 1, REGIONS = 2, MASK = 3;
+  const NO_MEMORY = 5; // velunor_status's VELUNOR_NO_MEMORY
   const BOOLEAN = 3, INTEGER = 2, LIST = 4;
   // The interface names an option as C does; this package as JavaScript does.
-  const option_names = { as_of: 'asOf' };
+  const option_names = { as_of: 'asOf', small_domain: 'allowSmallDomain' };
 
   // A piece of the input of one call: the UTF-8 of at most piece_chars characters, in a work area of the
   // module's memory allocated at init and kept, so that an ordinary call allocates nothing there and a failed
@@ -84,7 +85,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     work_words = (work_verdicts + (piece_chars + 1) * 2 + 7) & ~7; // aligned for the words' views
     m = module;
     // The first check indexes the division table, so that the caller's first is as quick as the others.
-    m._velunor_check_reasons(checker('2000-01-01', 'strict'), work, put('11010519491231002X'));
+    m._velunor_check_reasons(checker('2000-01-01', 'strict', false, 'en'), work, put('11010519491231002X'));
   }
 
   function in_node() {
@@ -230,6 +231,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
 
   // A query of the interface, its options set from [name, value] pairs and prepared; a failure's message names
   // the option as this package does, and the query is freed.
+  // A value may be a Uint8Array (a key file's bytes). The work area where a value was is wiped after each, so
+  // that a key's bytes stay only in the query, which wipes them when it is freed.
   function prepared(kind, options) {
     if (m._velunor_query_new(work_words, kind) !== 0) throw new RangeError("no room for a query in the module's memory");
     const query = m.HEAPU32[work_words >> 2];
@@ -239,9 +242,19 @@ function velunor_api(create_module, binary, version, reason_bits) {
         const name_size = put(name);
         m.HEAPU8[work + name_size] = 0;
         const at = work + name_size + 1;
-        if (m._velunor_query_set(query, work, at, put(value, at)) !== 0) fail(query);
+        let size;
+        if (value instanceof Uint8Array) {
+          m.HEAPU8.set(value, at);
+          size = value.length;
+        } else {
+          size = put(value, at);
+        }
+        const status = m._velunor_query_set(query, work, at, size);
+        m.HEAPU8.fill(0, at, at + size);
+        if (status !== 0) fail(query, status);
       }
-      if (m._velunor_query_prepare(query) !== 0) fail(query);
+      const status = m._velunor_query_prepare(query);
+      if (status !== 0) fail(query, status);
     } catch (error) {
       m._velunor_query_free(query);
       throw error;
@@ -249,10 +262,11 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return query;
   }
 
-  function fail(query) {
+  // The query's failure, in the language of its `lang` option; the status says which kind it is.
+  function fail(query, status) {
     const option = c_text(m._velunor_query_failed_option(query));
     const message = c_text(m._velunor_query_message(query));
-    if (message === 'out of memory') throw new RangeError(`velunor: ${message} in the module`);
+    if (status === NO_MEMORY) throw new RangeError(`velunor: ${message} in the module`);
     throw new Error(option ? `${option_names[option] ?? option}: ${message}` : message);
   }
 
@@ -335,30 +349,35 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return value.length > most_word ? value.slice(0, most_word + 1) : value;
   }
 
-  // The check query of the options' as-of date, region rule and compacting: the last one made, again when they
-  // are the same.
-  const check_names = ['asOf', 'regions', 'compact'];
-  let check_query = 0, check_as_of = '', check_rule = '', check_compact = false;
+  // The check query of the options' as-of date, region rule, compacting and language: the last one made, again
+  // when they are the same.
+  const check_names = ['asOf', 'regions', 'compact', 'lang'];
+  let check_query = 0, check_as_of = '', check_rule = '', check_compact = false, check_lang = 'en';
   function read_check(options, call) {
-    let as_of, regions, compacted;
+    let as_of, regions, compacted, lang;
     if (options !== undefined && options !== null)
       for (const name of own_names(options, check_names, call)) {
         if (name === 'asOf') as_of = options.asOf;
         else if (name === 'regions') regions = options.regions;
+        else if (name === 'lang') lang = options.lang;
         else compacted = options.compact;
       }
     return checker(as_of_of(as_of), regions === undefined ? 'strict' : choice_word(regions, 'regions'),
-                   boolean(compacted, 'compact'));
+                   boolean(compacted, 'compact'), lang === undefined ? 'en' : choice_word(lang, 'lang'));
   }
 
-  function checker(as_of, rule, compacted = false) {
-    if (check_query && as_of === check_as_of && rule === check_rule && compacted === check_compact) return check_query;
-    const query = prepared(CHECK, [['as_of', as_of], ['regions', rule], ['compact', compacted ? 'true' : undefined]]);
+  function checker(as_of, rule, compacted, lang) {
+    if (check_query && as_of === check_as_of && rule === check_rule && compacted === check_compact &&
+        lang === check_lang)
+      return check_query;
+    const query = prepared(CHECK, [['lang', lang], ['as_of', as_of], ['regions', rule],
+                                   ['compact', compacted ? 'true' : undefined]]);
     if (check_query) m._velunor_query_free(check_query);
     check_query = query;
     check_as_of = as_of;
     check_rule = rule;
     check_compact = compacted;
+    check_lang = lang;
     return query;
   }
 
@@ -400,7 +419,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
       own = true;
     }
     try {
-      if (m._velunor_check_row(query, at, size) !== 0) fail(query);
+      const status = m._velunor_check_row(query, at, size);
+      if (status !== 0) fail(query, status);
       return row_of(query, CHECK, m._velunor_query_fields(query), { input: number }, 1);
     } finally {
       if (own) m._free(at);
@@ -524,7 +544,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   }
 
   const make_names = ['count', 'all', 'kind', 'region', 'nationality', 'born', 'age', 'sex', 'codes', 'invalid', 'seed',
-                      'asOf', 'rows'];
+                      'asOf', 'rows', 'lang'];
 
   // Web Crypto: a browser's and Node 20's global; Node 18 (Debian 12's) has it only as node:crypto's webcrypto.
   function random_source() {
@@ -602,7 +622,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (count !== undefined && /^[0-9]+$/.test(count) && Number(count) > most) throw too_many(shown(count));
     // Without a seed, `all` runs in index order and a count draws from a fresh seed, as velunor-cli does.
     const seed = o.seed !== undefined ? whole_number(o.seed, 'seed') : all ? undefined : fresh_seed();
-    const words = [['as_of', as_of], ['all', all ? 'true' : undefined], ['count', count],
+    const words = [['lang', choice_word(o.lang, 'lang')], ['as_of', as_of], ['all', all ? 'true' : undefined],
+                   ['count', count],
                    ['kind', word(o.kind, 'kind')], ['region', word(o.region, 'region')],
                    ['nationality', word(o.nationality, 'nationality')], ['born', word(o.born, 'born', true)],
                    ['age', word(o.age, 'age', true)], ['sex', choice_word(o.sex, 'sex')],
@@ -667,7 +688,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (rows) {
       const count = m._velunor_query_table_fields(query);
       for (let i = 0; i < n; ++i) {
-        if (m._velunor_query_row(query, BigInt(first + i)) !== 0) fail(query);
+        const status = m._velunor_query_row(query, BigInt(first + i));
+        if (status !== 0) fail(query, status);
         made[i] = row_of(query, MAKE, count);
       }
       return;
@@ -689,7 +711,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // The divisions of the history (or the 2009 list), those a code prefix or a name matches; with asOf,
   // those in use in its year.
   function regions(query, options) {
-    const o = read_options(options, ['asOf', 'codes'], 'regions');
+    const o = read_options(options, ['asOf', 'codes', 'lang'], 'regions');
     ready();
     if (query !== undefined && query !== null) {
       if (typeof query === 'number' && Number.isSafeInteger(query)) query = String(query);
@@ -697,7 +719,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
       if (query.length > most_word)
         throw new RangeError(`regions: more than ${most_word} characters: ${quoted(query)}`);
     }
-    const listing = prepared(REGIONS, [['query', query ?? undefined], ['codes', choice_word(o.codes, 'codes')],
+    const listing = prepared(REGIONS, [['lang', choice_word(o.lang, 'lang')], ['query', query ?? undefined],
+                                       ['codes', choice_word(o.codes, 'codes')],
                                        ['as_of', o.asOf === undefined ? undefined : as_of_of(o.asOf)]]);
     try {
       const total = Number(m._velunor_query_count(listing));
@@ -713,7 +736,250 @@ function velunor_api(create_module, binary, version, reason_bits) {
     }
   }
 
+
+  // Masking: a masker is made once from a key and the options (the classes planned, the key schedule made) and
+  // used for any number of numbers; mask and unmask alone keep the last one while their key and options stay.
+  const mask_names = ['tweak', 'keep', 'edition', 'allowSmallDomain', 'asOf'];
+  const TO_PSEUDONYM = 0, TO_ORIGINAL = 1;
+  const half_bytes = piece_bytes >> 1; // a piece of masked text: its input in the first half, its result after
+  const half_chars = Math.floor(half_bytes / 3);
+
+  // The key as the interface takes it: a key file's content, as a string or its bytes. Neither is ever in a
+  // message; one longer than a word is cut to one character more, which the library refuses as no key.
+  function key_value(key, call) {
+    if (typeof key === 'string') return key.length > most_word ? key.slice(0, most_word + 1) : key;
+    if (key instanceof Uint8Array) return key.length > most_word ? key.subarray(0, most_word + 1) : key;
+    throw new TypeError(`${call}: the key is a key file's text (a string) or bytes (a Uint8Array), not ` +
+                        (key === null ? 'null' : typeof key));
+  }
+
+  // keep as velunor-cli's --keep reads it: an array of words is its comma-separated list.
+  function keep_list(value) {
+    if (!Array.isArray(value)) return word(value, 'keep');
+    for (const k of value)
+      if (typeof k !== 'string') throw new TypeError(`keep: every part is a string, not ${typeof k}`);
+    return word(value.join(','), 'keep');
+  }
+
+  function mask_words(o) {
+    let tweak = o.tweak;
+    if (tweak !== undefined && typeof tweak !== 'string') throw new TypeError(`tweak: a string, not ${typeof tweak}`);
+    if (tweak !== undefined && tweak.length > most_word)
+      throw new RangeError(`tweak: more than ${most_word} characters: ${quoted(tweak)}`);
+    return [['as_of', as_of_of(o.asOf)], ['tweak', tweak], ['keep', keep_list(o.keep)],
+            ['edition', word(o.edition, 'edition')],
+            ['small_domain', boolean(o.allowSmallDomain, 'allowSmallDomain') ? 'true' : undefined]];
+  }
+
+  const masked_queries = typeof FinalizationRegistry === 'function'
+    ? new FinalizationRegistry(query => { if (m) m._velunor_query_free(query); }) : null;
+
+  // A masker of the key and options: mask and unmask of one number, maskMany and unmaskMany of an array or a
+  // string of lines, and free, which frees its query at once (else it goes when the masker is collected).
+  function masker(key, options) {
+    const query = mask_query(key, options, 'masker');
+    let live = true;
+    const holder = {};
+    const q = () => {
+      if (!live) throw new Error('masker: used after free()');
+      return query;
+    };
+    const made = Object.freeze({
+      mask: number => one_masked(q(), number, TO_PSEUDONYM, 'mask'),
+      unmask: number => one_masked(q(), number, TO_ORIGINAL, 'unmask'),
+      maskMany: numbers => many_masked(q(), numbers, TO_PSEUDONYM, 'maskMany'),
+      unmaskMany: numbers => many_masked(q(), numbers, TO_ORIGINAL, 'unmaskMany'),
+      free() {
+        if (!live) return;
+        live = false;
+        masked_queries?.unregister(holder);
+        m._velunor_query_free(query);
+      },
+    });
+    masked_queries?.register(made, query, holder);
+    return made;
+  }
+
+  function mask_query(key, options, call) {
+    const o = read_options(options, mask_names, call);
+    const value = key_value(key, call);
+    const words = mask_words(o);
+    return prepared(MASK, [...words, ['key', value]]);
+  }
+
+  // mask and unmask alone: the last masker, again while the key and the options are the same. Its key is kept as
+  // the caller gave it (a copy of bytes), to be compared with the next call's.
+  let last_query = 0, last_key = null, last_words = [];
+  function cached(number, options, direction, call) {
+    if (options === undefined || options === null || typeof options !== 'object')
+      throw new TypeError(`${call}: options with a key are needed ({ key: readKeyFile(path) })`);
+    const o = read_options(options, ['key', ...mask_names], call);
+    if (o.key === undefined) throw new TypeError(`${call}: options.key is needed, a key file's text or bytes`);
+    const value = key_value(o.key, call);
+    const words = mask_words(o);
+    if (!last_query || !same_words(words, last_words) || !same_key(value, last_key)) {
+      const query = prepared(MASK, [...words, ['key', value]]);
+      if (last_query) m._velunor_query_free(last_query);
+      last_query = query;
+      last_key = typeof value === 'string' ? value : Uint8Array.from(value);
+      last_words = words;
+    }
+    return one_masked(last_query, number, direction, call);
+  }
+
+  function same_words(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i)
+      if (a[i][0] !== b[i][0] || a[i][1] !== b[i][1]) return false;
+    return true;
+  }
+
+  function same_key(a, b) {
+    if (typeof a === 'string' || typeof b === 'string') return a === b;
+    return a.length === b.length && a.every((byte, i) => byte === b[i]);
+  }
+
+  function mask(number, options) {
+    return cached(number, options, TO_PSEUDONYM, 'mask');
+  }
+
+  function unmask(number, options) {
+    return cached(number, options, TO_ORIGINAL, 'unmask');
+  }
+
+  // One text's pseudonym or original: of the same UTF-8 size, written after it in the work area, or in memory of
+  // its own when it is longer than half a piece.
+  function one_masked(query, number, direction, call) {
+    number_text(number, call);
+    if (number.length <= half_chars) {
+      const size = put(number);
+      const out = work + half_bytes;
+      m._velunor_mask(query, work, size, out, size, direction, 0);
+      return text_at(out, size);
+    }
+    const [at, size] = put_large(number, call);
+    const out = m._malloc(size + 1);
+    try {
+      if (!out) throw new RangeError(`${call}: a text of ${number.length} characters does not fit in the module's memory`);
+      m._velunor_mask(query, at, size, out, size, direction, 0);
+      return decoder.decode(m.HEAPU8.subarray(out, out + size));
+    } finally {
+      m._free(at);
+      if (out) m._free(out);
+    }
+  }
+
+  // Many texts: an array's (an array back) a piece of lines at a time, each element one line unless it holds a
+  // line break or a CR, which the lines' reading would take for a line's end; or a string of lines (LF or CR LF,
+  // kept as they came), a string back.
+  function many_masked(query, numbers, direction, call) {
+    if (typeof numbers === 'string') return lines_masked(query, numbers, direction, call);
+    if (!Array.isArray(numbers)) throw new TypeError(`${call}: the numbers are an array of strings or one string of lines`);
+    const out = new Array(numbers.length);
+    for (let k = 0; k < numbers.length;) {
+      let end = k, chars = 0;
+      for (; end < numbers.length && end - k < piece_numbers; ++end) {
+        const n = numbers[end];
+        if (typeof n !== 'string') throw new TypeError(`${call}: every number is a string, not ${typeof n}`);
+        if (chars + n.length + 1 > half_chars || n.includes('\n') || n.includes('\r')) break;
+        chars += n.length + 1;
+      }
+      if (end === k) {
+        out[k] = one_masked(query, numbers[k], direction, call);
+        ++k;
+        continue;
+      }
+      const lines = end - k === 1 ? numbers[k] : numbers.slice(k, end).join('\n');
+      const size = encoder.encodeInto(lines, m.HEAPU8.subarray(work, work + half_bytes)).written;
+      m._velunor_mask_lines(query, work, size, work + half_bytes, size, direction, 0);
+      const parts = decoder.decode(m.HEAPU8.subarray(work + half_bytes, work + half_bytes + size)).split('\n');
+      for (let i = 0; i < parts.length; ++i) out[k + i] = parts[i];
+      k = end;
+    }
+    return out;
+  }
+
+  // A string of lines, a piece at a time, each piece ending at a line break; a line longer than a piece alone.
+  function lines_masked(query, text, direction, call) {
+    const parts = [];
+    for (let at = 0; at < text.length;) {
+      let stop = Math.min(text.length, at + half_chars);
+      if (stop < text.length) {
+        const newline = text.lastIndexOf('\n', stop - 1);
+        if (newline >= at) {
+          stop = newline + 1;
+        } else {
+          const next = text.indexOf('\n', at);
+          stop = next === -1 ? text.length : next + 1;
+          const [from, size] = put_large(text.substring(at, stop), call);
+          const out = m._malloc(size + 1);
+          try {
+            if (!out) throw new RangeError(`${call}: a line of ${stop - at} characters does not fit in the module's memory`);
+            m._velunor_mask_lines(query, from, size, out, size, direction, 0);
+            parts.push(decoder.decode(m.HEAPU8.subarray(out, out + size)));
+          } finally {
+            m._free(from);
+            if (out) m._free(out);
+          }
+          at = stop;
+          continue;
+        }
+      }
+      const size = encoder.encodeInto(text.substring(at, stop), m.HEAPU8.subarray(work, work + half_bytes)).written;
+      m._velunor_mask_lines(query, work, size, work + half_bytes, size, direction, 0);
+      parts.push(decoder.decode(m.HEAPU8.subarray(work + half_bytes, work + half_bytes + size)));
+      at = stop;
+    }
+    return parts.join('');
+  }
+
+  // Each kind's classes under the options' keep (or each kind's default): the smallest and largest class's sizes,
+  // and what the smallest keeps in words. No key is needed.
+  function maskClasses(options) {
+    const o = read_options(options, ['keep', 'edition', 'allowSmallDomain', 'asOf'], 'maskClasses');
+    const query = prepared(MASK, mask_words(o));
+    try {
+      const total = Number(m._velunor_query_count(query));
+      const count = m._velunor_query_fields(query);
+      const out = new Array(total);
+      for (let i = 0; i < total; ++i) {
+        m._velunor_query_row(query, BigInt(i));
+        out[i] = row_of(query, MASK, count);
+      }
+      return out;
+    } finally {
+      m._velunor_query_free(query);
+    }
+  }
+
+  // A key file's text, in Node: at most a word's bytes read, so that a large file named by mistake is not read
+  // whole; the masker refuses anything but a key, without showing it.
+  function readKeyFile(path) {
+    const fs = node_fs();
+    if (!fs) throw new Error('readKeyFile: reading a file needs Node; in a page give masker the key file\'s text');
+    if (typeof path !== 'string' && !(path instanceof URL))
+      throw new TypeError(`readKeyFile: the path is a string or a URL, not ${typeof path}`);
+    const fd = fs.openSync(path, 'r');
+    try {
+      const bytes = new Uint8Array(most_word + 1);
+      let size = 0;
+      for (let n; size < bytes.length && (n = fs.readSync(fd, bytes, size, bytes.length - size, null)) > 0;) size += n;
+      const text = decoder.decode(bytes.subarray(0, size));
+      bytes.fill(0);
+      return text;
+    } finally {
+      fs.closeSync(fd);
+    }
+  }
+
+  // Node's fs, reached as node_zlib reaches zlib, so that no bundler takes it for a page's dependency.
+  function node_fs() {
+    if (!in_node()) return null;
+    if (typeof process.getBuiltinModule === 'function') return process.getBuiltinModule('fs');
+    if (typeof module === 'object' && module && typeof module.require === 'function') return module.require('fs');
+    return null;
+  }
+
   return Object.freeze({ init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, compact,
-                         format, make,
-                         makeIter, regions, version });
+                         format, make, makeIter, regions, masker, mask, unmask, maskClasses, readKeyFile, version });
 }

@@ -18,12 +18,15 @@ export type FaultCode = 'check' | 'date' | 'future' | 'early' | 'region' | 'peri
   'nationality' | 'china';
 export type NoteCode = 'lowercase_x' | 'fifteen_digit';
 export type Sex = 'male' | 'female';
+/** The language of the library's messages (rows' messages, InvalidNumberError's, a failure's): 'en' (the default) or 'zh-CN' (Simplified Chinese; 'zh_CN' and 'zh' too). Codes, field names and fields' values stay English. */
+export type Lang = 'en' | 'zh-CN' | 'zh_CN' | 'zh';
 
 export interface CheckOptions {
   asOf?: AsOf;
   regions?: RegionRule;
   /** Check the number as compact() makes it (as typed or pasted: '110105 1949-1231 002X'); the row's input stays as given. */
   compact?: boolean;
+  lang?: Lang;
 }
 
 /** One number checked: the fields of velunor-cli's JSON row, and the messages of its reasons. */
@@ -58,7 +61,7 @@ export interface CheckRow {
   address: string | null;
   /** The kind's Chinese name ('居民身份证'). */
   kind_zh: string | null;
-  /** velunor-cli's message for each reason, in the order of `reasons`. */
+  /** velunor-cli's message for each reason, in the order of `reasons`, in the call's `lang`. */
   messages: string[];
 }
 
@@ -87,6 +90,7 @@ export interface MakeOptions {
   rows?: boolean;
   /** Near misses: each number carries exactly one of the faults, drawn evenly; an array or 'check,date'. */
   invalid?: readonly FaultCode[] | FaultCode | string;
+  lang?: Lang;
 }
 
 export interface MadeRow {
@@ -112,6 +116,7 @@ export interface RegionsOptions {
   asOf?: AsOf;
   /** The 2009 list's table instead of the history. */
   codes?: '2009';
+  lang?: Lang;
 }
 
 export interface Division {
@@ -173,6 +178,59 @@ export function makeIter(options?: MakeOptions & { rows?: false }): Generator<st
 export function makeIter(options?: MakeOptions): Generator<string | MadeRow, undefined, unknown>;
 /** The divisions whose code starts with the query's digits or that the query names; all without one. */
 export function regions(query?: string | number | null, options?: RegionsOptions): Division[];
+
+/** What a pseudonym keeps beside the kind: at most one of region, prefecture, province; at most one of date, month, year, decade; and sex; or none. */
+export type KeepWord = 'region' | 'prefecture' | 'province' | 'date' | 'month' | 'year' | 'decade' | 'sex' | 'none';
+
+export interface MaskOptions {
+  /** A context (a table's or a column's name): the same number gets another pseudonym under another tweak. Default: none, so that the same number masks the same way everywhere and joins survive. */
+  tweak?: string;
+  /** What is kept: 'province,year,sex' or ['province', 'year', 'sex']; default each kind's own (maskClasses() names it). */
+  keep?: string | readonly KeepWord[];
+  /** The edition of the division history the classes are built from ('2024'); default the newest this package knows. */
+  edition?: string | number;
+  /** Allow a keep whose classes hold fewer than 1,000,000 numbers, which protects little but the sequence code. */
+  allowSmallDomain?: boolean;
+  /** Decides only whether an input is a valid number or a near miss, never a pseudonym. */
+  asOf?: AsOf;
+}
+
+/** The key: a key file's content (64 hexadecimal digits and a line break), as a string or as its bytes. */
+export type MaskKey = string | Uint8Array;
+
+/** One key and its options, made once: the classes planned and the key schedule made. */
+export interface Masker {
+  /** The pseudonym of a number: another valid number of its class; a near miss's digits masked, its fault kept; a text with no digit as it is. Always of the input's length. */
+  mask(number: string): string;
+  /** The original of a pseudonym: unmask(mask(x)) === x. */
+  unmask(number: string): string;
+  /** An array's pseudonyms in an array, or a string of lines (LF or CR LF, kept as they came) masked line by line. */
+  maskMany(numbers: readonly string[]): string[];
+  maskMany(numbers: string): string;
+  unmaskMany(numbers: readonly string[]): string[];
+  unmaskMany(numbers: string): string;
+  /** Frees the masker's memory in the module at once, its key wiped (else that happens when it is collected); a call after it throws. */
+  free(): void;
+}
+
+/** Each kind's classes under a keep: the sizes of the smallest and the largest, and what the smallest keeps. */
+export interface MaskClass {
+  kind: KindCode;
+  keep: string;
+  smallest: number;
+  largest: number;
+  smallest_class: string;
+}
+
+/** A masker of the key and options. A key that is no key throws an Error that never shows the key. */
+export function masker(key: MaskKey, options?: MaskOptions): Masker;
+/** One number's pseudonym; the masker of the key and options is kept for the next call with the same ones. */
+export function mask(number: string, options: MaskOptions & { key: MaskKey }): string;
+export function unmask(number: string, options: MaskOptions & { key: MaskKey }): string;
+/** Each kind's classes and default keep (or those of `keep`); no key needed. */
+export function maskClasses(options?: Omit<MaskOptions, 'tweak'>): MaskClass[];
+/** A key file's content, in Node (at most 4097 bytes are read); in a page give masker the file's text. */
+export function readKeyFile(path: string | URL): string;
 export const version: string;
 
 declare const velunor: {
@@ -189,6 +247,11 @@ declare const velunor: {
   make: typeof make;
   makeIter: typeof makeIter;
   regions: typeof regions;
+  masker: typeof masker;
+  mask: typeof mask;
+  unmask: typeof unmask;
+  maskClasses: typeof maskClasses;
+  readKeyFile: typeof readKeyFile;
   version: typeof version;
 };
 export default velunor;

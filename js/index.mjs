@@ -5,6 +5,6 @@ import * as loaded from './index.js';
 const api = loaded.default ?? globalThis.velunor;
 export const {
   init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, compact, format, make, makeIter,
-  regions, version,
+  regions, masker, mask, unmask, maskClasses, readKeyFile, version,
 } = api;
 export default api;

@@ -1,5 +1,5 @@
 // The npm package beside its peers in one Node process: isValid per call against idcard's verify, checkMany
-// over a million against idcard's loop, make against id-validator's makeID; the tarball's size and init's
+// over a million against idcard's loop, the masker's calls beside isValid, make against id-validator's makeID; the tarball's size and init's
 // time in fresh processes and in Chromium; velunor-cli on the same numbers. Prints figures, asserts nothing.
 //   node bench/js/run.js BUILD_DIR [--count N] [--peer-make-count N] [--rounds R] [--starts S]
 // BUILD_DIR is the project's build folder (its js/package, js/velunor-*.tgz and cli/velunor-cli). The peers
@@ -115,6 +115,36 @@ async function main() {
   row('velunor checkMany, one string of lines', numbers.length, many_text);
   const peer_loop = row('idcard verify, a loop into a Uint16Array', numbers.length, peer_loop_time);
 
+  // Masking the same numbers (valid ones, and near misses among them) beside their check, in the same turns.
+  const key = '000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n';
+  const masker = velunor.masker(key, { asOf: as_of });
+  const pseudonyms = masker.maskMany(numbers);
+  const mask_options = { key, asOf: as_of };
+  const [check_beside_time, mask_call, unmask_call, mask_alone, mask_array, mask_text] = in_turns(() => {
+    let valid = 0;
+    for (const n of numbers) valid += velunor.isValid(n, options);
+    return valid;
+  }, () => {
+    let length = 0;
+    for (const n of numbers) length += masker.mask(n).length;
+    return length;
+  }, () => {
+    let length = 0;
+    for (const n of pseudonyms) length += masker.unmask(n).length;
+    return length;
+  }, () => {
+    let length = 0;
+    for (const n of numbers) length += velunor.mask(n, mask_options).length;
+    return length;
+  }, () => masker.maskMany(numbers), () => masker.maskMany(text));
+  const check_beside = row('velunor isValid, asOf given, beside mask', numbers.length, check_beside_time);
+  const mask_rate = row('velunor masker.mask, per call', numbers.length, mask_call);
+  row('velunor masker.unmask, per call', numbers.length, unmask_call);
+  row('velunor mask(n, { key }), per call', numbers.length, mask_alone);
+  row('velunor masker.maskMany, an array', numbers.length, mask_array);
+  row('velunor masker.maskMany, one string of lines', numbers.length, mask_text);
+  masker.free();
+
   const [make_time, rows_time, peer_make_time] = in_turns(
     () => velunor.make({ count: settings.count, seed: 2 }),
     () => velunor.make({ count: settings.count / 10, seed: 2, rows: true }), () => {
@@ -177,7 +207,8 @@ async function main() {
   console.log(`tarball ${tarball}: ${size} bytes (${(size / 1024).toFixed(1)} KiB); index.js ` +
               `${fs.statSync(path.join(package_dir, 'index.js')).size} bytes`);
   console.log(`ratios: isValid / idcard verify ${(per_call / peer_call).toFixed(1)}x; checkMany / idcard loop ` +
-              `${(many / peer_loop).toFixed(1)}x; make / id-validator makeID ${(make / peer_make).toFixed(1)}x`);
+              `${(many / peer_loop).toFixed(1)}x; make / id-validator makeID ${(make / peer_make).toFixed(1)}x; isValid / masker.mask ` +
+              `${(check_beside / mask_rate).toFixed(1)}x`);
 }
 
 // Worker threads, each with its share of the lines of `text` as an array of strings and both sides loaded.

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The velunor wheel beside its Python peers: checks and makes per second, printed, nothing asserted.
+"""The velunor wheel beside its Python peers: checks, masks and makes per second, printed, nothing asserted.
 
 Run with the Python of a virtual environment that has the wheel installed and sees Debian's python3-stdnum
 and python3-fake-factory (see python/README.md):
@@ -19,6 +19,7 @@ import velunor
 import velunor.faker
 
 AS_OF = "2024-06-01"
+KEY = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"  # the benchmark's own, never a real one
 
 
 def best(rounds, work):
@@ -91,6 +92,23 @@ def main():
          best(rounds, lambda: velunor.check_many(numbers, as_of=AS_OF, reasons=True)), loop)
     show("velunor.check, a loop (a result per number)", few,
          best(rounds, lambda: each(lambda n: velunor.check(n, as_of=AS_OF), peer_numbers)))
+
+    # Masking the same numbers (near misses among them) beside is_valid's loop, with a key of the benchmark's.
+    masker = velunor.Masker(key=KEY, as_of=AS_OF)
+    pseudonyms = masker.mask_many(numbers)
+    show("velunor.is_valid, a loop (beside the masker's)", many, best(rounds, lambda: each(check, numbers)))
+    show("velunor.Masker.mask, a loop", many, best(rounds, lambda: each(masker.mask, numbers)))
+    show("velunor.Masker.unmask, a loop", many, best(rounds, lambda: each(masker.unmask, pseudonyms)))
+    single = velunor.Masker(key=KEY, as_of=AS_OF, threads=1)
+    show("velunor.Masker.mask_many, one thread", many, best(rounds, lambda: single.mask_many(numbers)))
+    show("velunor.Masker.mask_many, all threads (at most 8)", many, best(rounds, lambda: masker.mask_many(numbers)))
+    try:
+        import pandas
+    except ImportError:
+        pandas = None
+    if pandas is not None:
+        series = pandas.Series(numbers, name="id_number")
+        show("velunor.Masker.mask_many, a pandas Series", many, best(rounds, lambda: masker.mask_many(series)))
 
     fake = faker.Faker("zh_CN")
     fake.seed_instance(1)

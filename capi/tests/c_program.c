@@ -285,6 +285,39 @@ static void mask(void)
     velunor_query_free(q);
 }
 
+/* The lang option: every kind's messages and a check's `messages` cell in Chinese, and a language it has none of
+   refused as any other word. */
+static void lang(void)
+{
+    velunor_query *q = NULL, *m = NULL;
+    expect(velunor_query_new(&q, VELUNOR_CHECK) == VELUNOR_OK && set(q, "as_of", "2024-01-01") == VELUNOR_OK &&
+               set(q, "lang", "zh-CN") == VELUNOR_OK && velunor_query_prepare(q) == VELUNOR_OK,
+           "a check in Chinese");
+    expect(velunor_check_row(q, "110105194912310021", 18) == VELUNOR_OK &&
+               cell_is(q, "messages", "校验码错误：1，正确的是 X") && cell_is(q, "reasons", "check_character") &&
+               cell_is(q, "sex", "female"),
+           "its messages in Chinese, its codes and words as in English");
+    expect(set(q, "regions", "loose") == VELUNOR_OK && velunor_query_prepare(q) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_message(q), "'loose' 不在 {known,off,strict} 之中") == 0,
+           "a failure in Chinese");
+    expect(set(q, "lang", "fr") == VELUNOR_OK && velunor_query_prepare(q) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_failed_option(q), "lang") == 0 &&
+               strcmp(velunor_query_message(q), "'fr' not in {en,zh-CN}") == 0,
+           "a language with no catalog, said in English");
+    expect(set(q, "lang", "en") == VELUNOR_OK && velunor_query_set(q, "regions", NULL, 0) == VELUNOR_OK &&
+               velunor_query_prepare(q) == VELUNOR_OK && velunor_check_row(q, "110105194912310021", 18) == VELUNOR_OK &&
+               cell_is(q, "messages", "wrong check character: 1, the right one is X"),
+           "English again");
+    expect(velunor_query_new(&m, VELUNOR_MAKE) == VELUNOR_OK && set(m, "as_of", "2024-01-01") == VELUNOR_OK &&
+               set(m, "lang", "zh") == VELUNOR_OK && set(m, "count", "501") == VELUNOR_OK &&
+               set(m, "region", "440103") == VELUNOR_OK && set(m, "born", "1990-05-17") == VELUNOR_OK &&
+               set(m, "sex", "male") == VELUNOR_OK && velunor_query_prepare(m) == VELUNOR_BAD_VALUE &&
+               strcmp(velunor_query_message(m), "501 超过了符合条件的 500 个号码") == 0,
+           "a make's failure in Chinese");
+    velunor_query_free(q);
+    velunor_query_free(m);
+}
+
 int main(void)
 {
     velunor_query* none = NULL;
@@ -300,6 +333,7 @@ int main(void)
     compact_and_format();
     regions();
     mask();
+    lang();
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

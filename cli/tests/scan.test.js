@@ -102,6 +102,10 @@ test('every output format gives the same numbers with path, line, column, offset
   // The counts: one line per input, or the summary of all.
   assert.equal(scan(['--only-count', file, '-'], { input: fixture }).stdout,
                `${file}:${planted.length}\n(standard input):${planted.length}\n`);
+  assert.equal(scan(['--only-count', '--format', 'csv', file], { input: fixture }).stdout,
+               `path,count\n${file},${planted.length}\n`);
+  assert.deepEqual(JSON.parse(scan(['--only-count', '--format', 'json', file, '-'], { input: 'x' }).stdout),
+                   [{ path: file, count: planted.length }, { path: '(standard input)', count: 0 }]);
   const summary = Object.fromEntries(scan(['--near', '--summary', file, file]).stdout.trim().split('\n')
     .map(l => l.split(' ')).map(([k, v]) => [k, Number(v)]));
   assert.equal(summary.inputs, 2);

@@ -22,7 +22,7 @@ function node(file, text) {
 
 test('the tarball holds the package\'s files and no more', () => {
   const listed = execFileSync('tar', ['-tzf', tarball()], { encoding: 'utf8' }).trim().split('\n').sort();
-  assert.deepEqual(listed, ['DATA-LICENSE', 'LICENSE', 'README.md', 'index.d.mts', 'index.d.ts', 'index.js',
+  assert.deepEqual(listed, ['DATA-LICENSE', 'LICENSE', 'README.md', 'README.zh-CN.md', 'index.d.mts', 'index.d.ts', 'index.js',
                             'index.mjs', 'package.json'].map(f => `package/${f}`));
 });
 
@@ -77,6 +77,21 @@ try { validate('110105194912310021'); } catch (e) {
   if (e instanceof InvalidNumberError) { const reason: ReasonCode = e.reason; const all: ReasonCode[] = e.reasons;
     const county: string | null = e.row.county; const error: Error = e; console.log(reason, all, county, error); }
 }
+const masking: Masker = masker(readKeyFile('key.txt'), { tweak: 'orders', keep: ['province', 'year', 'sex'],
+                                                          edition: 2024, asOf: new Date() });
+const pseudonym: string = masking.mask('11010519491231002X');
+const originals: string[] = masking.unmaskMany([pseudonym]);
+const lines: string = masking.maskMany('11010519491231002X\\n');
+const alone: string = mask('11010519491231002X', { key: new Uint8Array(65), allowSmallDomain: true });
+const back: string = unmask(alone, { key: 'key text', keep: 'none' });
+const smallest: number = maskClasses({ keep: 'region,date,sex' })[0]?.smallest ?? 0;
+masking.free();
+// @ts-expect-error: mask and unmask alone need the key among their options
+mask('11010519491231002X', { tweak: 'orders' });
+// @ts-expect-error: no such part to keep
+masker('key', { keep: ['county'] });
+// @ts-expect-error: maskMany of an array gives an array
+const not_lines: string = masking.maskMany([pseudonym]);
 // @ts-expect-error: an InvalidNumberError's reason is a reason's code
 const no_reason: number = new InvalidNumberError(validated).reason;
 // @ts-expect-error: makeIter's numbers are strings unless rows are asked for
@@ -94,16 +109,16 @@ make({ invalid: ['check', 'spelling'] });
 // @ts-expect-error: make composes no number of 2017's layout
 make({ kind: 'foreign-2017' });
 console.log(county, age, kind, alpha, codes, divisions, valid, wrong, fault, early, iterated, unverifiable, wrong_row,
-            no_reason);
+            no_reason, originals, lines, back, smallest, not_lines);
 `;
 
 test('the declarations type-check from CommonJS and from an ES module', () => {
   fs.writeFileSync(path.join(project, 'typed.cts'),
-                   "import { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions, CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\n" +
+                   "import { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions, masker, mask, unmask, maskClasses, readKeyFile, Masker, CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\n" +
                    'init().then(() => {' + typed + '});\n');
   fs.writeFileSync(path.join(project, 'typed.mts'),
-                   "import velunor, { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions } from 'velunor';\n" +
-                   "import type { CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
+                   "import velunor, { init, check, isValid, validate, InvalidNumberError, checkMany, reasonCodes, reasons, make, makeIter, regions, masker, mask, unmask, maskClasses, readKeyFile } from 'velunor';\n" +
+                   "import type { Masker, CheckRow, MadeRow, Division, KindCode, FaultCode, ReasonCode } from 'velunor';\nawait init();\nvelunor.check('1');\n" + typed);
   const tsc = path.join(js_modules, 'typescript', 'bin', 'tsc');
   const r = spawnSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'node16',
                                          '--lib', 'es2022,dom', 'typed.cts', 'typed.mts'], { cwd: project, encoding: 'utf8' });

@@ -1,9 +1,13 @@
 // The package answers as velunor-cli does: make's numbers and rows byte for byte for the same seed and
-// options, check's rows, regions' rows, and the messages of the errors.
+// options, check's rows, regions' rows, mask's and unmask's bytes for the same key and options, and the
+// messages of the errors.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { loaded, run_cli, cli_failure } = require('./support');
 
 const as_of = '2024-06-30';
@@ -168,4 +172,59 @@ test('make\'s errors have velunor-cli\'s messages, the option named without its 
   }
   const { stderr } = cli_failure(['check', '--as-of', '2024-13-01', '1']);
   assert.throws(() => v.check('1', { asOf: '2024-13-01' }), { message: stderr.trim().replace(/^velunor-cli: --as-of/, 'asOf') });
+});
+
+// velunor-cli's mask and unmask arguments and the same options here; the numbers are made ones of every kind,
+// near misses of every fault each kind can carry, and texts that are no number.
+const masks = [
+  [[], {}],
+  [['--tweak', 'orders.customer_id'], { tweak: 'orders.customer_id' }],
+  [['--keep', 'none'], { keep: 'none' }],
+  [['--keep', 'province,decade', '--tweak', '订单'], { keep: ['province', 'decade'], tweak: '订单' }],
+  [['--keep', 'prefecture,month,sex', '--allow-small-domain'], { keep: 'prefecture,month,sex', allowSmallDomain: true }],
+  [['--keep', 'region,date,sex', '--allow-small-domain'], { keep: 'region,date,sex', allowSmallDomain: true }],
+  [['--edition', '2024', '--keep', 'sex'], { edition: 2024, keep: 'sex' }],
+];
+
+test('mask and unmask give velunor-cli\'s bytes for the same key, tweak and keep', async () => {
+  const v = await loaded();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-same-mask-'));
+  try {
+    const key_file = path.join(dir, 'key');
+    fs.writeFileSync(key_file, '8f'.repeat(16) + '0123456789abcdef'.repeat(2) + '\n', { mode: 0o600 });
+    const key = v.readKeyFile(key_file);
+    const numbers = [
+      ...v.make({ count: 400, seed: 1, asOf: as_of }),
+      ...['permit-hk', 'permit-mo', 'permit-tw', 'foreign-2023'].flatMap((kind, i) =>
+        v.make({ count: 150, seed: 2 + i, asOf: as_of, kind })),
+      ...v.make({ count: 400, seed: 7, asOf: as_of, invalid: 'check,date,future,early,region,period,length,character' }),
+      ...v.make({ count: 200, seed: 8, asOf: as_of, kind: 'permit-hk', invalid: 'check,date,length,character' }),
+      ...v.make({ count: 200, seed: 9, asOf: as_of, kind: 'foreign-2023',
+                  invalid: 'check,date,region,nationality,china,length,character' }),
+      '110105491231002', '110105491231002X', '11010519491231002x', 'USA123456789012', '', 'N/A', ' 11010519491231002X',
+      '１１０１０５１９４９１２３１００２X', '电话 010-12345678', '110105-19491231-002X', '0'.repeat(40),
+    ];
+    // Lines as a file has them: LF, CR LF here and there, and no line break after the last.
+    const text = numbers.map((n, i) => n + (i % 7 === 3 ? '\r\n' : '\n')).join('') + '11010519491231002X';
+    for (const [args, options] of masks) {
+      const cli_args = ['--key-file', key_file, '--as-of', as_of, ...args];
+      const expected = run_cli(['mask', ...cli_args], text);
+      assert.notEqual(expected, text, args.join(' '));
+      const m = v.masker(key, { ...options, asOf: as_of });
+      assert.equal(m.maskMany(text), expected, args.join(' '));
+      const lines = expected.split('\n').map(l => l.replace(/\r$/, ''));
+      assert.deepEqual(m.maskMany([...numbers, '11010519491231002X']), lines, args.join(' '));
+      assert.deepEqual([...numbers, '11010519491231002X'].map(n => v.mask(n, { ...options, key, asOf: as_of })), lines);
+      assert.equal(run_cli(['unmask', ...cli_args], expected), text, args.join(' '));
+      assert.equal(m.unmaskMany(expected), text, args.join(' '));
+      m.free();
+    }
+    // The refusal of a small class, in velunor-cli's words.
+    const { status, stderr } = cli_failure(['mask', '--key-file', key_file, '--keep', 'region,date,sex', '1']);
+    assert.equal(status, 2);
+    assert.throws(() => v.masker(key, { keep: 'region,date,sex' }),
+                  { message: 'keep: ' + stderr.trim().replace(/^velunor-cli: /, '') });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -154,7 +154,7 @@ describe('the installed files', function () {
       var completion = c.complete_cli(layout.root, ['velunor-cli ch', 'velunor-cli check --format j',
                                                     'velunor-cli make --sex ', 'velunor-cli regions --']);
       assert.equal(completion.file, path.join(layout.root, 'share/bash-completion/completions/velunor-cli'));
-      assert.deepEqual(completion.replies, ['check', 'jsonl json', 'male female', '--as-of --format --bom --help --codes'],
+      assert.deepEqual(completion.replies, ['check', 'jsonl json', 'male female', '--as-of --format --bom --lang --help --codes'],
                        layout.name);
     }
   });

@@ -185,6 +185,36 @@ class Server(unittest.TestCase):
                     if regions == "strict":
                         self.assertEqual(valid, ",".join(json.loads(j)["valid"] and "true" or "false" for j in lines))
 
+    def test_mask_gives_velunor_clis_pseudonyms(self) -> None:
+        # Numbers valid on any day from the as-of date on, near misses and a text of no digit: the pseudonyms do
+        # not move with the date, so the server's today and velunor-cli's need not be the same day.
+        inputs = (cli("make", "--as-of", AS_OF, "--count", "300", "--seed", "8").split() +
+                  cli("make", "--as-of", AS_OF, "--count", "100", "--seed", "9", "--kind", "foreign-2023").split() +
+                  cli("make", "--as-of", AS_OF, "--count", "100", "--seed", "10", "--invalid", "check,date").split() +
+                  ["no digits", "12-34"])
+        database = self.database("mask_cli")
+        self.server.psql("CREATE TABLE input (line int, id_no text);\nCOPY input FROM STDIN;\n" +
+                         "".join(f"{i}\t{n}\n" for i, n in enumerate(inputs)) + "\\.\n", database)
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
+            f.write("".join(n + "\n" for n in inputs))
+            f.flush()
+            for options, sql in [([], ""), (["--tweak", "users.id_no"], ", tweak => 'users.id_no'"),
+                                 (["--keep", "province,decade"], ", keep => 'province,decade'")]:
+                with self.subTest(options=" ".join(options)):
+                    pseudonyms = cli("mask", "--as-of", AS_OF, "--key-file", self.key_path, "--input", f.name,
+                                     *options)
+                    masked = self.sql(f"SELECT velunor.mask(id_no{sql}) FROM input ORDER BY line;", database)
+                    self.assertEqual(masked, pseudonyms)
+                    with tempfile.NamedTemporaryFile("w", suffix=".txt") as p:
+                        p.write(pseudonyms)
+                        p.flush()
+                        originals = cli("unmask", "--as-of", AS_OF, "--key-file", self.key_path, "--input", p.name,
+                                        *options)
+                    back = self.sql(f"SELECT velunor.unmask(velunor.mask(id_no{sql}){sql}) FROM input ORDER BY line;",
+                                    database)
+                    self.assertEqual(back, originals)
+                    self.assertEqual(back, "".join(n + "\n" for n in inputs))
+
     def test_regions_give_velunor_clis_rows(self) -> None:
         database = self.database("regions_rows")
         for query, codes in [("4401", None), ("广东省/广州市", None), ("11", "2009"), ("眉山", None), ("5114", None)]:
@@ -221,14 +251,23 @@ class Server(unittest.TestCase):
 
     def test_the_key_is_in_no_log_and_no_activity(self) -> None:
         database = self.database("key_log")
-        self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
-                         "SELECT count(velunor.mask(n)) FROM t;\n"
-                         "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
-                         "SELECT velunor.mask(n, keep => 'bogus') FROM t;", database, check=False)
+        # A key file one digit short: its error says why, with none of its digits.
+        short = os.path.join(os.path.dirname(self.key_path), "short.key")
+        with open(short, "w", encoding="ascii") as f:
+            f.write(KEY[:63] + "\n")
+        self.server.give(short)
+        done = self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
+                                "SELECT count(velunor.mask(n)) FROM t;\n"
+                                "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
+                                "\\set ON_ERROR_STOP 0\n"
+                                "SELECT velunor.mask(n, keep => 'bogus') FROM t;\n"
+                                f"SET velunor.key_file = '{short}';\n"
+                                "SELECT velunor.mask(n) FROM t;\n", database, check=False)
+        self.assertIn("holds no key", done.stderr)
         activity = self.sql("SELECT string_agg(coalesce(query, ''), ' ') FROM pg_stat_activity;")
         log = self.server.server_log()
         self.assertIn("velunor.mask(n)", log)  # the statements are logged, so the log is the place to look
-        for shown in [log, activity]:
+        for shown in [log, activity, done.stdout + done.stderr]:
             self.assertNotIn(KEY, shown.lower())
             self.assertNotIn(KEY[:16], shown.lower())
 

@@ -1,4 +1,4 @@
-// velunor._core: the identity-number library's checking, making and divisions, as the Python package calls them.
+// velunor._core: the identity-number library's checking, making, masking and divisions, as the Python package calls them.
 #include <pybind11/pybind11.h>
 
 #include <Python.h>
@@ -20,6 +20,7 @@
 #include "compact.hpp"
 #include "layout.hpp"
 #include "make.hpp"
+#include "mask.hpp"
 #include "regions.hpp"
 #include "result.hpp"
 #include "rows.hpp"
@@ -100,7 +101,7 @@ std::string text_of(py::handle text, const char* what)
 // as_of, as velunor's Python layer hands it over (it reads the clock, and turns an aware datetime into
 // UTC+8): a datetime.date or datetime.datetime (its date as written) or "YYYY-MM-DD". This module reads no
 // clock of its own, so that the package keeps the one clock Python's own tools (freezegun) move.
-civil_date as_of_date(py::handle as_of)
+civil_date as_of_date(py::handle as_of, language l = language::english)
 {
     if (PyDate_Check(as_of.ptr()))
         return {PyDateTime_GET_YEAR(as_of.ptr()), PyDateTime_GET_MONTH(as_of.ptr()), PyDateTime_GET_DAY(as_of.ptr())};
@@ -109,24 +110,34 @@ civil_date as_of_date(py::handle as_of)
     const std::string text = text_of(as_of, "as_of");
     const auto date = parse_iso_date(text);
     if (!date)
-        bad_argument("as_of: not a calendar date (YYYY-MM-DD): " + quoted(text));
+        bad_argument("as_of: " + say(l, "not a calendar date (YYYY-MM-DD): {text}", {{"text", quoted(text)}}));
     return *date;
 }
 
 // A word read by the library, or a ValueError with its message (after the keyword's name, when given).
 template <class T>
-T read_word(const result<T>& read, const char* keyword)
+T read_word(const result<T>& read, const char* keyword, language l = language::english)
 {
     if (!read)
-        bad_argument(*keyword ? std::string(keyword) + ": " + read.error() : read.error());
+        bad_argument(*keyword ? std::string(keyword) + ": " + read.error(l) : read.error(l));
     return read.value();
 }
 
+// The language of a call's messages: its lang, "en" or "zh-CN" (zh_CN, zh); None for English.
+language language_of_call(py::handle lang)
+{
+    if (lang.is_none())
+        return language::english;
+    return read_word(read_language(text_of(lang, "lang")), "lang");
+}
+
 // The options of a check; with `compact`, the number is checked as compact() makes it.
-check_options options_of(py::handle as_of, py::handle regions, bool compact)
+check_options options_of(py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
-    return {as_of_date(as_of), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions"), compact};
+    const language l = language_of_call(lang);
+    return {as_of_date(as_of, l), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions", l), compact,
+            l};
 }
 
 py::tuple list_of(std::string_view joined)
@@ -175,11 +186,11 @@ py::tuple tuple_of(const Row& row, std::size_t fields, std::size_t first = 0, py
 }
 
 // One number checked: the library's row, its input the caller's str, the messages of its reasons last.
-py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool compact)
+py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
     const std::string_view input = utf8(number, "number", spare);
-    const check_options options = options_of(as_of, regions, compact);
+    const check_options options = options_of(as_of, regions, compact, lang);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
     const division d = named_place(r, options, table);
@@ -187,23 +198,23 @@ py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool co
                     py::make_tuple(py::reinterpret_borrow<py::object>(number)));
 }
 
-bool is_valid(py::handle number, py::handle as_of, py::handle regions, bool compact)
+bool is_valid(py::handle number, py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
-    return check_number(utf8(number, "number", spare), options_of(as_of, regions, compact), registry::instance())
+    return check_number(utf8(number, "number", spare), options_of(as_of, regions, compact, lang), registry::instance())
         .valid();
 }
 
-// is_valid as a plain CPython function of four arguments by position: it is called a million times a second,
+// is_valid as a plain CPython function of five arguments by position: it is called a million times a second,
 // and pybind11's dispatch would take as long as the check.
 PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 {
-    if (count != 4) {
-        PyErr_SetString(PyExc_TypeError, "is_valid takes 4 arguments: number, as_of, regions and compact");
+    if (count != 5) {
+        PyErr_SetString(PyExc_TypeError, "is_valid takes 5 arguments: number, as_of, regions, compact and lang");
         return nullptr;
     }
     try {
-        return PyBool_FromLong(is_valid(args[0], args[1], args[2], args[3] == Py_True));
+        return PyBool_FromLong(is_valid(args[0], args[1], args[2], args[3] == Py_True, args[4]));
     } catch (py::error_already_set& e) {
         e.restore();
     } catch (const std::bad_alloc&) {
@@ -216,7 +227,7 @@ PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 
 PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_valid_fast)),
                             METH_FASTCALL,
-                            "is_valid(number, as_of, regions, compact): whether the number passes check."};
+                            "is_valid(number, as_of, regions, compact, lang): whether the number passes check."};
 
 // The most threads check_many starts, whatever it is asked for.
 constexpr unsigned most_threads = 256;
@@ -232,9 +243,10 @@ std::string_view ascii_text(PyObject* text)
 // is held, the texts are copied into a buffer of the call's own; then they are checked from it without the
 // lock, across threads. Nothing of the caller's is read without the lock: another thread may change the
 // caller's list meanwhile, and free the strs it held.
-py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads, bool compact)
+py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads, bool compact,
+                    py::handle lang)
 {
-    const check_options options = options_of(as_of, regions, compact);
+    const check_options options = options_of(as_of, regions, compact, lang);
     PyObject* given = numbers.ptr();
     if (PyUnicode_Check(given)) // a str is an iterable of one-character strings, never meant here
         raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
@@ -325,6 +337,7 @@ struct plan_words {
     std::string codes = "current";
     std::optional<std::uint64_t> seed;
     std::optional<std::string> count_text; // the caller's count when 64 bits do not hold it (`count` is the most)
+    language lang = language::english;     // of the messages
 };
 
 make_plan plan(const plan_words& words, const civil_date& as_of)
@@ -338,17 +351,18 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
     request.age = words.age;
     request.nationality = words.nationality;
     request.invalid = words.invalid;
+    const language l = words.lang;
     if (words.sex)
-        request.only_sex = read_word(parse_sex(*words.sex), "sex");
-    request.codes = read_word(parse_code_set(words.codes), "codes");
+        request.only_sex = read_word(parse_sex(*words.sex), "sex", l);
+    request.codes = read_word(parse_code_set(words.codes), "codes", l);
     request.seed = words.seed ? *words.seed : fresh_seed();
     auto planned = plan_make(request, as_of, registry::instance());
     if (!planned) {
         const make_failure& f = planned.cause();
         if (f.part == make_part::count && words.count_text)
-            bad_argument("count: " + *words.count_text + " is more than the " + std::to_string(f.fit) +
-                         " numbers that fit");
-        bad_argument(std::string(part_name(f.part)) + ": " + f.message);
+            bad_argument("count: " + say(l, "{count} is more than the {fit} numbers that fit",
+                                         {{"count", *words.count_text}, {"fit", std::to_string(f.fit)}}));
+        bad_argument(std::string(part_name(f.part)) + ": " + f.in(l));
     }
     return std::move(planned).value();
 }
@@ -376,6 +390,8 @@ plan_words words_of(const py::kwargs& words)
     out.invalid = text("invalid");
     if (const auto codes = text("codes"))
         out.codes = *codes;
+    if (words.contains("lang"))
+        out.lang = language_of_call(words["lang"]);
     return out;
 }
 
@@ -436,7 +452,7 @@ private:
             words.count_text = text_of(count_text, "count");
         if (!seed.is_none())
             words.seed = whole_number(seed, "seed");
-        const civil_date day = as_of_date(as_of);
+        const civil_date day = as_of_date(as_of, words.lang);
         return plan(words, day);
     }
     py::object item(std::uint64_t i) const
@@ -502,25 +518,193 @@ py::dict faults_of_kinds()
 
 // The divisions as every front end lists them: the history (those in use on as_of's year when given)
 // or the 2009 list, those whose code starts with the query's digits or that its name or path names.
-py::list divisions(py::handle query, py::handle as_of, py::handle codes)
+py::list divisions(py::handle query, py::handle as_of, py::handle codes, py::handle lang)
 {
+    const language l = language_of_call(lang);
     bool list_2009 = false;
     if (!codes.is_none()) {
         const std::string name = text_of(codes, "codes");
         if (name != "2009")
-            bad_argument("codes: " + quoted(name) + " not in {2009}");
+            bad_argument("codes: " +
+                         say(l, "{word} not in {choices}", {{"word", quoted(name)}, {"choices", "{2009}"}}));
         list_2009 = true;
     }
     division_listing listing;
     listing.list_2009 = list_2009;
     if (!as_of.is_none())
-        listing.in_use_year = as_of_date(as_of).year;
+        listing.in_use_year = as_of_date(as_of, l).year;
     std::string query_text;
     if (!query.is_none())
         listing.query = query_text = text_of(query, "query");
     py::list out;
     for (const division& d : list_divisions(registry::instance(), listing))
         out.append(tuple_of(region_row(d), region_fields.size()));
+    return out;
+}
+
+// A key file's content from a str or from bytes (bytes, a bytearray, a memoryview), read in place: the binding
+// keeps no copy of it.
+mask_key key_of(py::handle content)
+{
+    std::string spare;
+    if (PyUnicode_Check(content.ptr()))
+        return read_word(parse_mask_key(utf8(content, "key", spare)), "key");
+    if (!PyObject_CheckBuffer(content.ptr()))
+        wrong_type("key", "a str or bytes", content);
+    Py_buffer view;
+    if (PyObject_GetBuffer(content.ptr(), &view, PyBUF_SIMPLE) != 0)
+        throw py::error_already_set();
+    const auto read = parse_mask_key({static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len)});
+    PyBuffer_Release(&view);
+    return read_word(read, "key");
+}
+
+// One key, tweak, keep and edition: the library's masker, made once and used by any number of threads.
+class py_masker {
+public:
+    py_masker(py::handle key, py::handle tweak, py::handle keep, py::handle edition, bool allow_small_domain,
+              py::handle as_of)
+        : masker_(made(key, tweak, keep, edition, allow_small_domain, as_of))
+    {}
+
+    // One text's pseudonym (or, `back`, its original): of the same size in UTF-8.
+    py::str one(py::handle text, bool back) const
+    {
+        std::string spare;
+        const std::string_view in = utf8(text, "number", spare);
+        std::string out(in.size(), '\0');
+        back ? masker_.unmask_to(in, out.data()) : masker_.mask_to(in, out.data());
+        return {out.data(), out.size()};
+    }
+
+    // Many texts, as check_many checks them: copied into a buffer of the call's own with the interpreter's lock,
+    // masked from it without the lock across threads by chunks, and made into strs with the lock again.
+    py::list many(py::handle numbers, bool back, int threads) const
+    {
+        PyObject* given = numbers.ptr();
+        if (PyUnicode_Check(given))
+            raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
+        if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
+            wrong_type("numbers", "an iterable of str", numbers);
+        const auto sequence =
+            py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
+        if (!sequence)
+            throw py::error_already_set();
+        const std::size_t size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
+        PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
+        std::string bytes;
+        bytes.reserve(size * 18);
+        std::vector<std::size_t> starts(size + 1);
+        std::string spare;
+        for (std::size_t i = 0; i < size; ++i) {
+            starts[i] = bytes.size();
+            if (!PyUnicode_Check(items[i]))
+                wrong_type("each number", "a str", items[i]);
+            bytes += utf8(items[i], "each number", spare);
+        }
+        starts[size] = bytes.size();
+        std::string out(bytes.size(), '\0');
+        constexpr std::size_t chunk = 4096;
+        const std::size_t chunks = (size + chunk - 1) / chunk;
+        unsigned wanted =
+            threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        wanted = static_cast<unsigned>(
+            std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
+        {
+            const py::gil_scoped_release unlocked;
+            std::atomic<std::size_t> next{0};
+            const auto work = [&] {
+                for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+                    for (std::size_t i = c * chunk, last = std::min(size, i + chunk); i < last; ++i) {
+                        const std::string_view in(bytes.data() + starts[i], starts[i + 1] - starts[i]);
+                        back ? masker_.unmask_to(in, out.data() + starts[i])
+                             : masker_.mask_to(in, out.data() + starts[i]);
+                    }
+            };
+            std::vector<std::thread> workers;
+            try {
+                workers.reserve(wanted - 1);
+                for (unsigned t = 1; t < wanted; ++t)
+                    workers.emplace_back(work);
+            } catch (const std::exception&) {
+                // No thread more could start: those running and this one do it.
+            }
+            work();
+            for (std::thread& w : workers)
+                w.join();
+        }
+        py::list result(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            PyObject* text = PyUnicode_DecodeUTF8(out.data() + starts[i],
+                                                  static_cast<Py_ssize_t>(starts[i + 1] - starts[i]), "replace");
+            if (!text)
+                throw py::error_already_set();
+            PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), text);
+        }
+        return result;
+    }
+
+    // The keep each kind's numbers get, and the edition's name.
+    py::dict keeps() const
+    {
+        py::dict out;
+        for (kind k : all_kinds)
+            if (k != kind::foreign_2017 && k != kind::none)
+                out[py::str(std::string(kind_code(k)))] = py::str(keep_list(masker_.keep_of(k)));
+        return out;
+    }
+    std::string edition() const { return std::string(masker_.edition()); }
+
+private:
+    static masker made(py::handle key, py::handle tweak, py::handle keep, py::handle edition, bool allow_small_domain,
+                       py::handle as_of)
+    {
+        mask_options options;
+        const std::string tweak_text = text_of(tweak, "tweak");
+        options.tweak = tweak_text;
+        std::string edition_text;
+        if (!edition.is_none()) {
+            edition_text = text_of(edition, "edition");
+            options.edition = edition_text;
+        }
+        if (!keep.is_none()) {
+            std::string spare;
+            options.keep = read_word(parse_keep(utf8(keep, "keep", spare)), "keep");
+        }
+        options.allow_small_domain = allow_small_domain;
+        options.as_of = as_of_date(as_of);
+        mask_key k = key_of(key);
+        auto created = masker::create(k, options, registry::instance());
+        volatile std::uint8_t* wiped = k.data();
+        for (std::size_t i = 0; i < k.size(); ++i)
+            wiped[i] = 0;
+        if (!created)
+            bad_argument(created.error());
+        return std::move(created).value();
+    }
+
+    masker masker_;
+};
+
+// Each kind's classes under a keep (or each kind's default), as (kind, keep, smallest, largest, smallest_class).
+py::list classes_of_kinds(py::handle keep, py::handle edition, py::handle as_of)
+{
+    mask_options options;
+    std::string edition_text, spare;
+    if (!edition.is_none()) {
+        edition_text = text_of(edition, "edition");
+        options.edition = edition_text;
+    }
+    if (!keep.is_none())
+        options.keep = read_word(parse_keep(utf8(keep, "keep", spare)), "keep");
+    options.as_of = as_of_date(as_of);
+    auto described = describe_mask_classes(options, registry::instance());
+    if (!described)
+        bad_argument(described.error());
+    py::list out;
+    for (const mask_classes& c : described.value())
+        out.append(py::make_tuple(std::string(kind_code(c.number_kind)), keep_list(c.keep), c.smallest, c.largest,
+                                  c.smallest_class));
     return out;
 }
 
@@ -532,10 +716,11 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "The identity-number library under velunor's functions.";
     // Called by velunor's Python layer alone, which reads the clock and checks the arguments' types: every
     // argument is given, by position.
-    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"), py::arg("compact"));
+    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"), py::arg("compact"),
+          py::arg("lang"));
     m.attr("is_valid") = py::reinterpret_steal<py::object>(PyCFunction_NewEx(&is_valid_method, nullptr, m.ptr()));
     m.def("check_many", &check_many, py::arg("numbers"), py::arg("as_of"), py::arg("regions"), py::arg("reasons"),
-          py::arg("threads"), py::arg("compact"));
+          py::arg("threads"), py::arg("compact"), py::arg("lang"));
     // The library's compact() and format_number(): a number as typed made plain, and in groups for reading.
     m.def(
         "compact",
@@ -551,7 +736,7 @@ PYBIND11_MODULE(_core, m)
             return py::str(format_number(utf8(text, "text", spare)));
         },
         py::arg("text"));
-    m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"));
+    m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"), py::arg("lang"));
     // The library's reading of a whole number, its message a ValueError's.
     m.def(
         "whole_number",
@@ -574,6 +759,17 @@ PYBIND11_MODULE(_core, m)
         .def_property_readonly("size", &space::size)
         .def("number", &space::number, py::arg("index"))
         .def("row", &space::row, py::arg("index"));
+    py::class_<py_masker>(m, "Masker")
+        .def(py::init<py::handle, py::handle, py::handle, py::handle, bool, py::handle>(), py::arg("key"),
+             py::arg("tweak"), py::arg("keep"), py::arg("edition"), py::arg("allow_small_domain"), py::arg("as_of"))
+        .def("one", &py_masker::one, py::arg("text"), py::arg("back"))
+        .def("many", &py_masker::many, py::arg("numbers"), py::arg("back"), py::arg("threads"))
+        .def("keeps", &py_masker::keeps)
+        .def_property_readonly("edition", &py_masker::edition);
+    // A key file's content read as a masker reads it: a ValueError that never shows it, else nothing.
+    m.def(
+        "check_key", [](py::handle content) { key_of(content).fill(0); }, py::arg("content"));
+    m.def("mask_classes", &classes_of_kinds, py::arg("keep"), py::arg("edition"), py::arg("as_of"));
     m.attr("FAULTS") = faults_of_kinds();
     py::dict codes;
     for (reason r : all_reasons)

@@ -1,4 +1,5 @@
-# The same answers as velunor-cli: make's numbers for the same seed and words, check's and regions' rows.
+# The same answers as velunor-cli: make's numbers for the same seed and words, check's and regions' rows, mask's
+# and unmask's bytes for the same key, tweak and keep.
 import itertools
 import subprocess
 
@@ -91,3 +92,56 @@ def test_check_gives_velunor_clis_rows(rule):
 ])
 def test_regions_gives_velunor_clis_rows(args, query, kw):
     assert [d.as_dict() for d in velunor.regions(query, **kw)] == run_cli("regions", *args)
+
+
+# Made numbers of every kind, near misses of every fault each kind can carry, and texts that are no number.
+MASKED = [
+    *velunor.make(400, seed=1, as_of=AS_OF),
+    *[n for i, kind in enumerate(("permit-hk", "permit-mo", "permit-tw", "foreign-2023"))
+      for n in velunor.make(150, seed=2 + i, as_of=AS_OF, kind=kind)],
+    *velunor.make(400, seed=7, as_of=AS_OF, invalid="check,date,future,early,region,period,length,character"),
+    *velunor.make(200, seed=8, as_of=AS_OF, kind="permit-hk", invalid="check,date,length,character"),
+    *velunor.make(200, seed=9, as_of=AS_OF, kind="foreign-2023",
+                  invalid="check,date,region,nationality,china,length,character"),
+    "110105491231002", "110105491231002X", "11010519491231002x", "USA123456789012", "", "N/A",
+    " 11010519491231002X", "１１０１０５１９４９１２３１００２X", "电话 010-12345678", "110105-19491231-002X", "0" * 40,
+]
+
+
+@pytest.mark.parametrize("options, kw", [
+    ([], {}),
+    (["--tweak", "orders.customer_id"], {"tweak": "orders.customer_id"}),
+    (["--keep", "none"], {"keep": "none"}),
+    (["--keep", "province,decade", "--tweak", "订单"], {"keep": ["province", "decade"], "tweak": "订单"}),
+    (["--keep", "prefecture,month,sex", "--allow-small-domain"],
+     {"keep": "prefecture,month,sex", "allow_small_domain": True}),
+    (["--keep", "region,date,sex", "--allow-small-domain"], {"keep": "region,date,sex", "allow_small_domain": True}),
+    (["--edition", "2024", "--keep", "sex"], {"edition": 2024, "keep": "sex"}),
+])
+def test_mask_and_unmask_give_velunor_clis_bytes(tmp_path, options, kw):
+    key_file = tmp_path / "key"
+    key_file.write_text("8f" * 16 + "0123456789abcdef" * 2 + "\n")
+    key_file.chmod(0o600)
+    args = ["--key-file", str(key_file), "--as-of", AS_OF, *options]
+    text = "".join(n + ("\r\n" if i % 7 == 3 else "\n") for i, n in enumerate(MASKED)) + "11010519491231002X"
+    done = subprocess.run([cli_path(), "mask", *args], input=text.encode(), capture_output=True, check=True)
+    lines = [line.rstrip(b"\r").decode() for line in done.stdout.split(b"\n")]
+    assert len(lines) == len(MASKED) + 1 and lines != [*MASKED, "11010519491231002X"]
+    masker = velunor.Masker(key_file, as_of=AS_OF, **kw)
+    assert masker.mask_many([*MASKED, "11010519491231002X"]) == lines
+    assert [masker.mask(n) for n in [*MASKED, "11010519491231002X"]] == lines
+    back = subprocess.run([cli_path(), "unmask", *args], input=done.stdout, capture_output=True, check=True)
+    assert back.stdout == text.encode()
+    assert masker.unmask_many(lines) == [*MASKED, "11010519491231002X"]
+
+
+def test_a_small_class_is_refused_in_velunor_clis_words(tmp_path):
+    key_file = tmp_path / "key"
+    key_file.write_text("8f" * 32 + "\n")
+    key_file.chmod(0o600)
+    done = subprocess.run([cli_path(), "mask", "--key-file", str(key_file), "--keep", "region,date,sex", "1"],
+                          capture_output=True, text=True)
+    assert done.returncode == 2
+    with pytest.raises(ValueError) as raised:
+        velunor.Masker(key_file, keep="region,date,sex")
+    assert str(raised.value) == done.stderr.strip().removeprefix("velunor-cli: ")

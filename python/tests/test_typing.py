@@ -27,4 +27,4 @@ def test_a_users_code_passes_mypy_strict():
 def test_misuse_is_an_error_on_every_line():
     done = mypy(str(here / "typing_misuse.py"))
     lines = {int(m.group(1)) for m in re.finditer(r"typing_misuse\.py:(\d+): error", done.stdout)}
-    assert lines == set(range(4, 19)), done.stdout
+    assert lines == set(range(4, 22)), done.stdout

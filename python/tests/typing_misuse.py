@@ -16,3 +16,6 @@ velunor.make_iter(3, details="yes")
 velunor.validate(110105)
 made: velunor.Made = velunor.validate("11010519491231002X")
 velunor.InvalidChecksum("wrong check character").reasons
+velunor.Masker("velunor.key", keep=["county"])
+velunor.Masker("velunor.key").mask(110105)
+masked: str = velunor.Masker("velunor.key").mask_many(["11010519491231002X"])

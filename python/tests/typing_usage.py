@@ -1,7 +1,7 @@
 # A user's code, typed against velunor's stubs: mypy --strict must pass it.
 import datetime
 import itertools
-from typing import Iterator, List, Optional, Tuple
+from typing import Dict, Iterator, List, Optional, Tuple
 
 import faker  # type: ignore[import]
 
@@ -103,3 +103,13 @@ def fields(rule: velunor.RegionRule) -> Tuple[Optional[velunor.Kind], Optional[v
 def from_faker() -> str:
     fake = velunor.faker.install(faker.Faker("zh_CN"), as_of=datetime.date(2024, 6, 1))
     return str(fake.ssn(min_age=18, max_age=30, gender="F"))
+
+
+def masked(path: velunor.KeyFile, keep: velunor.KeepLike, words: List[velunor.KeepWord]) -> Tuple[str, List[str]]:
+    masker = velunor.Masker(path, tweak="orders", keep=keep, edition=2024, allow_small_domain=False,
+                            as_of=datetime.date(2024, 6, 1))
+    other = velunor.Masker(key=velunor.read_key_file(path), keep=words)
+    pseudonyms: List[str] = masker.mask_many(iter(["11010519491231002X"]))
+    smallest: int = velunor.mask_classes("province,year,sex")[0][2]
+    keeps: Dict[str, str] = other.keeps
+    return masker.unmask(masker.mask("11010519491231002X")), [*pseudonyms, str(smallest), *keeps]

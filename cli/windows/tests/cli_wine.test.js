@@ -17,6 +17,9 @@ var wine64 = process.env.WINE64 || 'wine64';
 var as_of = ['--as-of', '2024-06-01'];
 var numbers = ['11010519491231002X', '11010519491231002x', '110105194912310021', '440103199002301234',
                '4401031990051712', '110105491231002', '44190019900517123X', '65232819391014938'];
+// Numbers in text, for scan and redact: JSON, CR LF, CJK text, letters beside them, a bank card number.
+var text = ('user=11010519491231002X card=6440105200809040863\r\n{"id":"440105200809040863","old":' +
+            '"110105194912310021"}\n身份证号：110105491231002。ID11010519491231002xabc\n').repeat(3000);
 
 // Each run: its arguments, and the file that is its standard input (none: an empty one).
 var runs = [
@@ -38,6 +41,10 @@ var runs = [
   // A file of many lines, with CRLF line ends among them, read in blocks as the summary counts it.
   { args: ['check', '--summary', '--format', 'csv'], stdin: (numbers.join('\r\n') + '\n').repeat(2000) },
   { args: ['check', '11010519491231002X', '--format', 'csv', '--bom'] },
+  // Numbers found in text read in blocks, and the text written back with them replaced.
+  { args: ['scan', '--near', '--fifteen', '--format', 'jsonl'], stdin: text },
+  { args: ['scan', '--summary', '--fifteen'], stdin: text },
+  { args: ['redact', '--keep-ends', '6,4', '--near'], stdin: text },
   // The kinds and the near misses, each in a format of its own.
   { args: ['make', '--count', '6', '--seed', '8', '--kind', 'permit-hk', '--format', 'csv'] },
   { args: ['make', '--count', '6', '--seed', '9', '--kind', 'permit-tw', '--sex', 'female'] },
@@ -112,8 +119,9 @@ describe('velunor-cli.exe under Wine', function () {
                               (got.stdout.length === 0 && got.stderr.length === 0));
   }
 
-  async function run_exe(args, input) {
-    var options = { env: session.env, cwd: home.empty, stdin_file: input_file(input) };
+  // `env` adds to the run's environment (a language's variables).
+  async function run_exe(args, input, env) {
+    var options = { env: Object.assign({}, session.env, env), cwd: home.empty, stdin_file: input_file(input) };
     var got = await run_program(wine64, [exe].concat(args), options);
     for (var again = 0; again < 2 && lost_by_wine(got); ++again) {
       console.log('# run again, as Wine lost it: ' + args.join(' '));
@@ -122,8 +130,9 @@ describe('velunor-cli.exe under Wine', function () {
     return got;
   }
 
-  function run_native(args, input) {
-    return run_program(native, args, { env: home.env(), cwd: home.empty, stdin_file: input_file(input) });
+  function run_native(args, input, env) {
+    return run_program(native, args, { env: Object.assign(home.env(), env), cwd: home.empty,
+                                       stdin_file: input_file(input) });
   }
 
   before(async function () {
@@ -146,6 +155,39 @@ describe('velunor-cli.exe under Wine', function () {
       var got = await run_exe(args, r.stdin);
       var name = args.join(' ');
       assert.ok(expected.stdout.length > 0 || expected.stderr.length > 0, name + ': the native run says something');
+      assert.equal(got.code, expected.code, name + ': exit status; stderr: ' + got.stderr);
+      assert.ok(got.stdout.equals(expected.stdout), name + ': standard output\n' +
+        JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
+      assert.equal(got.stderr.toString(), expected.stderr.toString(), name + ': standard error');
+    }
+  });
+
+  // Chinese by --lang and by the environment, which the program reads itself: never Windows' display language.
+  test('in Chinese, the same bytes as on this machine, by --lang and by the environment', async function () {
+    var chinese = [
+      { args: ['check', '--lang', 'zh-CN'].concat(numbers) },
+      { args: ['check', '--lang', 'zh', '--summary'], stdin: numbers.join('\n') + '\n' },
+      { args: ['check', '--lang', 'zh_CN', '944392197001010024', 'USA110085031500', '810000196001010023',
+               '710000199001010023'] },
+      { args: ['check'].concat(numbers), env: { LANG: 'zh_CN.UTF-8' } },
+      { args: ['check', '110105194912310021'], env: { LANGUAGE: 'zh_CN:en', LANG: 'en_US.UTF-8' } },
+      { args: ['check', '110105194912310021'], env: { LANGUAGE: 'zh_CN', LC_ALL: 'C' }, english: true },
+      { args: ['regions', '4201', '--lang', 'zh'] },
+      // Wine reads a command line in the Unix locale's encoding, which is ASCII for a locale not installed: the
+      // runs that name one have ASCII arguments only.
+      { args: ['make', '--region', '2201', '--born', '2030'], env: { LC_ALL: 'zh_CN.UTF-8' } },
+      { args: ['make', '--region', '朝阳区', '--lang', 'zh'] },
+      { args: ['make', '--count', '501', '--region', '440103', '--born', '1990-05-17', '--sex', 'male', '--lang', 'zh'] },
+      { args: ['check', '--format', 'xml', '--lang', 'zh', '1'] },
+      { args: ['--lang', 'zh', 'chek'] }
+    ];
+    for (var r of chinese) {
+      var args = r.args.concat(as_of);
+      var expected = await run_native(args, r.stdin, r.env);
+      var got = await run_exe(args, r.stdin, r.env);
+      var name = JSON.stringify(r.env || {}) + ' ' + args.join(' ');
+      assert.equal(/[\u4e00-\u9fff]/.test(expected.stdout.toString() + expected.stderr.toString()), !r.english,
+                   name + ': the native run speaks ' + (r.english ? 'English' : 'Chinese'));
       assert.equal(got.code, expected.code, name + ': exit status; stderr: ' + got.stderr);
       assert.ok(got.stdout.equals(expected.stdout), name + ': standard output\n' +
         JSON.stringify(got.stdout.toString()) + '\nis not\n' + JSON.stringify(expected.stdout.toString()));
