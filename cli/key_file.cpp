@@ -69,7 +69,7 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     }
     idnumber::result<idnumber::mask_key> parsed = idnumber::parse_mask_key(std::string_view(content.data(), size));
     if (!parsed) {
-        diagnose(file + ": " + parsed.error());
+        diagnose(file + ": " + parsed.error(message_language()));
         return false;
     }
     key = parsed.value();

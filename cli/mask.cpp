@@ -389,7 +389,7 @@ int run_mask(const mask_args& args)
     const result<masker> made = masker::create(key, options, registry::instance());
     wipe(key.data(), key.size());
     if (!made) {
-        diagnose(made.error());
+        diagnose(made.error(message_language()));
         return exit_usage;
     }
     const masker& m = made.value();
