@@ -301,10 +301,9 @@ void say_counts(const mask_args& args, const mask_counts& c)
 {
     const language l = message_language();
     if (l != language::english) { // a language of no plural forms: one template
-        const std::initializer_list<slot> counts{{"total", std::to_string(c.total())},
-                                                 {"done", std::to_string(c.masked)},
-                                                 {"near", std::to_string(c.near_miss)},
-                                                 {"passed", std::to_string(c.passed)}};
+        const std::string total = std::to_string(c.total()), done = std::to_string(c.masked),
+                          near = std::to_string(c.near_miss), passed = std::to_string(c.passed);
+        const std::initializer_list<slot> counts{{"total", total}, {"done", done}, {"near", near}, {"passed", passed}};
         diagnose(args.unmask
                      ? say(l, "{total} lines: {done} unmasked, {near} near misses, {passed} passed as it came", counts)
                      : say(l, "{total} lines: {done} masked, {near} near misses, {passed} passed as it came", counts));
@@ -443,7 +442,10 @@ int run_mask(const mask_args& args)
     }
 
     writer out(1, args.common.bom);
-    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), args.unmask ? "unmasked" : "masked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1),
+                   args.unmask ? translate(args.common.lang, "progress", "unmasked")
+                               : translate(args.common.lang, "progress", "masked"),
+                   0);
     mask_run run{args, masking(m, args.unmask), out, shown, {}};
     bool read_ok = true;
     const auto read = [&](const input_source& input) {

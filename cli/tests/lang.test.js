@@ -177,6 +177,10 @@ test("scan's, mask's and redact's messages and text summaries in Chinese", () =>
     fs.chmodSync(key, 0o600);
     const masked = zh(['mask', '--key-file', key, '--summary', '11010519491231002X', 'N/A']);
     assert.equal(masked.stdout, '总数 2\n已脱敏 1\n近似号码 0\n原样保留 1\n');
+    // The counts a terminal is told (`script` gives the run one), after the pseudonyms go elsewhere.
+    const told = spawnSync('script', ['-qec', `"${program}" --lang zh mask --key-file "${key}" 11010519491231002X N/A ` +
+                                      '110105194912310021 >/dev/null', '/dev/null'], { env: quiet, encoding: 'utf8' });
+    assert.match(told.stdout, /velunor-cli: 3 行：1 个已脱敏，1 个近似号码，1 个原样保留/);
     for (const [args, message] of [
       [['mask', '11010519491231002X'],
        'mask 需要密钥：--key-file FILE，或用环境变量 VELUNOR_KEY_FILE 指定文件（velunor-cli mask --new-key FILE 可生成一个）'],
