@@ -206,6 +206,12 @@ def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp
     assert pickle.loads(pickled).mask_many(numbers) == velunor.Masker(key=OTHER_KEY, tweak="orders",
                                                                        keep="province,decade",
                                                                        as_of=AS_OF).mask_many(numbers)
+    # The same file and options with the same key give the masker made before; another key, a new one.
+    again = pickle.loads(pickled)
+    assert pickle.loads(pickled)._core is again._core
+    key_file.write_text(KEY)
+    assert pickle.loads(pickled)._core is not again._core
+    assert pickle.loads(pickled).mask_many(numbers) == masker.mask_many(numbers)
     key_file.unlink()
     with pytest.raises(FileNotFoundError):
         pickle.loads(pickled)
