@@ -17,7 +17,8 @@ int run_corpus(const corpus_args& args)
 {
     const std::string labels_name = !args.labels.empty() ? args.labels : args.output + ".labels.jsonl";
     if (args.output.empty() && args.labels.empty()) {
-        diagnose("--labels: a file for the labels is needed when the corpus goes to standard output");
+        diagnose(say(message_language(),
+                     "--labels: a file for the labels is needed when the corpus goes to standard output"));
         return exit_usage;
     }
     auto maker = corpus_maker::create({args.seed, args.lines, args.every}, registry::instance());
@@ -28,12 +29,14 @@ int run_corpus(const corpus_args& args)
     int error = 0;
     const int text_fd = args.output.empty() ? 1 : platform::open_output(args.output.c_str(), error);
     if (text_fd < 0) {
-        diagnose("--output: cannot open '" + args.output + "': " + std::strerror(error));
+        diagnose(say(message_language(), "--output: cannot open {name}: {error}",
+                     {{"name", "'" + args.output + "'"}, {"error", std::strerror(error)}}));
         return exit_usage;
     }
     const int labels_fd = platform::open_output(labels_name.c_str(), error);
     if (labels_fd < 0) {
-        diagnose("--labels: cannot open '" + labels_name + "': " + std::strerror(error));
+        diagnose(say(message_language(), "--labels: cannot open {name}: {error}",
+                     {{"name", "'" + labels_name + "'"}, {"error", std::strerror(error)}}));
         if (text_fd != 1)
             platform::close_output(text_fd, error);
         return exit_usage;
@@ -62,7 +65,9 @@ int run_corpus(const corpus_args& args)
     labels.flush();
     bool closed = labels.ok() && platform::close_output(labels_fd, error);
     if (!closed)
-        diagnose("cannot write '" + labels_name + "': " + std::strerror(labels.error() != 0 ? labels.error() : error));
+        diagnose(say(message_language(), "cannot write {name}: {error}",
+                     {{"name", "'" + labels_name + "'"},
+                      {"error", std::strerror(labels.error() != 0 ? labels.error() : error)}}));
     const int stopped = platform::stop_signal();
     int status = 0;
     if (text_fd == 1) {
@@ -70,7 +75,9 @@ int run_corpus(const corpus_args& args)
     } else {
         text.flush();
         if (!text.ok() || !platform::close_output(text_fd, error)) {
-            diagnose("cannot write '" + args.output + "': " + std::strerror(text.error() != 0 ? text.error() : error));
+            diagnose(say(message_language(), "cannot write {name}: {error}",
+                         {{"name", "'" + args.output + "'"},
+                          {"error", std::strerror(text.error() != 0 ? text.error() : error)}}));
             status = exit_usage;
         }
     }

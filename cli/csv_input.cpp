@@ -8,6 +8,7 @@
 
 #include "output.hpp"
 #include "platform.hpp"
+#include "status.hpp"
 
 namespace velunor::cli {
 
@@ -150,8 +151,13 @@ bool csv_reader::end_header(csv_sink& sink)
     const std::size_t columns = header_names_.size();
     if (column_.position != 0) {
         if (column_.position > columns)
-            return fail("--column " + std::to_string(column_.position) + ": the header row has " +
-                        std::to_string(columns) + (columns == 1 ? " column" : " columns"));
+            return fail(
+                columns == 1
+                    ? idnumber::say(message_language(), "--column {position}: the header row has {count} column",
+                                    {{"position", std::to_string(column_.position)}, {"count", "1"}})
+                    : idnumber::say(
+                          message_language(), "--column {position}: the header row has {count} columns",
+                          {{"position", std::to_string(column_.position)}, {"count", std::to_string(columns)}}));
         target_ = column_.position - 1;
     } else {
         std::vector<std::size_t> found;
@@ -164,13 +170,18 @@ bool csv_reader::end_header(csv_sink& sink)
                 names.append(i == 0 ? "" : ", ").append(visible(header_names_[i]));
             if (columns > 10)
                 names.append(", ...");
-            return fail("--column: no column of the header row is named '" + column_.name + "' (its columns: " + names +
-                        ")");
+            return fail(idnumber::say(message_language(),
+                                      "--column: no column of the header row is named {name} (its columns: {names})",
+                                      {{"name", "'" + column_.name + "'"}, {"names", names}}));
         }
         if (found.size() > 1)
-            return fail("--column: " + std::to_string(found.size()) + " columns of the header row are named '" +
-                        column_.name + "' (columns " + std::to_string(found[0]) + " and " + std::to_string(found[1]) +
-                        "): give the column's number");
+            return fail(idnumber::say(message_language(),
+                                      "--column: {count} columns of the header row are named {name} (columns {first} "
+                                      "and {second}): give the column's number",
+                                      {{"count", std::to_string(found.size())},
+                                       {"name", "'" + column_.name + "'"},
+                                       {"first", std::to_string(found[0])},
+                                       {"second", std::to_string(found[1])}}));
         target_ = found.front() - 1;
     }
     if (pass_bytes_)
@@ -195,13 +206,14 @@ bool csv_reader::feed(std::string_view chunk, csv_sink& sink)
         start_ = false;
         if (header_) {
             if (header_raw_.size() >= longest_header)
-                return fail("the header row is longer than " + std::to_string(longest_header >> 20) +
-                            " MiB: is this CSV?");
+                return fail(idnumber::say(message_language(), "the header row is longer than {size} MiB: is this CSV?",
+                                          {{"size", std::to_string(longest_header >> 20)}}));
             header_raw_.push_back(c);
         } else if (in_target_) {
             if (target_field_.value.size() >= longest_field)
-                return fail("line " + std::to_string(target_field_.line) + ": the column's field is longer than " +
-                            std::to_string(longest_field >> 20) + " MiB, which no number is");
+                return fail(idnumber::say(
+                    message_language(), "line {line}: the column's field is longer than {size} MiB, which no number is",
+                    {{"line", std::to_string(target_field_.line)}, {"size", std::to_string(longest_field >> 20)}}));
             target_field_.raw.push_back(c);
         }
         switch (state_) {

@@ -24,8 +24,10 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     if (path.empty()) {
         const char* from_environment = std::getenv("VELUNOR_KEY_FILE");
         if (from_environment == nullptr || *from_environment == '\0') {
-            diagnose(needer + " needs a key: --key-file FILE, or the environment variable VELUNOR_KEY_FILE naming the "
-                              "file (velunor-cli mask --new-key FILE makes one)");
+            diagnose(idnumber::say(message_language(),
+                                   "{command} needs a key: --key-file FILE, or the environment variable "
+                                   "VELUNOR_KEY_FILE naming the file (velunor-cli mask --new-key FILE makes one)",
+                                   {{"command", needer}}));
             return false;
         }
         path = from_environment;
@@ -35,7 +37,8 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     int error = 0;
     const int fd = platform::open_input(path.c_str(), error);
     if (fd < 0) {
-        diagnose(file + ": cannot open the key file: " + std::strerror(error));
+        diagnose(idnumber::say(message_language(), "{file}: cannot open the key file: {error}",
+                               {{"file", file}, {"error", std::strerror(error)}}));
         return false;
     }
     // Its group or others by its mode, or on Windows another account by its access list.
@@ -43,9 +46,15 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     if (platform::readable_by_others(fd, mode)) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", mode);
-        diagnose("warning: " + file + ": the key file may be read by others " +
-                 (mode != 0 ? "(mode " + std::string(octal) + "): keep it like a password (chmod 600)"
-                            : "(its access list lets other accounts read it): keep it like a password"));
+        const idnumber::language l = message_language();
+        diagnose(mode != 0 ? idnumber::say(l,
+                                           "warning: {file}: the key file may be read by others (mode {mode}): keep "
+                                           "it like a password (chmod 600)",
+                                           {{"file", file}, {"mode", octal}})
+                           : idnumber::say(l,
+                                           "warning: {file}: the key file may be read by others (its access list "
+                                           "lets other accounts read it): keep it like a password",
+                                           {{"file", file}}));
     }
     // A key file is short: more than a key's room is read only to be refused.
     wiped<std::array<char, 256>> content{};
@@ -55,7 +64,8 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
         const auto status = platform::read_some(fd, content.data() + size, content.size() - size, got, error);
         if (status == platform::io_status::failed) {
             platform::close_input(fd);
-            diagnose(file + ": cannot read the key file: " + std::strerror(error));
+            diagnose(idnumber::say(message_language(), "{file}: cannot read the key file: {error}",
+                                   {{"file", file}, {"error", std::strerror(error)}}));
             return false;
         }
         size += got;
@@ -64,12 +74,15 @@ bool read_key_file(const std::string& key_file, const std::string& needer, idnum
     }
     platform::close_input(fd);
     if (size == content.size()) {
-        diagnose(file + ": holds more than a key (a key file holds 64 hexadecimal digits and at most a line break)");
+        diagnose(idnumber::say(
+            message_language(),
+            "{file}: holds more than a key (a key file holds 64 hexadecimal digits and at most a line break)",
+            {{"file", file}}));
         return false;
     }
     idnumber::result<idnumber::mask_key> parsed = idnumber::parse_mask_key(std::string_view(content.data(), size));
     if (!parsed) {
-        diagnose(file + ": " + parsed.error());
+        diagnose(file + ": " + parsed.error(message_language()));
         return false;
     }
     key = parsed.value();

@@ -385,6 +385,11 @@ int velunor_cli_main(int argc, char** argv)
         "scan", "Find the identity numbers in files or standard input: path:line:column:number, rows or counts");
     add_common_options(scan_command, scan_globals);
     add_find_options(scan_command, scan.find);
+    scan_command->footer(
+        "A number is a run of 17 ASCII digits and a digit, X or x (with --fifteen, of 15 digits) that no ASCII digit "
+        "touches\non either side and that check accepts as of --as-of. Anything else bounds it: CJK text, "
+        "punctuation,\nfull-width signs, and ASCII letters on both sides (ID11010519491231002X, "
+        "11010519491231002Xabc).\nExit status: 0 found, 1 none, 2 an error.");
     auto* only_count =
         scan_command->add_flag("--only-count", scan.only_count, "Only the count of numbers found, a line per input");
     scan_command

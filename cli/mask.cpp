@@ -185,15 +185,19 @@ bool mask_input(mask_run& run, const input_source& input)
             return go;
         });
     if (long_line != 0) {
-        diagnose("line " + std::to_string(long_line) + " of " + input.name + " is longer than " +
-                 std::to_string(longest_kept_line) +
-                 " bytes, which no number is: stopped there (a CSV file's column is masked with --column)");
+        diagnose(say(
+            message_language(),
+            "line {line} of {input} is longer than {most} bytes, which no number is: stopped there (a CSV "
+            "file's column is masked with --column)",
+            {{"line", std::to_string(long_line)}, {"input", input.name}, {"most", std::to_string(longest_kept_line)}}));
         return false;
     }
     if (reader.error() != 0)
-        diagnose("cannot read " + input.name + ": " + std::strerror(reader.error()));
+        diagnose(say(message_language(), "cannot read {input}: {error}",
+                     {{"input", input.name}, {"error", std::strerror(reader.error())}}));
     else if (reader.changed())
-        diagnose(input.name + " changed while it was read: the file became shorter");
+        diagnose(say(message_language(), "{input} changed while it was read: the file became shorter",
+                     {{"input", input.name}}));
     return reader.error() == 0 && !reader.changed();
 }
 
@@ -230,7 +234,8 @@ bool mask_csv(mask_run& run, const input_source& input)
     if (!reader.message().empty())
         diagnose(input.name + ": " + reader.message());
     else if (reader.read_error() != 0)
-        diagnose("cannot read " + input.name + ": " + std::strerror(reader.read_error()));
+        diagnose(say(message_language(), "cannot read {input}: {error}",
+                     {{"input", input.name}, {"error", std::strerror(reader.read_error())}}));
     return reader.message().empty() && reader.read_error() == 0;
 }
 
@@ -239,7 +244,7 @@ int write_new_key(const std::string& path)
 {
     wiped<mask_key> key{};
     if (!platform::random_bytes(key.data(), key.size())) {
-        diagnose("--new-key: the system's random source gave no bytes: no key written");
+        diagnose(say(message_language(), "--new-key: the system's random source gave no bytes: no key written"));
         return exit_usage;
     }
     wiped<std::string> text;
@@ -248,16 +253,20 @@ int write_new_key(const std::string& path)
     bool limited = true;
     if (!platform::write_private_file(path.c_str(), text.data(), text.size(), error, limited)) {
         if (error == EEXIST)
-            diagnose("--new-key: '" + path +
-                     "' exists: a key file is never replaced (a key lost is data that cannot "
-                     "be unmasked); choose another name");
+            diagnose(say(message_language(),
+                         "--new-key: {name} exists: a key file is never replaced (a key lost is data that cannot be "
+                         "unmasked); choose another name",
+                         {{"name", "'" + path + "'"}}));
         else
-            diagnose("--new-key: cannot write '" + path + "': " + std::strerror(error));
+            diagnose(say(message_language(), "--new-key: cannot write {name}: {error}",
+                         {{"name", "'" + path + "'"}, {"error", std::strerror(error)}}));
         return exit_usage;
     }
     if (!limited)
-        diagnose("warning: --new-key: '" + path +
-                 "' is written, but could not be limited to your account: limit who may read it yourself");
+        diagnose(say(message_language(),
+                     "warning: --new-key: {name} is written, but could not be limited to your account: limit who may "
+                     "read it yourself",
+                     {{"name", "'" + path + "'"}}));
     return 0;
 }
 
@@ -265,9 +274,14 @@ void write_summary(const mask_args& args, writer& out, const mask_counts& c)
 {
     const std::array<std::string_view, 4> names{"total", args.unmask ? "unmasked" : "masked", "near_miss", "passed"};
     const std::array<std::uint64_t, 4> counts{c.total(), c.masked, c.near_miss, c.passed};
-    if (args.common.output == format::text) {
+    if (args.common.output == format::text) { // the names in the language; a table's are its codes
+        const language l = args.common.lang;
+        const std::array<std::string_view, 4> said{
+            translate(l, "summary", "total"),
+            args.unmask ? translate(l, "summary", "unmasked") : translate(l, "summary", "masked"),
+            translate(l, "summary", "near_miss"), translate(l, "summary", "passed")};
         for (std::size_t i = 0; i < names.size(); ++i) {
-            out.put(names[i]);
+            out.put(said[i]);
             out.put(' ');
             out.put(std::to_string(counts[i]));
             out.put('\n');
@@ -285,6 +299,16 @@ void write_summary(const mask_args& args, writer& out, const mask_counts& c)
 // "velunor-cli: 12 lines: 10 masked, 1 near miss, 1 passed as it came".
 void say_counts(const mask_args& args, const mask_counts& c)
 {
+    const language l = message_language();
+    if (l != language::english) { // a language of no plural forms: one template
+        const std::string total = std::to_string(c.total()), done = std::to_string(c.masked),
+                          near = std::to_string(c.near_miss), passed = std::to_string(c.passed);
+        const std::initializer_list<slot> counts{{"total", total}, {"done", done}, {"near", near}, {"passed", passed}};
+        diagnose(args.unmask
+                     ? say(l, "{total} lines: {done} unmasked, {near} near misses, {passed} passed as it came", counts)
+                     : say(l, "{total} lines: {done} masked, {near} near misses, {passed} passed as it came", counts));
+        return;
+    }
     const auto n = [](std::uint64_t count, std::string_view one, std::string_view many) {
         return std::to_string(count) + " " + std::string(count == 1 ? one : many);
     };
@@ -389,12 +413,12 @@ int run_mask(const mask_args& args)
     const result<masker> made = masker::create(key, options, registry::instance());
     wipe(key.data(), key.size());
     if (!made) {
-        diagnose(made.error());
+        diagnose(made.error(message_language()));
         return exit_usage;
     }
     const masker& m = made.value();
 
-    const input_source standard_input{0, "the standard input"};
+    const input_source standard_input{0, say(message_language(), "the standard input")};
     std::vector<input_source> files;
     const auto close_files = [&] {
         for (const input_source& f : files)
@@ -409,7 +433,8 @@ int run_mask(const mask_args& args)
         int error = 0;
         const int fd = platform::open_input(name.c_str(), error);
         if (fd < 0) {
-            diagnose("--input: cannot open '" + name + "': " + std::strerror(error));
+            diagnose(say(message_language(), "--input: cannot open {name}: {error}",
+                         {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
             close_files();
             return exit_usage;
         }
@@ -417,7 +442,10 @@ int run_mask(const mask_args& args)
     }
 
     writer out(1, args.common.bom);
-    progress shown(platform::is_terminal(2) && !platform::is_terminal(1), args.unmask ? "unmasked" : "masked", 0);
+    progress shown(platform::is_terminal(2) && !platform::is_terminal(1),
+                   args.unmask ? translate(args.common.lang, "progress", "unmasked")
+                               : translate(args.common.lang, "progress", "masked"),
+                   0);
     mask_run run{args, masking(m, args.unmask), out, shown, {}};
     bool read_ok = true;
     const auto read = [&](const input_source& input) {

@@ -22,7 +22,7 @@ int run_redact(const redact_args& args)
     if (args.in_place)
         for (const std::string& name : inputs)
             if (name == "-") {
-                diagnose("--in-place: standard input is no file to replace");
+                diagnose(say(message_language(), "--in-place: standard input is no file to replace"));
                 return exit_usage;
             }
     const scan_options options{{args.common.as_of, region_rule::strict}, args.find.fifteen, args.find.near};
@@ -41,7 +41,7 @@ int run_redact(const redact_args& args)
         mask_options mask{args.tweak, args.keep, args.edition, args.allow_small_domain, args.common.as_of};
         result<masker> made = masker::create(key, mask, registry::instance());
         if (!made) {
-            diagnose(made.error());
+            diagnose(made.error(message_language()));
             return exit_usage;
         }
         pseudonyms.emplace(std::move(made).value());
@@ -75,7 +75,8 @@ int run_redact(const redact_args& args)
     find_in_inputs(inputs, options, replace, [&](found_block& b) {
         const std::string& name = inputs[b.input];
         if (b.event == found_block::what::not_opened) {
-            diagnose(shown_name(name) + ": " + std::strerror(b.error));
+            diagnose(say(message_language(), "{input}: {error}",
+                         {{"input", shown_name(name)}, {"error", std::strerror(b.error)}}));
             failed = true;
             return out.ok();
         }
@@ -91,10 +92,12 @@ int run_redact(const redact_args& args)
         // The input's end.
         bool whole = true;
         if (b.error != 0) {
-            diagnose(shown_name(name) + ": cannot read: " + std::strerror(b.error));
+            diagnose(say(message_language(), "{input}: cannot read: {error}",
+                         {{"input", shown_name(name)}, {"error", std::strerror(b.error)}}));
             whole = false;
         } else if (b.changed) {
-            diagnose(shown_name(name) + ": changed while it was read: the file became shorter");
+            diagnose(say(message_language(), "{input}: changed while it was read: the file became shorter",
+                         {{"input", shown_name(name)}}));
             whole = false;
         }
         failed = failed || !whole;
@@ -102,13 +105,13 @@ int run_redact(const redact_args& args)
             file_out->flush();
             std::string message;
             if (!whole) {
-                diagnose("'" + name + "': left as it was");
+                diagnose(say(message_language(), "{input}: left as it was", {{"input", "'" + name + "'"}}));
             } else if (!file_out->ok()) {
-                diagnose("'" + name + "': cannot write the new file: " + std::strerror(file_out->error()) +
-                         "; left as it was");
+                diagnose(say(message_language(), "{input}: cannot write the new file: {error}; left as it was",
+                             {{"input", "'" + name + "'"}, {"error", std::strerror(file_out->error())}}));
                 failed = true;
             } else if (!replacement->commit(message)) {
-                diagnose(message + "; left as it was");
+                diagnose(say(message_language(), "{message}; left as it was", {{"message", message}}));
                 failed = true;
             }
             replacement.reset(); // abandoned unless committed

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "status.hpp"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,13 +20,14 @@ namespace velunor::cli {
 
 bool file_replacement::begin(const std::string& path, std::string& message)
 {
-    message = "'" + path + "': --in-place is not available on Windows";
+    message = idnumber::say(message_language(), "{name}: --in-place is not available on Windows",
+                            {{"name", "'" + path + "'"}});
     return false;
 }
 
 bool file_replacement::commit(std::string& message)
 {
-    message = "--in-place is not available on Windows";
+    message = idnumber::say(message_language(), "--in-place is not available on Windows");
     return false;
 }
 
@@ -34,9 +37,9 @@ void file_replacement::abandon() {}
 
 namespace {
 
-std::string said(const std::string& path, const char* what, int error)
+std::string said(const std::string& path, std::string_view what, int error)
 {
-    return "'" + path + "': " + what + ": " + std::strerror(error);
+    return "'" + path + "': " + std::string(what) + ": " + std::strerror(error);
 }
 
 std::string folder_of(const std::string& path)
@@ -52,36 +55,42 @@ bool file_replacement::begin(const std::string& path, std::string& message)
     abandon();
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) == nullptr) { // a link's target, through every link on the way
-        message = said(path, "cannot open", errno);
+        message = said(path, idnumber::translate(message_language(), "file", "cannot open"), errno);
         return false;
     }
     target_ = resolved;
     struct stat st {};
     if (stat(target_.c_str(), &st) != 0) {
-        message = said(path, "cannot open", errno);
+        message = said(path, idnumber::translate(message_language(), "file", "cannot open"), errno);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        message = "'" + path + "': not a regular file: --in-place replaces files only";
+        message = idnumber::say(message_language(), "{name}: not a regular file: --in-place replaces files only",
+                                {{"name", "'" + path + "'"}});
         return false;
     }
     if (st.st_nlink > 1) {
-        message = "'" + path + "' has " + std::to_string(st.st_nlink) +
-                  " hard links: the others would keep the numbers; not replaced";
+        message = idnumber::say(message_language(),
+                                "{name} has {count} hard links: the others would keep the numbers; not replaced",
+                                {{"name", "'" + path + "'"}, {"count", std::to_string(st.st_nlink)}});
         return false;
     }
     const std::size_t slash = target_.rfind('/');
     temporary_ = folder_of(target_) + "/." + target_.substr(slash + 1) + ".velunor-XXXXXX";
     fd_ = mkstemp(temporary_.data());
     if (fd_ < 0) {
-        message = said(path, "cannot make a new file beside it", errno);
+        message =
+            said(path, idnumber::translate(message_language(), "file", "cannot make a new file beside it"), errno);
         temporary_.clear();
         return false;
     }
     // The old file's owner and mode; a new file that cannot have them is not put in its place.
     if ((fchown(fd_, st.st_uid, st.st_gid) != 0 && (st.st_uid != geteuid() || st.st_gid != getegid())) ||
         fchmod(fd_, st.st_mode & 07777) != 0) {
-        message = said(path, "cannot give the new file the old one's owner and mode", errno);
+        message = said(
+            path,
+            idnumber::translate(message_language(), "file", "cannot give the new file the old one's owner and mode"),
+            errno);
         abandon();
         return false;
     }
@@ -91,13 +100,13 @@ bool file_replacement::begin(const std::string& path, std::string& message)
 bool file_replacement::commit(std::string& message)
 {
     if (fd_ < 0) {
-        message = "no new file";
+        message = idnumber::say(message_language(), "no new file");
         return false;
     }
     const int fd = fd_;
     fd_ = -1;
     if (fsync(fd) != 0) {
-        message = said(target_, "cannot write", errno);
+        message = said(target_, idnumber::translate(message_language(), "file", "cannot write"), errno);
         close(fd);
         fd_ = -1;
         unlink(temporary_.c_str());
@@ -105,7 +114,7 @@ bool file_replacement::commit(std::string& message)
         return false;
     }
     if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
-        message = said(target_, "cannot replace", errno);
+        message = said(target_, idnumber::translate(message_language(), "file", "cannot replace"), errno);
         unlink(temporary_.c_str());
         temporary_.clear();
         return false;

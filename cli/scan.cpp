@@ -68,18 +68,22 @@ int run_scan(const scan_args& args)
         input_place& place = places[b.input];
         const std::string shown = shown_name(inputs[b.input]);
         if (b.event == found_block::what::not_opened) {
-            diagnose(shown + ": " + std::strerror(b.error));
+            diagnose(
+                say(message_language(), "{input}: {error}", {{"input", shown}, {"error", std::strerror(b.error)}}));
             failed = true;
             return out.ok();
         }
         if (b.event == found_block::what::input_end) {
             ++counts.inputs;
             if (b.error != 0) {
-                diagnose(shown + ": cannot read: " + std::strerror(b.error));
+                diagnose(say(message_language(), "{input}: cannot read: {error}",
+                             {{"input", shown}, {"error", std::strerror(b.error)}}));
                 failed = true;
             } else if (b.changed) {
-                diagnose(shown + ": changed while it was read: the file became shorter; the numbers are those of "
-                                 "what was read");
+                diagnose(say(message_language(),
+                             "{input}: changed while it was read: the file became shorter; the numbers are those of "
+                             "what was read",
+                             {{"input", shown}}));
                 failed = true;
             }
             if (args.only_count && args.common.output == format::text) {
@@ -153,9 +157,17 @@ int run_scan(const scan_args& args)
             names.push_back(reason_code(all_reasons[i]));
             values.push_back(counts.by_reason[i]);
         }
-        if (args.common.output == format::text) {
+        if (args.common.output == format::text) { // the names in the language; a table's are its codes
+            const language l = args.common.lang;
+            std::vector<std::string_view> said{translate(l, "summary", "inputs"), translate(l, "summary", "bytes"),
+                                               translate(l, "summary", "numbers"), translate(l, "summary", "near")};
+            for (kind k : all_kinds)
+                if (k != kind::foreign_2017)
+                    said.push_back(l == language::chinese ? kind_chinese(k) : kind_code(k));
+            for (reason r : all_reasons)
+                said.push_back(reason_name(r, l));
             for (std::size_t i = 0; i < names.size(); ++i) {
-                out.put(names[i]);
+                out.put(said[i]);
                 out.put(' ');
                 put_number(out, values[i]);
                 out.put('\n');

@@ -55,21 +55,29 @@ result<mask_keep> parse_keep(std::string_view list)
         const std::string_view word = list.substr(0, comma);
         if (const auto place = word_index<keep_place>(place_words, word)) {
             if (keep.place != keep_place::none)
-                return failure{"at most one of region, prefecture, province: " + quoted(word)};
+                return said([&](language l) {
+                    return say(l, "at most one of region, prefecture, province: {word}", {{"word", quoted(word)}});
+                });
             keep.place = *place;
         } else if (const auto time = word_index<keep_time>(time_words, word)) {
             if (keep.time != keep_time::none)
-                return failure{"at most one of date, month, year, decade: " + quoted(word)};
+                return said([&](language l) {
+                    return say(l, "at most one of date, month, year, decade: {word}", {{"word", quoted(word)}});
+                });
             keep.time = *time;
         } else if (word == "sex") {
             if (keep.sex)
-                return failure{"sex is named twice"};
+                return said([](language l) { return say(l, "sex is named twice"); });
             keep.sex = true;
         } else if (word == "none") {
-            return failure{"none is named alone"};
+            return said([](language l) { return say(l, "none is named alone"); });
         } else {
-            return failure{"nothing to keep is named " + quoted(word) +
-                           " (region, prefecture, province, date, month, year, decade, sex, none)"};
+            return said([&](language l) {
+                return say(l,
+                           "nothing to keep is named {word} (region, prefecture, province, date, month, year, decade, "
+                           "sex, none)",
+                           {{"word", quoted(word)}});
+            });
         }
         any = true;
         if (comma == list.size())
@@ -77,7 +85,7 @@ result<mask_keep> parse_keep(std::string_view list)
         list.remove_prefix(comma + 1);
     }
     if (!any)
-        return failure{"an empty keep"};
+        return said([](language l) { return say(l, "an empty keep"); });
     return keep;
 }
 
@@ -107,15 +115,20 @@ result<mask_key> parse_mask_key(std::string_view file_content)
         digits.remove_suffix(1);
     // The content is a secret: the message says what is wrong with it, never what it holds.
     if (digits.size() != 64)
-        return failure{"a key file holds 64 hexadecimal digits and at most a line break; this one holds " +
-                       std::to_string(file_content.size()) + " bytes"};
+        return said([&](language l) {
+            return say(l,
+                       "a key file holds 64 hexadecimal digits and at most a line break; this one holds {size} bytes",
+                       {{"size", std::to_string(file_content.size())}});
+        });
     mask_key key{};
     for (std::size_t i = 0; i < 32; ++i) {
         const int high = hex_value(digits[2 * i]), low = hex_value(digits[2 * i + 1]);
         if (high < 0 || low < 0) {
             key.fill(0);
-            return failure{"a key file holds 64 hexadecimal digits and at most a line break; this one has "
-                           "another character"};
+            return said([](language l) {
+                return say(l, "a key file holds 64 hexadecimal digits and at most a line break; this one has another "
+                              "character");
+            });
         }
         key[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
@@ -173,7 +186,10 @@ result<edition_info> find_edition(std::string_view name)
     for (const edition_info& e : editions)
         if (e.name == name)
             return e;
-    return failure{"no edition is named " + quoted(name) + " (known: " + known_editions() + ")"};
+    return said([&](language l) {
+        return say(l, "no edition is named {name} (known: {known})",
+                   {{"name", quoted(name)}, {"known", known_editions()}});
+    });
 }
 
 constexpr int first_birth_year = 1900; // earliest_birth's
@@ -1113,7 +1129,7 @@ result<std::string> mask_edition_digest(std::string_view edition, const registry
 {
     auto e = find_edition(edition);
     if (!e)
-        return failure{e.error()};
+        return e.cause();
     std::string rows;
     const universe residents = build_universe(kind::resident, {}, e.value(), regions);
     for (const std::uint32_t code : residents.groups.front().codes) {
@@ -1142,7 +1158,7 @@ result<mask_keep> default_keep(kind k, std::string_view edition, const registry&
 {
     auto e = find_edition(edition);
     if (!e)
-        return failure{e.error()};
+        return e.cause();
     return chosen_default(k, e.value(), regions);
 }
 
@@ -1150,7 +1166,7 @@ result<std::vector<mask_classes>> describe_mask_classes(const mask_options& opti
 {
     auto e = find_edition(options.edition);
     if (!e)
-        return failure{e.error()};
+        return e.cause();
     std::vector<mask_classes> out;
     for (kind k : masked_kinds()) {
         const mask_keep keep = options.keep ? normalised(k, *options.keep) : chosen_default(k, e.value(), regions);
@@ -1164,7 +1180,7 @@ result<masker> masker::create(const mask_key& key, const mask_options& options, 
 {
     auto e = find_edition(options.edition);
     if (!e)
-        return failure{e.error()};
+        return e.cause();
     auto s = std::make_shared<state>();
     s->key = key;
     s->cipher.emplace(s->key);
@@ -1180,9 +1196,14 @@ result<masker> masker::create(const mask_key& key, const mask_options& options, 
         if (!options.allow_small_domain) {
             const class_summary summary = summarise(k, keep, *u);
             if (summary.smallest != 0 && summary.smallest < least_domain)
-                return failure{"keeping " + keep_list(keep) + " leaves a class of only " +
-                               std::to_string(summary.smallest) + " numbers (" + summary.smallest_class +
-                               "), under the 1,000,000 that FF1 needs: keep less, or allow small domains"};
+                return said([&](language l) {
+                    return say(l,
+                               "keeping {keep} leaves a class of only {size} numbers ({class}), under the 1,000,000 "
+                               "that FF1 needs: keep less, or allow small domains",
+                               {{"keep", keep_list(keep)},
+                                {"size", std::to_string(summary.smallest)},
+                                {"class", summary.smallest_class}});
+                });
         }
         s->keeps[static_cast<std::size_t>(k)] = keep;
         s->universes[static_cast<std::size_t>(k)] = std::move(u);

@@ -14,6 +14,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   const decoder = new TextDecoder();
   // The interface's kinds of query and of cell (velunor.h).
   const CHECK = 0, MAKE = 1, REGIONS = 2, MASK = 3;
+  const NO_MEMORY = 5; // velunor_status's VELUNOR_NO_MEMORY
   const BOOLEAN = 3, INTEGER = 2, LIST = 4;
   // The interface names an option as C does; this package as JavaScript does.
   const option_names = { as_of: 'asOf', small_domain: 'allowSmallDomain' };
@@ -84,7 +85,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
     work_words = (work_verdicts + (piece_chars + 1) * 2 + 7) & ~7; // aligned for the words' views
     m = module;
     // The first check indexes the division table, so that the caller's first is as quick as the others.
-    m._velunor_check_reasons(checker('2000-01-01', 'strict'), work, put('11010519491231002X'));
+    m._velunor_check_reasons(checker('2000-01-01', 'strict', false, 'en'), work, put('11010519491231002X'));
   }
 
   function in_node() {
@@ -250,9 +251,10 @@ function velunor_api(create_module, binary, version, reason_bits) {
         }
         const status = m._velunor_query_set(query, work, at, size);
         m.HEAPU8.fill(0, at, at + size);
-        if (status !== 0) fail(query);
+        if (status !== 0) fail(query, status);
       }
-      if (m._velunor_query_prepare(query) !== 0) fail(query);
+      const status = m._velunor_query_prepare(query);
+      if (status !== 0) fail(query, status);
     } catch (error) {
       m._velunor_query_free(query);
       throw error;
@@ -260,10 +262,11 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return query;
   }
 
-  function fail(query) {
+  // The query's failure, in the language of its `lang` option; the status says which kind it is.
+  function fail(query, status) {
     const option = c_text(m._velunor_query_failed_option(query));
     const message = c_text(m._velunor_query_message(query));
-    if (message === 'out of memory') throw new RangeError(`velunor: ${message} in the module`);
+    if (status === NO_MEMORY) throw new RangeError(`velunor: ${message} in the module`);
     throw new Error(option ? `${option_names[option] ?? option}: ${message}` : message);
   }
 
@@ -346,30 +349,35 @@ function velunor_api(create_module, binary, version, reason_bits) {
     return value.length > most_word ? value.slice(0, most_word + 1) : value;
   }
 
-  // The check query of the options' as-of date, region rule and compacting: the last one made, again when they
-  // are the same.
-  const check_names = ['asOf', 'regions', 'compact'];
-  let check_query = 0, check_as_of = '', check_rule = '', check_compact = false;
+  // The check query of the options' as-of date, region rule, compacting and language: the last one made, again
+  // when they are the same.
+  const check_names = ['asOf', 'regions', 'compact', 'lang'];
+  let check_query = 0, check_as_of = '', check_rule = '', check_compact = false, check_lang = 'en';
   function read_check(options, call) {
-    let as_of, regions, compacted;
+    let as_of, regions, compacted, lang;
     if (options !== undefined && options !== null)
       for (const name of own_names(options, check_names, call)) {
         if (name === 'asOf') as_of = options.asOf;
         else if (name === 'regions') regions = options.regions;
+        else if (name === 'lang') lang = options.lang;
         else compacted = options.compact;
       }
     return checker(as_of_of(as_of), regions === undefined ? 'strict' : choice_word(regions, 'regions'),
-                   boolean(compacted, 'compact'));
+                   boolean(compacted, 'compact'), lang === undefined ? 'en' : choice_word(lang, 'lang'));
   }
 
-  function checker(as_of, rule, compacted = false) {
-    if (check_query && as_of === check_as_of && rule === check_rule && compacted === check_compact) return check_query;
-    const query = prepared(CHECK, [['as_of', as_of], ['regions', rule], ['compact', compacted ? 'true' : undefined]]);
+  function checker(as_of, rule, compacted, lang) {
+    if (check_query && as_of === check_as_of && rule === check_rule && compacted === check_compact &&
+        lang === check_lang)
+      return check_query;
+    const query = prepared(CHECK, [['lang', lang], ['as_of', as_of], ['regions', rule],
+                                   ['compact', compacted ? 'true' : undefined]]);
     if (check_query) m._velunor_query_free(check_query);
     check_query = query;
     check_as_of = as_of;
     check_rule = rule;
     check_compact = compacted;
+    check_lang = lang;
     return query;
   }
 
@@ -411,7 +419,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
       own = true;
     }
     try {
-      if (m._velunor_check_row(query, at, size) !== 0) fail(query);
+      const status = m._velunor_check_row(query, at, size);
+      if (status !== 0) fail(query, status);
       return row_of(query, CHECK, m._velunor_query_fields(query), { input: number }, 1);
     } finally {
       if (own) m._free(at);
@@ -535,7 +544,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   }
 
   const make_names = ['count', 'all', 'kind', 'region', 'nationality', 'born', 'age', 'sex', 'codes', 'invalid', 'seed',
-                      'asOf', 'rows'];
+                      'asOf', 'rows', 'lang'];
 
   // Web Crypto: a browser's and Node 20's global; Node 18 (Debian 12's) has it only as node:crypto's webcrypto.
   function random_source() {
@@ -613,7 +622,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (count !== undefined && /^[0-9]+$/.test(count) && Number(count) > most) throw too_many(shown(count));
     // Without a seed, `all` runs in index order and a count draws from a fresh seed, as velunor-cli does.
     const seed = o.seed !== undefined ? whole_number(o.seed, 'seed') : all ? undefined : fresh_seed();
-    const words = [['as_of', as_of], ['all', all ? 'true' : undefined], ['count', count],
+    const words = [['lang', choice_word(o.lang, 'lang')], ['as_of', as_of], ['all', all ? 'true' : undefined],
+                   ['count', count],
                    ['kind', word(o.kind, 'kind')], ['region', word(o.region, 'region')],
                    ['nationality', word(o.nationality, 'nationality')], ['born', word(o.born, 'born', true)],
                    ['age', word(o.age, 'age', true)], ['sex', choice_word(o.sex, 'sex')],
@@ -678,7 +688,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
     if (rows) {
       const count = m._velunor_query_table_fields(query);
       for (let i = 0; i < n; ++i) {
-        if (m._velunor_query_row(query, BigInt(first + i)) !== 0) fail(query);
+        const status = m._velunor_query_row(query, BigInt(first + i));
+        if (status !== 0) fail(query, status);
         made[i] = row_of(query, MAKE, count);
       }
       return;
@@ -700,7 +711,7 @@ function velunor_api(create_module, binary, version, reason_bits) {
   // The divisions of the history (or the 2009 list), those a code prefix or a name matches; with asOf,
   // those in use in its year.
   function regions(query, options) {
-    const o = read_options(options, ['asOf', 'codes'], 'regions');
+    const o = read_options(options, ['asOf', 'codes', 'lang'], 'regions');
     ready();
     if (query !== undefined && query !== null) {
       if (typeof query === 'number' && Number.isSafeInteger(query)) query = String(query);
@@ -708,7 +719,8 @@ function velunor_api(create_module, binary, version, reason_bits) {
       if (query.length > most_word)
         throw new RangeError(`regions: more than ${most_word} characters: ${quoted(query)}`);
     }
-    const listing = prepared(REGIONS, [['query', query ?? undefined], ['codes', choice_word(o.codes, 'codes')],
+    const listing = prepared(REGIONS, [['lang', choice_word(o.lang, 'lang')], ['query', query ?? undefined],
+                                       ['codes', choice_word(o.codes, 'codes')],
                                        ['as_of', o.asOf === undefined ? undefined : as_of_of(o.asOf)]]);
     try {
       const total = Number(m._velunor_query_count(listing));

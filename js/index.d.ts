@@ -18,12 +18,15 @@ export type FaultCode = 'check' | 'date' | 'future' | 'early' | 'region' | 'peri
   'nationality' | 'china';
 export type NoteCode = 'lowercase_x' | 'fifteen_digit';
 export type Sex = 'male' | 'female';
+/** The language of the library's messages (rows' messages, InvalidNumberError's, a failure's): 'en' (the default) or 'zh-CN' (Simplified Chinese; 'zh_CN' and 'zh' too). Codes, field names and fields' values stay English. */
+export type Lang = 'en' | 'zh-CN' | 'zh_CN' | 'zh';
 
 export interface CheckOptions {
   asOf?: AsOf;
   regions?: RegionRule;
   /** Check the number as compact() makes it (as typed or pasted: '110105 1949-1231 002X'); the row's input stays as given. */
   compact?: boolean;
+  lang?: Lang;
 }
 
 /** One number checked: the fields of velunor-cli's JSON row, and the messages of its reasons. */
@@ -58,7 +61,7 @@ export interface CheckRow {
   address: string | null;
   /** The kind's Chinese name ('居民身份证'). */
   kind_zh: string | null;
-  /** velunor-cli's message for each reason, in the order of `reasons`. */
+  /** velunor-cli's message for each reason, in the order of `reasons`, in the call's `lang`. */
   messages: string[];
 }
 
@@ -87,6 +90,7 @@ export interface MakeOptions {
   rows?: boolean;
   /** Near misses: each number carries exactly one of the faults, drawn evenly; an array or 'check,date'. */
   invalid?: readonly FaultCode[] | FaultCode | string;
+  lang?: Lang;
 }
 
 export interface MadeRow {
@@ -112,6 +116,7 @@ export interface RegionsOptions {
   asOf?: AsOf;
   /** The 2009 list's table instead of the history. */
   codes?: '2009';
+  lang?: Lang;
 }
 
 export interface Division {

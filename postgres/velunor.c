@@ -76,8 +76,7 @@ static void pg_attribute_noreturn() fail(const velunor_query* query, int status)
         ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("out of memory")));
     if (status == VELUNOR_BAD_VALUE && strcmp(option, "key") == 0)
         ereport(ERROR, (errcode(ERRCODE_CONFIG_FILE_ERROR),
-                        errmsg("the key file named by velunor.key_file holds no key: %s", message),
-                        errhint("A key file holds 64 hexadecimal digits and at most a line break.")));
+                        errmsg("the key file named by velunor.key_file holds no key: %s", message)));
     if (status == VELUNOR_BAD_VALUE && option[0] != '\0')
         ereport(ERROR, (errcode(ERRCODE_INVALID_PARAMETER_VALUE), errmsg("invalid %s: %s", option, message)));
     if (status == VELUNOR_BAD_VALUE)

@@ -258,8 +258,17 @@ test('--input of a file that cannot be opened: one line, status 2, nothing check
       [['--format', 'json', '--input', '-', '--input', missing],
        `velunor-cli: --input: cannot open '${missing}': No such file or directory\n`],
     ];
+    // Standard input from a file: the program may end before it reads any, and a pipe would then say EPIPE.
+    const stdin = path.join(dir, 'stdin.txt');
+    fs.writeFileSync(stdin, valid + '\n');
     for (const [args, message] of cases) {
-      const r = run(['check', '--as-of', as_of, ...args], { input: valid + '\n' });
+      const fd = fs.openSync(stdin, 'r');
+      let r;
+      try {
+        r = run(['check', '--as-of', as_of, ...args], { stdio: [fd, 'pipe', 'pipe'] });
+      } finally {
+        fs.closeSync(fd);
+      }
       assert.equal(r.status, 2, args.join(' '));
       assert.equal(r.stdout, '', args.join(' '));
       assert.equal(r.stderr, message, args.join(' '));

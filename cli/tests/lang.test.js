@@ -162,3 +162,37 @@ test('the environment chooses as gettext reads it, with no locale installed', ()
   for (const [env, expected] of cases)
     assert.equal(run(['check', '1234'], { env }).stdout, expected, JSON.stringify(env));
 });
+
+test("scan's, mask's and redact's messages and text summaries in Chinese", () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-lang-'));
+  try {
+    const numbers = path.join(dir, 'numbers.txt');
+    fs.writeFileSync(numbers, '11010519491231002X\n');
+    const scanned = zh(['scan', '--summary', numbers]);
+    assert.deepEqual(scanned.stdout.split('\n').slice(0, 5), ['输入数 1', '字节数 19', '号码数 1', '近似号码数 0',
+                                                             '居民身份证 1']);
+    assert.match(scanned.stdout, /\n校验码错误 0\n/);
+    const key = path.join(dir, 'key');
+    fs.writeFileSync(key, 'a'.repeat(64) + '\n', { mode: 0o600 });
+    fs.chmodSync(key, 0o600);
+    const masked = zh(['mask', '--key-file', key, '--summary', '11010519491231002X', 'N/A']);
+    assert.equal(masked.stdout, '总数 2\n已脱敏 1\n近似号码 0\n原样保留 1\n');
+    // The counts a terminal is told (`script` gives the run one), after the pseudonyms go elsewhere.
+    const told = spawnSync('script', ['-qec', `"${program}" --lang zh mask --key-file "${key}" 11010519491231002X N/A ` +
+                                      '110105194912310021 >/dev/null', '/dev/null'], { env: quiet, encoding: 'utf8' });
+    assert.match(told.stdout, /velunor-cli: 3 行：1 个已脱敏，1 个近似号码，1 个原样保留/);
+    for (const [args, message] of [
+      [['mask', '11010519491231002X'],
+       'mask 需要密钥：--key-file FILE，或用环境变量 VELUNOR_KEY_FILE 指定文件（velunor-cli mask --new-key FILE 可生成一个）'],
+      [['mask', '--key-file', key, '--keep', 'sex,sex', '1'], '--keep: sex 给出了两次'],
+      [['mask', '--new-key', key], `--new-key：'${key}' 已存在：密钥文件从不被替换（丢失密钥就是丢失无法还原的数据）；请另选一个名字`],
+      [['redact', '--in-place', '-'], '--in-place：标准输入不是可替换的文件'],
+    ]) {
+      const r = zh(args);
+      assert.notEqual(r.status, 0, args.join(' '));
+      assert.equal(r.stderr, `velunor-cli: ${message}\n`, args.join(' '));
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -194,16 +194,20 @@ test('with --column only that column changes: every other byte as it came, whate
 });
 
 test('a record of 256 MiB outside the column streams through in bounded memory, byte for byte', () => {
-  const size = 256 << 20;
-  const r = spawnSync('/bin/sh', ['-c',
-    `{ printf 'note,id\\r\\n"'; head -c ${size} /dev/zero | tr '\\0' ','; printf '",${valid[0]}\\r\\n'; } | ` +
-    '/usr/bin/time -f "%M" "$0" mask --key-file "$1" --column id 2>&1 >/dev/null; ' +
-    `{ printf 'note,id\\r\\n"'; head -c ${size} /dev/zero | tr '\\0' ','; printf '",${valid[0]}\\r\\n'; } | ` +
-    '"$0" mask --key-file "$1" --column id | wc -c',
-    program, key], { encoding: 'utf8' });
-  const [kib, written] = r.stdout.trim().split('\n').map(Number);
-  assert.ok(kib > 0 && kib < 64 * 1024, r.stdout + r.stderr);
-  assert.equal(written, 'note,id\r\n"'.length + size + `",${valid[0]}\r\n`.length);
+  // Peak memory with a record of `size` bytes in the column before the one masked, and the bytes written.
+  const measured = size => {
+    const record = `{ printf 'note,id\\r\\n"'; head -c ${size} /dev/zero | tr '\\0' ','; printf '",${valid[0]}\\r\\n'; }`;
+    const r = spawnSync('/bin/sh', ['-c',
+      `${record} | /usr/bin/time -f "%M" "$0" mask --key-file "$1" --column id 2>&1 >/dev/null; ` +
+      `${record} | "$0" mask --key-file "$1" --column id | wc -c`, program, key], { encoding: 'utf8' });
+    const [kib, written] = r.stdout.trim().split('\n').map(Number);
+    assert.ok(kib > 0, r.stdout + r.stderr);
+    assert.equal(written, 'note,id\r\n"'.length + size + `",${valid[0]}\r\n`.length);
+    return kib;
+  };
+  // Against the same run over a record of a kilobyte: the masker's tables (and a sanitizer's own) aside.
+  const small = measured(1024), large = measured(256 << 20);
+  assert.ok(large - small < 64 * 1024, `${small} KiB, then ${large} KiB`);
 });
 
 test('a column the header lacks, or one that is no column, is refused before anything is written', () => {
@@ -329,6 +333,17 @@ test('exit status: 0 when every line was written, near misses included; 2 for le
     }
   } finally {
     fs.closeSync(full);
+  }
+  // An input that cannot be opened, before anything is written; one that cannot be read, after what was.
+  const missing = mask([valid[0], '--input', path.join(dir, 'no-such-file')]);
+  assert.equal(missing.status, 2);
+  assert.equal(missing.stdout.length, 0);
+  assert.match(missing.stderr, /^velunor-cli: --input: cannot open '[^']+no-such-file': No such file or directory\n$/);
+  for (const args of [[], ['--column', 'id']]) {
+    const unread = spawnSync('/bin/sh', ['-c', 'k=$1; shift; exec "$0" mask --key-file "$k" "$@" < /tmp', program, key, ...args],
+      { encoding: 'utf8' });
+    assert.equal(unread.status, 2, args.join(' '));
+    assert.match(unread.stderr, /^velunor-cli: cannot read the standard input: Is a directory\n$/, args.join(' '));
   }
   // A line longer than any number stops the run after the lines before it, with status 2.
   const long = mask([], Buffer.from(`${valid[0]}\n${'7'.repeat(5000)}\n${valid[1]}\n`));

@@ -233,6 +233,16 @@ test('--mask: each number its pseudonym, valid, of its kind and place, the same 
     by_number.set(h.number, after[i].number);
   });
   assert.ok(before.length > by_number.size);
+  // Each pseudonym is the one velunor-cli mask gives the number with the same key and options.
+  for (const extra of [[], ['--tweak', 'orders', '--keep', 'prefecture,decade']]) {
+    const numbers = [...by_number.keys()];
+    const masked_alone = spawnSync(program, ['mask', '--as-of', as_of, '--key-file', key, ...extra, ...numbers]);
+    assert.equal(masked_alone.status, 0, masked_alone.stderr.toString());
+    const in_text = scan(['--near', '--fifteen'],
+                         redact(['--mask', '--key-file', key, '--near', '--fifteen', ...extra],
+                                { input: numbers.join('\n') + '\n' }).stdout);
+    assert.deepEqual(in_text.map(h => h.number), masked_alone.stdout.toString().trim().split('\n'), `${extra}`);
+  }
   const tweaked = redact(['--mask', '--key-file', key, '--tweak', 'orders'], { input: `${with_x}\n` });
   assert.notEqual(tweaked.stdout.toString(), redact(['--mask', '--key-file', key], { input: `${with_x}\n` }).stdout.toString());
   // The key from VELUNOR_KEY_FILE too; none at all, or stars and pseudonyms at once, is a usage error.

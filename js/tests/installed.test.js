@@ -22,7 +22,7 @@ function node(file, text) {
 
 test('the tarball holds the package\'s files and no more', () => {
   const listed = execFileSync('tar', ['-tzf', tarball()], { encoding: 'utf8' }).trim().split('\n').sort();
-  assert.deepEqual(listed, ['DATA-LICENSE', 'LICENSE', 'README.md', 'index.d.mts', 'index.d.ts', 'index.js',
+  assert.deepEqual(listed, ['DATA-LICENSE', 'LICENSE', 'README.md', 'README.zh-CN.md', 'index.d.mts', 'index.d.ts', 'index.js',
                             'index.mjs', 'package.json'].map(f => `package/${f}`));
 });
 

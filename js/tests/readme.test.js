@@ -1,5 +1,6 @@
-// Every code block of js/README.md as a reader meets it: each JavaScript block run by node against the installed
-// tarball, printing exactly the output the README shows after it.
+// Every code block of js/README.md and of its Chinese translation js/README.zh-CN.md as a reader meets it: each
+// JavaScript block run by node against the installed tarball, printing exactly the output the README shows after
+// it; and the two READMEs in step, holding the same blocks in the same order.
 //
 // The README's convention, which this test holds it to:
 // - A block fenced as js, javascript or mjs is an ES module, run as it is written (saved as a .mjs file) in a new
@@ -17,7 +18,7 @@ const fs = require('fs');
 const path = require('path');
 const { js_modules, installed_project } = require('./support');
 
-const readme = path.join(__dirname, '..', 'README.md');
+const readmes = ['README.md', 'README.zh-CN.md'];
 const runs = new Set(['js', 'javascript', 'mjs']);
 const not_run = {
   html: 'a page, which needs a browser and a server: js/tests/page.test.js serves it over HTTP and runs it',
@@ -26,7 +27,7 @@ const not_run = {
 
 // The fenced blocks of a Markdown text: language, first line (1-based), body, and the lines between the block
 // before it and its fence.
-function fenced_blocks(text) {
+function fenced_blocks(text, name = 'README.md') {
   const lines = text.split('\n');
   const blocks = [];
   for (let i = 0, after = 0; i < lines.length; ++i) {
@@ -35,7 +36,7 @@ function fenced_blocks(text) {
     const line = i + 1;
     const body = [];
     for (++i; i < lines.length && lines[i].trimEnd() !== '```'; ++i) body.push(lines[i]);
-    if (i === lines.length) throw new Error(`README.md:${line}: the block never ends`);
+    if (i === lines.length) throw new Error(`${name}:${line}: the block never ends`);
     blocks.push({ language: open[1], line, body: body.join('\n') + '\n', before: lines.slice(after, line - 1) });
     after = i + 1;
   }
@@ -43,20 +44,20 @@ function fenced_blocks(text) {
 }
 
 // Each JavaScript block with the text block that follows it; a fault of the convention as an Error.
-function examples(blocks) {
+function examples(blocks, name = 'README.md') {
   const out = [];
   for (let k = 0; k < blocks.length; ++k) {
     const block = blocks[k];
-    if (block.language === 'text') throw new Error(`README.md:${block.line}: a text block after no JavaScript block`);
+    if (block.language === 'text') throw new Error(`${name}:${block.line}: a text block after no JavaScript block`);
     if (!runs.has(block.language)) {
       if (!not_run[block.language])
-        throw new Error(`README.md:${block.line}: a block of '${block.language}', which this test does not know`);
+        throw new Error(`${name}:${block.line}: a block of '${block.language}', which this test does not know`);
       out.push({ ...block, skip: not_run[block.language] });
       continue;
     }
     const next = blocks[k + 1];
     if (!next || next.language !== 'text' || next.before.some(l => l.trim() !== ''))
-      throw new Error(`README.md:${block.line}: a JavaScript block with no text block of its output right after it`);
+      throw new Error(`${name}:${block.line}: a JavaScript block with no text block of its output right after it`);
     out.push({ ...block, printed: next.body });
     ++k;
   }
@@ -76,7 +77,14 @@ test('the convention: a text block after each JavaScript block, and blocks of ot
     assert.throws(() => examples(fenced_blocks(text)), fault, text);
 });
 
-const blocks = examples(fenced_blocks(fs.readFileSync(readme, 'utf8')));
+const read = name => fenced_blocks(fs.readFileSync(path.join(__dirname, '..', name), 'utf8'), name);
+
+test('the Chinese README holds the English one\'s blocks, in the same order, and so the same examples', () => {
+  const blocks_of = name => read(name).map(b => ({ language: b.language, body: b.body }));
+  const [english, chinese] = readmes.map(blocks_of);
+  assert.ok(english.length > 0);
+  assert.deepEqual(chinese, english);
+});
 
 let project;
 test.before(() => {
@@ -87,14 +95,14 @@ test.before(() => {
 });
 test.after(() => fs.rmSync(project, { recursive: true, force: true }));
 
-for (const block of blocks) {
-  const name = `README.md:${block.line} (${block.language})`;
+for (const [readme, block] of readmes.flatMap(name => examples(read(name), name).map(b => [name, b]))) {
+  const name = `${readme}:${block.line} (${block.language})`;
   if (block.skip) {
     test(name, { skip: block.skip }, () => {});
     continue;
   }
   test(`${name} prints what the README shows after it`, () => {
-    const file = `readme-${block.line}.mjs`;
+    const file = `readme-${readmes.indexOf(readme)}-${block.line}.mjs`;
     fs.writeFileSync(path.join(project, file), block.body);
     const r = spawnSync(process.execPath, [file], { cwd: project, encoding: 'utf8', timeout: 60000 });
     assert.equal(r.status, 0, r.stderr);

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -198,8 +198,10 @@ class Server(unittest.TestCase):
         with tempfile.NamedTemporaryFile("w", suffix=".txt") as f:
             f.write("".join(n + "\n" for n in inputs))
             f.flush()
-            for options, sql in [([], ""), (["--tweak", "users.id_no"], ", tweak => 'users.id_no'"),
-                                 (["--keep", "province,decade"], ", keep => 'province,decade'")]:
+            cases: List[Tuple[List[str], str]] = [
+                ([], ""), (["--tweak", "users.id_no"], ", tweak => 'users.id_no'"),
+                (["--keep", "province,decade"], ", keep => 'province,decade'")]
+            for options, sql in cases:
                 with self.subTest(options=" ".join(options)):
                     pseudonyms = cli("mask", "--as-of", AS_OF, "--key-file", self.key_path, "--input", f.name,
                                      *options)
@@ -251,16 +253,44 @@ class Server(unittest.TestCase):
 
     def test_the_key_is_in_no_log_and_no_activity(self) -> None:
         database = self.database("key_log")
-        self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
-                         "SELECT count(velunor.mask(n)) FROM t;\n"
-                         "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
-                         "SELECT velunor.mask(n, keep => 'bogus') FROM t;", database, check=False)
+        # A key file one digit short: its error says why, with none of its digits.
+        short = os.path.join(os.path.dirname(self.key_path), "short.key")
+        with open(short, "w", encoding="ascii") as f:
+            f.write(KEY[:63] + "\n")
+        self.server.give(short)
+        done = self.server.psql("CREATE TABLE t AS SELECT n FROM velunor.make(1000, 4, as_of => '2024-06-01') n;\n"
+                                "SELECT count(velunor.mask(n)) FROM t;\n"
+                                "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%velunor.mask%';\n"
+                                "\\set ON_ERROR_STOP 0\n"
+                                "SELECT velunor.mask(n, keep => 'bogus') FROM t;\n"
+                                f"SET velunor.key_file = '{short}';\n"
+                                "SELECT velunor.mask(n) FROM t;\n", database, check=False)
+        self.assertIn("holds no key", done.stderr)
         activity = self.sql("SELECT string_agg(coalesce(query, ''), ' ') FROM pg_stat_activity;")
         log = self.server.server_log()
         self.assertIn("velunor.mask(n)", log)  # the statements are logged, so the log is the place to look
-        for shown in [log, activity]:
+        for shown in [log, activity, done.stdout + done.stderr]:
             self.assertNotIn(KEY, shown.lower())
             self.assertNotIn(KEY[:16], shown.lower())
+
+    def test_a_placeholder_set_before_the_library_loads_is_not_taken(self) -> None:
+        # A server that loads velunor only when a function is first called: a role's SET of the key's setting
+        # before then is a placeholder, which the library's loading refuses rather than take as the key file.
+        other = cluster.Cluster(self.tree, {}, Options.work)
+        try:
+            other.start()
+            other.psql("CREATE EXTENSION velunor; CREATE ROLE velunor_late LOGIN;\n"
+                       "GRANT USAGE ON SCHEMA velunor TO velunor_late;\n"
+                       "GRANT EXECUTE ON FUNCTION velunor.mask(text, text, text, text) TO velunor_late;")
+            done = other.run([os.path.join(other.bin, "psql"), "-X", "-At", "-h", other.socket, "-U", "velunor_late",
+                              "-d", "postgres"],
+                             input=f"SET velunor.key_file = '{self.key_path}';\n"
+                                   "SELECT velunor.is_valid('11010519491231002X');\n"
+                                   "SELECT velunor.mask('11010519491231002X');\n")
+            self.assertIn('permission denied to set parameter "velunor.key_file"', done.stderr)
+            self.assertIn("need a key, and none is configured", done.stderr)
+        finally:
+            other.stop()
 
     def test_a_backend_keeps_its_memory_over_abandoned_and_failed_calls(self) -> None:
         # Each make and listing below is left after its first row, and each failing call ends by an error: all of

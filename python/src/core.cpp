@@ -101,7 +101,7 @@ std::string text_of(py::handle text, const char* what)
 // as_of, as velunor's Python layer hands it over (it reads the clock, and turns an aware datetime into
 // UTC+8): a datetime.date or datetime.datetime (its date as written) or "YYYY-MM-DD". This module reads no
 // clock of its own, so that the package keeps the one clock Python's own tools (freezegun) move.
-civil_date as_of_date(py::handle as_of)
+civil_date as_of_date(py::handle as_of, language l = language::english)
 {
     if (PyDate_Check(as_of.ptr()))
         return {PyDateTime_GET_YEAR(as_of.ptr()), PyDateTime_GET_MONTH(as_of.ptr()), PyDateTime_GET_DAY(as_of.ptr())};
@@ -110,24 +110,34 @@ civil_date as_of_date(py::handle as_of)
     const std::string text = text_of(as_of, "as_of");
     const auto date = parse_iso_date(text);
     if (!date)
-        bad_argument("as_of: not a calendar date (YYYY-MM-DD): " + quoted(text));
+        bad_argument("as_of: " + say(l, "not a calendar date (YYYY-MM-DD): {text}", {{"text", quoted(text)}}));
     return *date;
 }
 
 // A word read by the library, or a ValueError with its message (after the keyword's name, when given).
 template <class T>
-T read_word(const result<T>& read, const char* keyword)
+T read_word(const result<T>& read, const char* keyword, language l = language::english)
 {
     if (!read)
-        bad_argument(*keyword ? std::string(keyword) + ": " + read.error() : read.error());
+        bad_argument(*keyword ? std::string(keyword) + ": " + read.error(l) : read.error(l));
     return read.value();
 }
 
+// The language of a call's messages: its lang, "en" or "zh-CN" (zh_CN, zh); None for English.
+language language_of_call(py::handle lang)
+{
+    if (lang.is_none())
+        return language::english;
+    return read_word(read_language(text_of(lang, "lang")), "lang");
+}
+
 // The options of a check; with `compact`, the number is checked as compact() makes it.
-check_options options_of(py::handle as_of, py::handle regions, bool compact)
+check_options options_of(py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
-    return {as_of_date(as_of), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions"), compact};
+    const language l = language_of_call(lang);
+    return {as_of_date(as_of, l), read_word(parse_region_rule(utf8(regions, "regions", spare)), "regions", l), compact,
+            l};
 }
 
 py::tuple list_of(std::string_view joined)
@@ -176,11 +186,11 @@ py::tuple tuple_of(const Row& row, std::size_t fields, std::size_t first = 0, py
 }
 
 // One number checked: the library's row, its input the caller's str, the messages of its reasons last.
-py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool compact)
+py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
     const std::string_view input = utf8(number, "number", spare);
-    const check_options options = options_of(as_of, regions, compact);
+    const check_options options = options_of(as_of, regions, compact, lang);
     const registry& table = registry::instance();
     const check_result r = check_number(input, options, table);
     const division d = named_place(r, options, table);
@@ -188,23 +198,23 @@ py::tuple check(py::handle number, py::handle as_of, py::handle regions, bool co
                     py::make_tuple(py::reinterpret_borrow<py::object>(number)));
 }
 
-bool is_valid(py::handle number, py::handle as_of, py::handle regions, bool compact)
+bool is_valid(py::handle number, py::handle as_of, py::handle regions, bool compact, py::handle lang)
 {
     std::string spare;
-    return check_number(utf8(number, "number", spare), options_of(as_of, regions, compact), registry::instance())
+    return check_number(utf8(number, "number", spare), options_of(as_of, regions, compact, lang), registry::instance())
         .valid();
 }
 
-// is_valid as a plain CPython function of four arguments by position: it is called a million times a second,
+// is_valid as a plain CPython function of five arguments by position: it is called a million times a second,
 // and pybind11's dispatch would take as long as the check.
 PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 {
-    if (count != 4) {
-        PyErr_SetString(PyExc_TypeError, "is_valid takes 4 arguments: number, as_of, regions and compact");
+    if (count != 5) {
+        PyErr_SetString(PyExc_TypeError, "is_valid takes 5 arguments: number, as_of, regions, compact and lang");
         return nullptr;
     }
     try {
-        return PyBool_FromLong(is_valid(args[0], args[1], args[2], args[3] == Py_True));
+        return PyBool_FromLong(is_valid(args[0], args[1], args[2], args[3] == Py_True, args[4]));
     } catch (py::error_already_set& e) {
         e.restore();
     } catch (const std::bad_alloc&) {
@@ -217,7 +227,7 @@ PyObject* is_valid_fast(PyObject*, PyObject* const* args, Py_ssize_t count)
 
 PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&is_valid_fast)),
                             METH_FASTCALL,
-                            "is_valid(number, as_of, regions, compact): whether the number passes check."};
+                            "is_valid(number, as_of, regions, compact, lang): whether the number passes check."};
 
 // The most threads check_many starts, whatever it is asked for.
 constexpr unsigned most_threads = 256;
@@ -233,9 +243,10 @@ std::string_view ascii_text(PyObject* text)
 // is held, the texts are copied into a buffer of the call's own; then they are checked from it without the
 // lock, across threads. Nothing of the caller's is read without the lock: another thread may change the
 // caller's list meanwhile, and free the strs it held.
-py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads, bool compact)
+py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bool reasons, int threads, bool compact,
+                    py::handle lang)
 {
-    const check_options options = options_of(as_of, regions, compact);
+    const check_options options = options_of(as_of, regions, compact, lang);
     PyObject* given = numbers.ptr();
     if (PyUnicode_Check(given)) // a str is an iterable of one-character strings, never meant here
         raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
@@ -326,6 +337,7 @@ struct plan_words {
     std::string codes = "current";
     std::optional<std::uint64_t> seed;
     std::optional<std::string> count_text; // the caller's count when 64 bits do not hold it (`count` is the most)
+    language lang = language::english;     // of the messages
 };
 
 make_plan plan(const plan_words& words, const civil_date& as_of)
@@ -339,17 +351,18 @@ make_plan plan(const plan_words& words, const civil_date& as_of)
     request.age = words.age;
     request.nationality = words.nationality;
     request.invalid = words.invalid;
+    const language l = words.lang;
     if (words.sex)
-        request.only_sex = read_word(parse_sex(*words.sex), "sex");
-    request.codes = read_word(parse_code_set(words.codes), "codes");
+        request.only_sex = read_word(parse_sex(*words.sex), "sex", l);
+    request.codes = read_word(parse_code_set(words.codes), "codes", l);
     request.seed = words.seed ? *words.seed : fresh_seed();
     auto planned = plan_make(request, as_of, registry::instance());
     if (!planned) {
         const make_failure& f = planned.cause();
         if (f.part == make_part::count && words.count_text)
-            bad_argument("count: " + *words.count_text + " is more than the " + std::to_string(f.fit) +
-                         " numbers that fit");
-        bad_argument(std::string(part_name(f.part)) + ": " + f.message);
+            bad_argument("count: " + say(l, "{count} is more than the {fit} numbers that fit",
+                                         {{"count", *words.count_text}, {"fit", std::to_string(f.fit)}}));
+        bad_argument(std::string(part_name(f.part)) + ": " + f.in(l));
     }
     return std::move(planned).value();
 }
@@ -377,6 +390,8 @@ plan_words words_of(const py::kwargs& words)
     out.invalid = text("invalid");
     if (const auto codes = text("codes"))
         out.codes = *codes;
+    if (words.contains("lang"))
+        out.lang = language_of_call(words["lang"]);
     return out;
 }
 
@@ -437,7 +452,7 @@ private:
             words.count_text = text_of(count_text, "count");
         if (!seed.is_none())
             words.seed = whole_number(seed, "seed");
-        const civil_date day = as_of_date(as_of);
+        const civil_date day = as_of_date(as_of, words.lang);
         return plan(words, day);
     }
     py::object item(std::uint64_t i) const
@@ -503,19 +518,21 @@ py::dict faults_of_kinds()
 
 // The divisions as every front end lists them: the history (those in use on as_of's year when given)
 // or the 2009 list, those whose code starts with the query's digits or that its name or path names.
-py::list divisions(py::handle query, py::handle as_of, py::handle codes)
+py::list divisions(py::handle query, py::handle as_of, py::handle codes, py::handle lang)
 {
+    const language l = language_of_call(lang);
     bool list_2009 = false;
     if (!codes.is_none()) {
         const std::string name = text_of(codes, "codes");
         if (name != "2009")
-            bad_argument("codes: " + quoted(name) + " not in {2009}");
+            bad_argument("codes: " +
+                         say(l, "{word} not in {choices}", {{"word", quoted(name)}, {"choices", "{2009}"}}));
         list_2009 = true;
     }
     division_listing listing;
     listing.list_2009 = list_2009;
     if (!as_of.is_none())
-        listing.in_use_year = as_of_date(as_of).year;
+        listing.in_use_year = as_of_date(as_of, l).year;
     std::string query_text;
     if (!query.is_none())
         listing.query = query_text = text_of(query, "query");
@@ -699,10 +716,11 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "The identity-number library under velunor's functions.";
     // Called by velunor's Python layer alone, which reads the clock and checks the arguments' types: every
     // argument is given, by position.
-    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"), py::arg("compact"));
+    m.def("check", &check, py::arg("number"), py::arg("as_of"), py::arg("regions"), py::arg("compact"),
+          py::arg("lang"));
     m.attr("is_valid") = py::reinterpret_steal<py::object>(PyCFunction_NewEx(&is_valid_method, nullptr, m.ptr()));
     m.def("check_many", &check_many, py::arg("numbers"), py::arg("as_of"), py::arg("regions"), py::arg("reasons"),
-          py::arg("threads"), py::arg("compact"));
+          py::arg("threads"), py::arg("compact"), py::arg("lang"));
     // The library's compact() and format_number(): a number as typed made plain, and in groups for reading.
     m.def(
         "compact",
@@ -718,7 +736,7 @@ PYBIND11_MODULE(_core, m)
             return py::str(format_number(utf8(text, "text", spare)));
         },
         py::arg("text"));
-    m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"));
+    m.def("regions", &divisions, py::arg("query"), py::arg("as_of"), py::arg("codes"), py::arg("lang"));
     // The library's reading of a whole number, its message a ValueError's.
     m.def(
         "whole_number",

@@ -93,8 +93,8 @@ def test_the_extension_is_handed_a_date_and_reads_no_clock():
     from velunor import _core
 
     with pytest.raises(TypeError, match="^as_of must be"):
-        _core.check("11010519491231002X", None, "strict", False)
+        _core.check("11010519491231002X", None, "strict", False, None)
     with pytest.raises(TypeError, match="^as_of must be"):
-        _core.is_valid("11010519491231002X", None, "strict", False)
+        _core.is_valid("11010519491231002X", None, "strict", False, None)
     with pytest.raises(TypeError, match="^as_of must be"):
         velunor.check("11010519491231002X", as_of=1717171717)  # type: ignore[arg-type]

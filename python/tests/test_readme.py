@@ -1,4 +1,6 @@
-"""Every Python block of python/README.md run as written against the installed package, printing what it shows.
+"""Every Python block of python/README.md and of its Chinese translation python/README.zh-CN.md run as written
+against the installed package, printing what it shows; and the two READMEs in step, with the same blocks in the
+same order.
 
 The README's convention, which this test holds it to:
 - A python block is a script, run as it is written with the environment's Python in a new folder; the block right
@@ -20,7 +22,7 @@ from typing import List, Optional
 
 import pytest
 
-README = Path(__file__).resolve().parent.parent / "README.md"
+READMES = [Path(__file__).resolve().parent.parent / name for name in ("README.md", "README.zh-CN.md")]
 # The blocks are read as the main README's suite reads them, by the project's shared reader.
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
 from readme_blocks import SKIP, fenced_blocks  # noqa: E402
@@ -29,6 +31,7 @@ TEST_FILE = re.compile(r"^# (test_\w+\.py)\b")
 
 @dataclass
 class Example:
+    readme: str  # the README's file name
     line: int
     body: str
     kind: str  # "script", "pytest" or "conftest"
@@ -38,8 +41,9 @@ class Example:
     file_name: str
 
 
-def examples() -> List[Example]:
-    blocks = fenced_blocks(README.read_text(encoding="utf-8"))
+def examples(readme: Path) -> List[Example]:
+    name = readme.name
+    blocks = fenced_blocks(readme.read_text(encoding="utf-8"), name)
     found: List[Example] = []
     conftests: List[str] = []
     for k, block in enumerate(blocks):
@@ -47,7 +51,7 @@ def examples() -> List[Example]:
             previous = blocks[k - 1] if k else None
             if previous is None or previous.language != "python" or TEST_FILE.match(previous.body) \
                     or previous.body.startswith("# conftest.py") or any(l.strip() for l in block.before):
-                raise AssertionError(f"README.md:{block.line}: a text block right after no Python script")
+                raise AssertionError(f"{name}:{block.line}: a text block right after no Python script")
             continue
         if block.language != "python":
             continue
@@ -59,24 +63,32 @@ def examples() -> List[Example]:
             continue
         test_file = TEST_FILE.match(block.body)
         if test_file:
-            found.append(Example(block.line, block.body, "pytest", None, list(conftests), reason, test_file.group(1)))
+            found.append(Example(name, block.line, block.body, "pytest", None, list(conftests), reason,
+                                 test_file.group(1)))
             continue
         following = blocks[k + 1] if k + 1 < len(blocks) else None
         if following is None or following.language != "text" or any(l.strip() for l in following.before):
-            raise AssertionError(f"README.md:{block.line}: a Python script with no text block of its output after it")
-        found.append(Example(block.line, block.body, "script", following.body, [], reason, "example.py"))
+            raise AssertionError(f"{name}:{block.line}: a Python script with no text block of its output after it")
+        found.append(Example(name, block.line, block.body, "script", following.body, [], reason, "example.py"))
     return found
 
 
-ALL = examples()
+ALL = [example for readme in READMES for example in examples(readme)]
 
 
 def test_the_readme_has_scripts_and_test_files() -> None:
     # A convention the README fell out of would leave nothing to run and this file passing.
-    assert {example.kind for example in ALL} == {"script", "pytest"}
+    for readme in READMES:
+        assert {example.kind for example in examples(readme)} == {"script", "pytest"}, readme.name
 
 
-@pytest.mark.parametrize("example", ALL, ids=[f"line{example.line}" for example in ALL])
+def test_the_chinese_readme_holds_the_english_ones_blocks_in_the_same_order() -> None:
+    english, chinese = ([(b.language, b.body) for b in fenced_blocks(r.read_text(encoding="utf-8"), r.name)]
+                        for r in READMES)
+    assert english and chinese == english
+
+
+@pytest.mark.parametrize("example", ALL, ids=[f"{example.readme}:{example.line}" for example in ALL])
 def test_block(example: Example, tmp_path: Path) -> None:
     if example.skip is not None:
         pytest.skip(example.skip)
@@ -84,12 +96,12 @@ def test_block(example: Example, tmp_path: Path) -> None:
     if example.kind == "script":
         done = subprocess.run([sys.executable, example.file_name], cwd=tmp_path, capture_output=True, text=True,
                               timeout=120)
-        assert done.returncode == 0, f"README.md:{example.line}: the script failed:\n{done.stderr}"
-        assert done.stdout == example.printed, f"README.md:{example.line}: printed other than shown"
+        assert done.returncode == 0, f"{example.readme}:{example.line}: the script failed:\n{done.stderr}"
+        assert done.stdout == example.printed, f"{example.readme}:{example.line}: printed other than shown"
         return
     (tmp_path / "conftest.py").write_text("\n".join(example.conftests), encoding="utf-8")
     env = dict(os.environ)
     env.pop("PYTEST_ADDOPTS", None)
     done = subprocess.run([sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "-q", example.file_name],
                           cwd=tmp_path, capture_output=True, text=True, timeout=120, env=env)
-    assert done.returncode == 0, f"README.md:{example.line}: its tests failed:\n{done.stdout}{done.stderr}"
+    assert done.returncode == 0, f"{example.readme}:{example.line}: its tests failed:\n{done.stdout}{done.stderr}"

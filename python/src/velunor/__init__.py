@@ -5,7 +5,7 @@ The answers are velunor-cli's: the same library, the same rows, the same numbers
 
 # Only the public names below live here (the helpers they are written with stay in the private modules), so
 # that dir(velunor) and a reader's completion show the package and nothing else.
-from ._api import (FAULTS, AgeLike, BornLike, Check, CodeSet, DateLike, Division, Fault, FaultsLike, Kind, Made,
+from ._api import (FAULTS, AgeLike, BornLike, Check, CodeSet, DateLike, Division, Fault, FaultsLike, Kind, Lang, Made,
                    MakeKind, NearMiss, Reason, RegionRule, Sex, SexLike, check, check_many, compact, format, is_valid,
                    make, make_iter, reason_codes, regions)
 from ._invalid import (ChinaNationality, EarlyBirth, FutureBirth, InvalidCharacter, InvalidChecksum, InvalidDate,
@@ -61,6 +61,7 @@ __all__ = [
     "KeepWord",
     "KeyFile",
     "Kind",
+    "Lang",
     "MakeKind",
     "RegionRule",
     "Sex",

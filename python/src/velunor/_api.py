@@ -17,6 +17,9 @@ from . import _core
 # A datetime.date, "YYYY-MM-DD", or a datetime.datetime: an aware one is taken in UTC+8, a naive one as written.
 DateLike = Union[datetime.date, datetime.datetime, str]
 RegionRule = Literal["strict", "known", "off"]
+# The language of the library's messages (rows' messages, validate's exceptions, ValueErrors of bad words): English,
+# or Simplified Chinese. Codes, field names and fields' values stay English.
+Lang = Literal["en", "zh-CN", "zh_CN", "zh"]
 CodeSet = Literal["current", "2009", "period"]
 Sex = Literal["male", "female"]
 # A sex as make reads it: the rows' words, or as people write them.
@@ -248,7 +251,12 @@ def _date(text: Optional[str]) -> Optional[datetime.date]:
 
 
 def check(
-    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+    number: str,
+    *,
+    as_of: Optional[DateLike] = None,
+    regions: RegionRule = "strict",
+    compact: bool = False,
+    lang: Lang = "en",
 ) -> Check:
     """Checks one number on `as_of` and decodes what it carries.
 
@@ -256,8 +264,9 @@ def check(
     date as written); default today in UTC+8, by Python's clock. A str holding surrogates is read with each
     of them as U+FFFD (a `character` or `length` fault); `input` is the str as given. With `compact`, the
     number is checked as compact() makes it (as typed or pasted: "110105 1949-1231 002X"); `input` stays as given.
+    `lang` is the language of `messages` and of a bad word's ValueError: "en" or "zh-CN" (Simplified Chinese).
     """
-    fields = list(_core.check(number, _day(as_of), regions, _flag(compact, "compact")))
+    fields = list(_core.check(number, _day(as_of), regions, _flag(compact, "compact"), lang))
     text = fields[12]
     fields[12] = _date(text)
     fields.append(text)
@@ -265,13 +274,18 @@ def check(
 
 
 def is_valid(
-    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+    number: str,
+    *,
+    as_of: Optional[DateLike] = None,
+    regions: RegionRule = "strict",
+    compact: bool = False,
+    lang: Lang = "en",
 ) -> bool:
-    """Whether the number passes check on `as_of` (as check takes it, and its `compact`)."""
+    """Whether the number passes check on `as_of` (as check takes it, and its `compact` and `lang`)."""
     # Called a million times a second: today read here, not through _day (a call more), and handed over as
     # the datetime in UTC+8 it is, whose date the extension takes as written.
     return _core.is_valid(number, datetime.datetime.now(_CHINA_STANDARD_TIME) if as_of is None else _day(as_of),
-                          regions, compact is True or (compact is not False and _flag(compact, "compact")))
+                          regions, compact is True or (compact is not False and _flag(compact, "compact")), lang)
 
 
 def compact(text: str) -> str:
@@ -298,6 +312,7 @@ def check_many(
     reasons: Literal[False] = ...,
     threads: Optional[int] = ...,
     compact: bool = ...,
+    lang: Lang = ...,
 ) -> List[bool]: ...
 @overload
 def check_many(
@@ -308,6 +323,7 @@ def check_many(
     reasons: Literal[True],
     threads: Optional[int] = ...,
     compact: bool = ...,
+    lang: Lang = ...,
 ) -> List[int]: ...
 def check_many(
     numbers: Iterable[str],
@@ -317,19 +333,20 @@ def check_many(
     reasons: bool = False,
     threads: Optional[int] = None,
     compact: bool = False,
+    lang: Lang = "en",
 ) -> Union[List[bool], List[int]]:
     """One verdict per number: whether it is valid, or with `reasons` its Reason bits (0 when valid).
 
     The numbers are checked across `threads` threads (default: the machine's, at most 8; any count asked for
     is capped at 256, and where fewer can start, those that did, or the calling thread alone, do the work)
     without the interpreter's lock, and no object is made per number but its verdict. The texts are copied
-    first, so another thread may change the list meanwhile. `as_of` as check takes it.
+    first, so another thread may change the list meanwhile. `as_of` and `lang` as check takes them.
     """
     if threads is not None:
         threads = _whole(threads, "threads", 1, _MOST_THREADS)
     day = _day(as_of)
     return _core.check_many(numbers, day, regions, _flag(reasons, "reasons"), min(threads or 0, _MOST_THREADS),
-                            _flag(compact, "compact"))
+                            _flag(compact, "compact"), lang)
 
 
 def _faults_text(invalid: Optional[FaultsLike]) -> Optional[str]:
@@ -416,12 +433,13 @@ def _numbers(
     invalid: Optional[FaultsLike],
     as_of: Optional[DateLike],
     details: bool,
+    lang: Lang = "en",
 ) -> _core.Numbers:
     # One make call planned: its words read and checked (ValueError, TypeError) before any number is made.
     whole, text = _count(count)
     return _core.Numbers(whole, text, _seed(seed), _day(as_of), _flag(details, "details"), kind=kind, region=region,
                          born=_born_text(born), age=_age_text(age), sex=sex, codes=codes, nationality=nationality,
-                         invalid=_faults_text(invalid))
+                         invalid=_faults_text(invalid), lang=lang)
 
 
 # What one number of make's list takes, generously: a str and its place in the list; a row of details (the
@@ -478,6 +496,7 @@ def make(
     invalid: Optional[FaultsLike] = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[False] = ...,
+    lang: Lang = ...,
 ) -> List[str]: ...
 @overload
 def make(
@@ -494,6 +513,7 @@ def make(
     invalid: None = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[True],
+    lang: Lang = ...,
 ) -> List[Made]: ...
 @overload
 def make(
@@ -510,6 +530,7 @@ def make(
     invalid: FaultsLike,
     as_of: Optional[DateLike] = ...,
     details: Literal[True],
+    lang: Lang = ...,
 ) -> List[NearMiss]: ...
 def make(
     count: int = 1,
@@ -525,6 +546,7 @@ def make(
     invalid: Optional[FaultsLike] = None,
     as_of: Optional[DateLike] = None,
     details: bool = False,
+    lang: Lang = "en",
 ) -> Union[List[str], List[Made], List[NearMiss]]:
     """`count` distinct numbers that pass check on `as_of` as `kind`, as velunor-cli's make draws them.
 
@@ -532,13 +554,14 @@ def make(
     call draws from a fresh one. `nationality` (a foreign-2023 number's) is a numeric or alpha-3 code or a
     name in Chinese or English; `region` for a foreign-2023 number a province. With `invalid` ("check,date" or
     a sequence of faults, see FAULTS) near misses instead, each carrying one fault drawn among those. With
-    `details`, Made (or NearMiss) rows instead of strings. `as_of` as check takes it (default today in UTC+8).
+    `details`, Made (or NearMiss) rows instead of strings. `as_of` as check takes it (default today in UTC+8);
+    `lang` the language of a bad word's ValueError, as check's.
 
     A count past the numbers that fit is a ValueError; a list too large for the memory available (about 90
     bytes a number, 1.3 KB a row of details) a MemoryError, before any number is made: make_iter makes any
     count one at a time.
     """
-    return _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+    return _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details, lang)
 
 
 def _make_list(
@@ -554,9 +577,10 @@ def _make_list(
     invalid: Optional[FaultsLike],
     as_of: Optional[DateLike],
     details: bool,
+    lang: Lang = "en",
 ) -> Union[List[str], List[Made], List[NearMiss]]:
     # make's list, for callers that pass its words on whatever they are (the pytest plugin).
-    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details, lang)
     _refuse_unfit_list(numbers.count, details)
     made = numbers.rest()
     if not details:
@@ -582,6 +606,7 @@ def make_iter(
     invalid: Optional[FaultsLike] = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[False] = ...,
+    lang: Lang = ...,
 ) -> Iterator[str]: ...
 @overload
 def make_iter(
@@ -598,6 +623,7 @@ def make_iter(
     invalid: None = ...,
     as_of: Optional[DateLike] = ...,
     details: Literal[True],
+    lang: Lang = ...,
 ) -> Iterator[Made]: ...
 @overload
 def make_iter(
@@ -614,6 +640,7 @@ def make_iter(
     invalid: FaultsLike,
     as_of: Optional[DateLike] = ...,
     details: Literal[True],
+    lang: Lang = ...,
 ) -> Iterator[NearMiss]: ...
 def make_iter(
     count: int = 1,
@@ -629,6 +656,7 @@ def make_iter(
     invalid: Optional[FaultsLike] = None,
     as_of: Optional[DateLike] = None,
     details: bool = False,
+    lang: Lang = "en",
 ) -> Union[Iterator[str], Iterator[Made], Iterator[NearMiss]]:
     """make's numbers, in its order, one at a time: any count (up to the numbers that fit) in memory that does
     not grow with it, as `velunor-cli make --count N` writes them.
@@ -636,7 +664,7 @@ def make_iter(
     The words are make's and are read at the call (a bad one raises there, and `as_of`'s default is today at
     the call); the numbers are made as they are taken.
     """
-    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details)
+    numbers = _numbers(count, region, born, age, sex, codes, seed, kind, nationality, invalid, as_of, details, lang)
     if not details:
         return cast(Iterator[str], numbers)
     if invalid is not None:
@@ -651,9 +679,13 @@ def _made(row: Tuple[Any, ...]) -> Made:
 
 
 def regions(
-    query: Optional[str] = None, *, as_of: Optional[DateLike] = None, codes: Optional[Literal["2009"]] = None
+    query: Optional[str] = None,
+    *,
+    as_of: Optional[DateLike] = None,
+    codes: Optional[Literal["2009"]] = None,
+    lang: Lang = "en",
 ) -> List[Division]:
     """The divisions of the history in code order (with `as_of`, those in use in its year; a date, a str or a
     datetime, as check takes it), or of the 2009 list with codes="2009"; with a query, those whose code starts
-    with its digits or that its name or '/'-separated path names ("广东省/广州市")."""
-    return [Division(*row) for row in _core.regions(query, None if as_of is None else _day(as_of), codes)]
+    with its digits or that its name or '/'-separated path names ("广东省/广州市"); `lang` as check takes it."""
+    return [Division(*row) for row in _core.regions(query, None if as_of is None else _day(as_of), codes, lang)]

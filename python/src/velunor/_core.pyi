@@ -27,20 +27,35 @@ class Reason(enum.IntFlag):
 
 # velunor's Python layer calls these with every argument given: as_of a date (or datetime, its date taken
 # as written) or "YYYY-MM-DD", read by the layer from Python's clock when the caller gives none.
-def check(number: str, as_of: _DateLike, regions: str, compact: bool) -> Tuple[Any, ...]: ...
-def is_valid(number: str, as_of: _DateLike, regions: str, compact: bool) -> bool:
+# lang: the language of messages, "en" or "zh-CN" (zh_CN, zh); None for English.
+def check(number: str, as_of: _DateLike, regions: str, compact: bool, lang: Optional[str]) -> Tuple[Any, ...]: ...
+def is_valid(number: str, as_of: _DateLike, regions: str, compact: bool, lang: Optional[str]) -> bool:
     """Whether the number passes check on `as_of`."""
 @overload
 def check_many(
-    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: Literal[False], threads: int, compact: bool
+    numbers: Iterable[str],
+    as_of: _DateLike,
+    regions: str,
+    reasons: Literal[False],
+    threads: int,
+    compact: bool,
+    lang: Optional[str],
 ) -> List[bool]: ...
 @overload
 def check_many(
-    numbers: Iterable[str], as_of: _DateLike, regions: str, reasons: bool, threads: int, compact: bool
+    numbers: Iterable[str],
+    as_of: _DateLike,
+    regions: str,
+    reasons: bool,
+    threads: int,
+    compact: bool,
+    lang: Optional[str],
 ) -> Union[List[bool], List[int]]: ...
 def compact(text: str) -> str: ...
 def format(text: str) -> str: ...
-def regions(query: Optional[str], as_of: Optional[_DateLike], codes: Optional[str]) -> List[Tuple[Any, ...]]: ...
+def regions(
+    query: Optional[str], as_of: Optional[_DateLike], codes: Optional[str], lang: Optional[str]
+) -> List[Tuple[Any, ...]]: ...
 
 class Numbers:
     """One make call's numbers (str, or rows with details) in make's order, each made when it is taken."""
@@ -61,6 +76,7 @@ class Numbers:
         codes: Optional[str] = None,
         nationality: Optional[str] = None,
         invalid: Optional[str] = None,
+        lang: Optional[str] = None,
     ) -> None: ...
     @property
     def count(self) -> int: ...
@@ -82,6 +98,7 @@ class Space:
         codes: Optional[str] = None,
         nationality: Optional[str] = None,
         invalid: Optional[str] = None,
+        lang: Optional[str] = None,
     ) -> None: ...
     @property
     def size(self) -> int: ...

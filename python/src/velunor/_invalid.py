@@ -10,7 +10,7 @@ one made at import, so that no reason is ever without its exception.
 from typing import Any, ClassVar, Dict, Optional, Tuple, Type
 
 from . import _core
-from ._api import Check, DateLike, RegionRule, check
+from ._api import Check, DateLike, Lang, RegionRule, check
 
 
 class InvalidNumber(ValueError):
@@ -121,15 +121,21 @@ _ORDER = {code: place for place, code in enumerate(_core.REASON_BITS)}
 
 
 def validate(
-    number: str, *, as_of: Optional[DateLike] = None, regions: RegionRule = "strict", compact: bool = False
+    number: str,
+    *,
+    as_of: Optional[DateLike] = None,
+    regions: RegionRule = "strict",
+    compact: bool = False,
+    lang: Lang = "en",
 ) -> Check:
     """The Check row of a valid number; for one that is not, raises the InvalidNumber subclass of its first
     reason in the library's order (InvalidChecksum for a wrong check character, ...), whose message is that
     reason's message and which carries the row (`check`) and all the reasons (`reasons`).
 
-    as_of, regions and compact as check takes them; a bad one is a ValueError that is no InvalidNumber.
+    as_of, regions, compact and lang (the message's language) as check takes them; a bad one is a ValueError that
+    is no InvalidNumber.
     """
-    row = check(number, as_of=as_of, regions=regions, compact=compact)
+    row = check(number, as_of=as_of, regions=regions, compact=compact, lang=lang)
     if row.valid:
         return row
     first = min(row.reasons, key=_ORDER.__getitem__)

@@ -8,7 +8,7 @@ from __future__ import annotations
 import shlex
 from typing import List, Literal, Optional, Union, overload
 
-from ._api import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, MakeKind, Made, NearMiss, SexLike, _age_text,
+from ._api import (AgeLike, BornLike, CodeSet, DateLike, FaultsLike, Lang, MakeKind, Made, NearMiss, SexLike, _age_text,
                    _born_text, _day_text, _faults_text, _make_list)
 
 _MASK = (1 << 64) - 1
@@ -16,10 +16,12 @@ _MASK = (1 << 64) - 1
 
 class Maker:
     """Makes numbers as velunor.make does, the k-th call (from 0) with seed `seed + k`, on one as-of date (a
-    date, "YYYY-MM-DD" or a datetime, as velunor.check takes it; default today in UTC+8 when it is made)."""
+    date, "YYYY-MM-DD" or a datetime, as velunor.check takes it; default today in UTC+8 when it is made), its
+    failures in one language (`lang`, as make takes it)."""
 
-    def __init__(self, seed: int, *, as_of: Optional[DateLike] = None) -> None:
+    def __init__(self, seed: int, *, as_of: Optional[DateLike] = None, lang: Lang = "en") -> None:
         self.seed = seed & _MASK
+        self.lang: Lang = lang
         # Pinned, so that the commands in the report make the same numbers on another day.
         self.as_of = _day_text(as_of)
         self.commands: List[str] = []
@@ -86,7 +88,8 @@ class Maker:
         """`count` distinct numbers (or near misses, with `invalid`), as velunor.make with this call's seed and
         the maker's as-of date."""
         seed = (self.seed + len(self.commands)) & _MASK
-        made = _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, self.as_of, details)
+        made = _make_list(count, region, born, age, sex, codes, seed, kind, nationality, invalid, self.as_of, details,
+                          self.lang)
         # The words written after make has read them, so that a bad one is make's error.
         words = [("--seed", str(seed)), ("--count", str(count)), ("--as-of", self.as_of)]
         for option, value in (("--kind", None if kind == "resident" else kind), ("--region", region),
