@@ -1,5 +1,6 @@
 # Masking: mask format 1's committed table, a Masker's forms (one number, a list, a pandas Series), its key file, its faults (none showing the
 # key), and its pickles, which carry the key file's path and never the key, in multiprocessing and on Dask.
+import faulthandler
 import math
 import multiprocessing
 import os
@@ -222,7 +223,15 @@ def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp
     assert pickle.loads(pickle.dumps(results)) == results
 
 
-def test_a_masker_runs_in_worker_processes(key_file):
+@pytest.fixture
+def bounded():
+    """A run of worker processes that hangs ends the suite within two minutes, with every thread's stack."""
+    faulthandler.dump_traceback_later(120, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
+
+
+def test_a_masker_runs_in_worker_processes(key_file, bounded):
     numbers = inputs()[:-1]
     masker = velunor.Masker(key_file, tweak="t", as_of=AS_OF)
     chunks = [numbers[i:i + 200] for i in range(0, len(numbers), 200)]
@@ -233,7 +242,7 @@ def test_a_masker_runs_in_worker_processes(key_file):
 
 
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")  # Debian's tornado, in distributed
-def test_a_masker_runs_on_a_dask_cluster_of_worker_processes(key_file):
+def test_a_masker_runs_on_a_dask_cluster_of_worker_processes(key_file, bounded):
     distributed = pytest.importorskip("distributed")
     numbers = inputs()[:-1]
     masker = velunor.Masker(key_file, tweak="t", as_of=AS_OF)
