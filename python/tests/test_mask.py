@@ -110,10 +110,13 @@ def test_a_key_files_text_and_bytes_are_the_same_key_in_either_case_and_line_end
 
 def test_a_key_file_others_may_read_draws_a_warning(key_file):
     key_file.chmod(0o640)
-    with pytest.warns(UserWarning, match=r"velunor.key: a key file that others than its owner may read \(mode 0640"):
+    with pytest.warns(UserWarning, match=r"velunor.key: a key file that others than its owner may read \(mode 0640") \
+            as warned:
         velunor.read_key_file(key_file)
-    with pytest.warns(UserWarning, match="chmod 600 it"):
+    assert [w.filename for w in warned] == [__file__]
+    with pytest.warns(UserWarning, match="chmod 600 it") as warned:
         velunor.Masker(key_file)
+    assert [w.filename for w in warned] == [__file__]  # the warning points at the caller's line
     key_file.chmod(0o600)
     with warnings.catch_warnings():
         warnings.simplefilter("error")

@@ -60,14 +60,15 @@ def _keep_text(keep: Optional[KeepLike]) -> Optional[str]:
     return ",".join(parts)
 
 
-def _read(path: KeyFile) -> bytearray:
-    """The key file's bytes (at most _MOST_READ), with a warning when others than its owner may read it."""
+def _read(path: KeyFile, stacklevel: int) -> bytearray:
+    """The key file's bytes (at most _MOST_READ), with a warning when others than its owner may read it, shown
+    at the caller `stacklevel` frames up."""
     with open(path, "rb") as file:
         if os.name == "posix":
             mode = os.fstat(file.fileno()).st_mode
             if mode & (stat.S_IRWXG | stat.S_IRWXO):
                 warnings.warn(f"{os.fspath(path)}: a key file that others than its owner may read "
-                              f"(mode {stat.S_IMODE(mode):04o}; chmod 600 it)", stacklevel=3)
+                              f"(mode {stat.S_IMODE(mode):04o}; chmod 600 it)", stacklevel=stacklevel)
         content = bytearray(_MOST_READ)
         size = file.readinto(content)
         del content[size:]
@@ -77,7 +78,7 @@ def _read(path: KeyFile) -> bytearray:
 def read_key_file(path: KeyFile) -> str:
     """A key file's content (64 hexadecimal digits and a line break), checked: a ValueError that names the file
     and never shows its content when it holds no key. A file that others may read draws a UserWarning."""
-    content = _read(path)
+    content = _read(path, 3)
     try:
         try:
             _core.check_key(content)
@@ -134,7 +135,7 @@ class Masker:
         """The masker of the key file's key and the options: one made before in this process for the same file,
         options and key (a worker sent many pickles of one Masker reads the file for each, but makes its
         tables, some 40 ms, once), else a new one."""
-        content = _read(path)
+        content = _read(path, 4)  # shown at the line that made the Masker
         try:
             try:
                 _core.check_key(content)
