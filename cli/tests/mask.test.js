@@ -334,6 +334,17 @@ test('exit status: 0 when every line was written, near misses included; 2 for le
   } finally {
     fs.closeSync(full);
   }
+  // An input that cannot be opened, before anything is written; one that cannot be read, after what was.
+  const missing = mask([valid[0], '--input', path.join(dir, 'no-such-file')]);
+  assert.equal(missing.status, 2);
+  assert.equal(missing.stdout.length, 0);
+  assert.match(missing.stderr, /^velunor-cli: --input: cannot open '[^']+no-such-file': No such file or directory\n$/);
+  for (const args of [[], ['--column', 'id']]) {
+    const unread = spawnSync('/bin/sh', ['-c', 'k=$1; shift; exec "$0" mask --key-file "$k" "$@" < /tmp', program, key, ...args],
+      { encoding: 'utf8' });
+    assert.equal(unread.status, 2, args.join(' '));
+    assert.match(unread.stderr, /^velunor-cli: cannot read the standard input: Is a directory\n$/, args.join(' '));
+  }
   // A line longer than any number stops the run after the lines before it, with status 2.
   const long = mask([], Buffer.from(`${valid[0]}\n${'7'.repeat(5000)}\n${valid[1]}\n`));
   assert.equal(long.status, 2);
