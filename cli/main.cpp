@@ -254,6 +254,46 @@ bool unknown_first(const std::vector<std::string>& subcommands, int argc, char**
     return true;
 }
 
+// A failure of the parse in the language: CLI11 words its own messages in English, so those of the kinds a user
+// meets are said again from their parts; any other stays as CLI11 words it.
+std::string parse_failure(idnumber::language l, const CLI::Error& e)
+{
+    const std::string what = e.what();
+    if (l == idnumber::language::english)
+        return what;
+    const std::string name = e.get_name();
+    const std::string_view text = what;
+    const auto before = [&](std::string_view mark) { return std::string(text.substr(0, text.find(mark))); };
+    const auto after = [&](std::string_view mark) { return std::string(text.substr(text.find(mark) + mark.size())); };
+    // By its text, not its name: a subcommand's ExtrasError is named after the subcommand.
+    if (text.starts_with("The following argument was not expected: ") ||
+        text.starts_with("The following arguments were not expected: "))
+        return idnumber::say(l, "arguments that are not expected: {arguments}", {{"arguments", after("expected: ")}});
+    if (name == "ExcludesError" && text.find(" excludes ") != std::string_view::npos)
+        return idnumber::say(l, "{option} excludes {other}",
+                             {{"option", before(" excludes ")}, {"other", after(" excludes ")}});
+    if (name == "RequiredError" && text == "A subcommand is required")
+        return idnumber::say(l, "a subcommand is required");
+    if (name == "RequiredError" && text.ends_with(" is required"))
+        return idnumber::say(l, "{option} is required", {{"option", before(" is required")}});
+    if (name == "ArgumentMismatch" && text.find(": ") != std::string_view::npos && text.ends_with(" missing")) {
+        const std::size_t required = text.find(" required ");
+        const std::string option = before(": ");
+        const std::string type = required == std::string_view::npos
+                                     ? std::string()
+                                     : std::string(text.substr(required + 10, text.size() - 8 - (required + 10)));
+        return idnumber::say(l, "{option}: its value is missing ({type})", {{"option", option}, {"type", type}});
+    }
+    if (name == "ValidationError" && text.find(" not in {") != std::string_view::npos &&
+        text.find(": ") < text.find(" not in {")) {
+        const std::size_t colon = text.find(": "), not_in = text.find(" not in {");
+        const std::string word = "'" + std::string(text.substr(colon + 2, not_in - colon - 2)) + "'";
+        return std::string(text.substr(0, colon)) + ": " +
+               idnumber::say(l, "{word} not in {choices}", {{"word", word}, {"choices", after(" not in ")}});
+    }
+    return what;
+}
+
 // --version and --help, written where they go; a write error is reported as every subcommand reports it.
 int written_help(int status)
 {
@@ -530,9 +570,10 @@ int velunor_cli_main(int argc, char** argv)
         at < argc && std::find(subcommands.begin(), subcommands.end(), argv[at]) != subcommands.end())
         used.append(" ").append(argv[at]);
     app.failure_message([&used](const CLI::App*, const CLI::Error& e) {
+        const idnumber::language l = cli::message_language();
         return "velunor-cli: " +
-               idnumber::say(cli::message_language(), "{error} (see {command} --help)",
-                             {{"error", cli::visible(e.what())}, {"command", used}}) +
+               idnumber::say(l, "{error} (see {command} --help)",
+                             {{"error", cli::visible(parse_failure(l, e))}, {"command", used}}) +
                "\n";
     });
     if (unknown_first(subcommands, argc, argv))
