@@ -75,8 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (r.reasons & reason_length)
             fuzz::require(r.reasons == reason_length, "a number of the wrong length has that one reason");
         for (reason each : all_reasons)
-            if (r.reasons & each)
+            if (r.reasons & each) {
                 fuzz::require(!reason_message(each, text, r, {as_of, rule}).empty(), "every reason has a message");
+                // In Chinese too, its template filled with the same slots.
+                check_options chinese{as_of, rule};
+                chinese.lang = language::chinese;
+                fuzz::require(reason_message(each, text, r, chinese) != reason_message(each, text, r, {as_of, rule}),
+                              "every reason has a message in Chinese");
+            }
         break;
     }
     case 1: {

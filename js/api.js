@@ -818,9 +818,10 @@ function velunor_api(create_module, binary, version, reason_bits) {
     const value = key_value(o.key, call);
     const words = mask_words(o);
     if (!last_query || !same_words(words, last_words) || !same_key(value, last_key)) {
-      const query = prepared(MASK, [...words, ['key', value]]);
+      // The last one freed first: a masker's tables take some megabytes of the module's memory.
       if (last_query) m._velunor_query_free(last_query);
-      last_query = query;
+      last_query = 0;
+      last_query = prepared(MASK, [...words, ['key', value]]);
       last_key = typeof value === 'string' ? value : Uint8Array.from(value);
       last_words = words;
     }
@@ -858,14 +859,29 @@ function velunor_api(create_module, binary, version, reason_bits) {
       return text_at(out, size);
     }
     const [at, size] = put_large(number, call);
-    const out = m._malloc(size + 1);
     try {
-      if (!out) throw new RangeError(`${call}: a text of ${number.length} characters does not fit in the module's memory`);
-      m._velunor_mask(query, at, size, out, size, direction, 0);
-      return decoder.decode(m.HEAPU8.subarray(out, out + size));
+      return large_masked(query, at, size, direction, '_velunor_mask', call);
     } finally {
       m._free(at);
-      if (out) m._free(out);
+    }
+  }
+
+  // A text longer than half a piece, at [at, size], into memory of its own. The masker keeps a place for each
+  // digit of a text while it masks it (a word each in a list that doubles as it grows, the old one beside the
+  // new: up to 12 bytes a digit), and the module cannot say it has no room but by stopping for good: the room
+  // is made sure of first, or a RangeError.
+  function large_masked(query, at, size, direction, name, call) {
+    const room = m._malloc(size * 16 + 65536);
+    if (!room) throw new RangeError(`${call}: a text of ${size} bytes is more than the module's memory can mask`);
+    m._free(room);
+    const out = m._malloc(size + 1);
+    if (!out) throw new RangeError(`${call}: a text of ${size} bytes is more than the module's memory can mask`);
+    try {
+      if (name === '_velunor_mask') m._velunor_mask(query, at, size, out, size, direction, 0);
+      else m._velunor_mask_lines(query, at, size, out, size, direction, 0);
+      return decoder.decode(m.HEAPU8.subarray(out, out + size));
+    } finally {
+      m._free(out);
     }
   }
 
@@ -912,14 +928,10 @@ function velunor_api(create_module, binary, version, reason_bits) {
           const next = text.indexOf('\n', at);
           stop = next === -1 ? text.length : next + 1;
           const [from, size] = put_large(text.substring(at, stop), call);
-          const out = m._malloc(size + 1);
           try {
-            if (!out) throw new RangeError(`${call}: a line of ${stop - at} characters does not fit in the module's memory`);
-            m._velunor_mask_lines(query, from, size, out, size, direction, 0);
-            parts.push(decoder.decode(m.HEAPU8.subarray(out, out + size)));
+            parts.push(large_masked(query, from, size, direction, '_velunor_mask_lines', call));
           } finally {
             m._free(from);
-            if (out) m._free(out);
           }
           at = stop;
           continue;

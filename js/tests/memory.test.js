@@ -105,3 +105,31 @@ test('the module\'s own allocations do not grow with the input', async () => {
   assert.deepEqual(v.regions('/'.repeat(4096)), []);
   still_works(v, 'after words at the bound');
 });
+
+// Maskers freed, and mask alone with a new key each call, leave the module's memory as it was: a masker's
+// tables (some 15 MB) kept for each would fill the 32 MiB at the second; and a text longer than the module can
+// mask is a RangeError, found before the module would have to stop for want of room.
+test('maskers made and freed, and mask alone under ever new keys, keep the module\'s memory bounded', async () => {
+  const v = await fresh(small_package_dir());
+  const key = n => n.toString(16).padStart(64, '0') + '\n';
+  const pseudonyms = [];
+  for (let n = 0; n < 20; ++n) {
+    const m = v.masker(key(n), { tweak: String(n), asOf: as_of });
+    pseudonyms.push(m.mask(example));
+    m.free();
+  }
+  for (let n = 0; n < 20; ++n)
+    assert.equal(v.mask(example, { key: key(n), tweak: String(n), asOf: as_of }), pseudonyms[n]);
+  still_works(v, 'after the maskers');
+  const w = await fresh(small_package_dir());
+  const m = w.masker(key(1), { tweak: '1', asOf: as_of });
+  for (const size of [1 << 17, 1 << 21]) {
+    const huge = example.repeat(size); // 2.3 and 36 MiB of one line
+    assert.throws(() => m.mask(huge), RangeError, String(size));
+    assert.throws(() => m.maskMany(`${example}\n${huge}\n${example}`), RangeError, String(size));
+    assert.equal(m.mask(example), pseudonyms[1]);
+  }
+  assert.equal(m.unmask(m.mask(example.repeat(1000))), example.repeat(1000));
+  m.free();
+  still_works(w, 'after the texts');
+});

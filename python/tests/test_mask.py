@@ -1,5 +1,6 @@
 # Masking: mask format 1's committed table, a Masker's forms (one number, a list, a pandas Series), its key file, its faults (none showing the
 # key), and its pickles, which carry the key file's path and never the key, in multiprocessing and on Dask.
+import faulthandler
 import math
 import multiprocessing
 import os
@@ -109,10 +110,13 @@ def test_a_key_files_text_and_bytes_are_the_same_key_in_either_case_and_line_end
 
 def test_a_key_file_others_may_read_draws_a_warning(key_file):
     key_file.chmod(0o640)
-    with pytest.warns(UserWarning, match=r"velunor.key: a key file that others than its owner may read \(mode 0640"):
+    with pytest.warns(UserWarning, match=r"velunor.key: a key file that others than its owner may read \(mode 0640") \
+            as warned:
         velunor.read_key_file(key_file)
-    with pytest.warns(UserWarning, match="chmod 600 it"):
+    assert [w.filename for w in warned] == [__file__]
+    with pytest.warns(UserWarning, match="chmod 600 it") as warned:
         velunor.Masker(key_file)
+    assert [w.filename for w in warned] == [__file__]  # the warning points at the caller's line
     key_file.chmod(0o600)
     with warnings.catch_warnings():
         warnings.simplefilter("error")
@@ -206,6 +210,12 @@ def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp
     assert pickle.loads(pickled).mask_many(numbers) == velunor.Masker(key=OTHER_KEY, tweak="orders",
                                                                        keep="province,decade",
                                                                        as_of=AS_OF).mask_many(numbers)
+    # The same file and options with the same key give the masker made before; another key, a new one.
+    again = pickle.loads(pickled)
+    assert pickle.loads(pickled)._core is again._core
+    key_file.write_text(KEY)
+    assert pickle.loads(pickled)._core is not again._core
+    assert pickle.loads(pickled).mask_many(numbers) == masker.mask_many(numbers)
     key_file.unlink()
     with pytest.raises(FileNotFoundError):
         pickle.loads(pickled)
@@ -216,7 +226,15 @@ def test_a_pickled_masker_carries_the_key_files_path_never_the_key(key_file, tmp
     assert pickle.loads(pickle.dumps(results)) == results
 
 
-def test_a_masker_runs_in_worker_processes(key_file):
+@pytest.fixture
+def bounded():
+    """A run of worker processes that hangs ends the suite within two minutes, with every thread's stack."""
+    faulthandler.dump_traceback_later(120, exit=True)
+    yield
+    faulthandler.cancel_dump_traceback_later()
+
+
+def test_a_masker_runs_in_worker_processes(key_file, bounded):
     numbers = inputs()[:-1]
     masker = velunor.Masker(key_file, tweak="t", as_of=AS_OF)
     chunks = [numbers[i:i + 200] for i in range(0, len(numbers), 200)]
@@ -227,7 +245,7 @@ def test_a_masker_runs_in_worker_processes(key_file):
 
 
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")  # Debian's tornado, in distributed
-def test_a_masker_runs_on_a_dask_cluster_of_worker_processes(key_file):
+def test_a_masker_runs_on_a_dask_cluster_of_worker_processes(key_file, bounded):
     distributed = pytest.importorskip("distributed")
     numbers = inputs()[:-1]
     masker = velunor.Masker(key_file, tweak="t", as_of=AS_OF)

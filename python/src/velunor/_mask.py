@@ -6,11 +6,13 @@ key file itself, so that the key travels only where the file already is.
 
 from __future__ import annotations
 
+import hashlib
+import hmac
 import importlib
 import os
 import stat
 import warnings
-from typing import Any, Iterable, List, Literal, Optional, Protocol, Sequence, Tuple, TypeVar, Union, overload
+from typing import Any, Dict, Iterable, List, Literal, Optional, Protocol, Sequence, Tuple, TypeVar, Union, overload
 
 from . import _core
 from ._api import DateLike, _day_text
@@ -25,6 +27,14 @@ KeyFile = Union[str, "os.PathLike[str]"]
 # The most a key file can hold is 66 bytes; a larger file named by mistake is read no further than one byte more
 # than a word, which the library refuses as no key.
 _MOST_READ = 4097
+
+
+# A Masker's options as it keeps and pickles them: tweak, keep, edition, allow_small_domain, as_of.
+_Options = Tuple[str, Optional[str], Optional[str], bool, str]
+# The last maskers made from key files in this process, by path and options, with their key's digest. A
+# masker's tables take some 10-15 MB, so only _MOST_KEPT are kept, the oldest going first.
+_MOST_KEPT = 2
+_made_from_files: Dict[Tuple[str, _Options], Tuple[bytes, _core.Masker]] = {}
 
 
 class _SeriesLike(Protocol):
@@ -50,14 +60,15 @@ def _keep_text(keep: Optional[KeepLike]) -> Optional[str]:
     return ",".join(parts)
 
 
-def _read(path: KeyFile) -> bytearray:
-    """The key file's bytes (at most _MOST_READ), with a warning when others than its owner may read it."""
+def _read(path: KeyFile, stacklevel: int) -> bytearray:
+    """The key file's bytes (at most _MOST_READ), with a warning when others than its owner may read it, shown
+    at the caller `stacklevel` frames up."""
     with open(path, "rb") as file:
         if os.name == "posix":
             mode = os.fstat(file.fileno()).st_mode
             if mode & (stat.S_IRWXG | stat.S_IRWXO):
                 warnings.warn(f"{os.fspath(path)}: a key file that others than its owner may read "
-                              f"(mode {stat.S_IMODE(mode):04o}; chmod 600 it)", stacklevel=3)
+                              f"(mode {stat.S_IMODE(mode):04o}; chmod 600 it)", stacklevel=stacklevel)
         content = bytearray(_MOST_READ)
         size = file.readinto(content)
         del content[size:]
@@ -67,7 +78,7 @@ def _read(path: KeyFile) -> bytearray:
 def read_key_file(path: KeyFile) -> str:
     """A key file's content (64 hexadecimal digits and a line break), checked: a ValueError that names the file
     and never shows its content when it holds no key. A file that others may read draws a UserWarning."""
-    content = _read(path)
+    content = _read(path, 3)
     try:
         try:
             _core.check_key(content)
@@ -108,25 +119,39 @@ class Masker:
         if not isinstance(threads, int) or isinstance(threads, bool) or threads < 0:
             raise ValueError("threads must be a whole number, 0 for as many as the machine has (up to 8)")
         self._key_file = None if key_file is None else os.path.abspath(os.fspath(key_file))
-        self._options: Tuple[str, Optional[str], Optional[str], bool, str] = (
+        self._options: _Options = (
             tweak, _keep_text(keep), None if edition is None else str(edition), bool(allow_small_domain),
             _day_text(as_of))
         self._threads = threads
         if key is None:
             assert self._key_file is not None
-            content = _read(self._key_file)
-            try:
-                try:
-                    _core.check_key(content)
-                except ValueError as error:
-                    raise ValueError(f"{self._key_file}: {error}") from None
-                self._core = self._made(content)
-            finally:
-                content[:] = bytes(len(content))
+            self._core = self._from_file(self._key_file)
         else:
             if not isinstance(key, (str, bytes)):
                 raise TypeError(f"key must be a str or bytes, not {type(key).__name__}")
             self._core = self._made(key)
+
+    def _from_file(self, path: str) -> _core.Masker:
+        """The masker of the key file's key and the options: one made before in this process for the same file,
+        options and key (a worker sent many pickles of one Masker reads the file for each, but makes its
+        tables, some 40 ms, once), else a new one."""
+        content = _read(path, 4)  # shown at the line that made the Masker
+        try:
+            try:
+                _core.check_key(content)
+            except ValueError as error:
+                raise ValueError(f"{path}: {error}") from None
+            digest = hashlib.sha256(content).digest()
+            made = _made_from_files.get((path, self._options))
+            if made is not None and hmac.compare_digest(made[0], digest):
+                return made[1]
+            core = self._made(content)
+        finally:
+            content[:] = bytes(len(content))
+        if len(_made_from_files) >= _MOST_KEPT:
+            del _made_from_files[next(iter(_made_from_files))]
+        _made_from_files[(path, self._options)] = (digest, core)
+        return core
 
     def _made(self, key: Union[str, bytes, bytearray]) -> _core.Masker:
         tweak, keep, edition, small, as_of = self._options
