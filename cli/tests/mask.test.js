@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const { program, as_of, run, jsonl } = require('./run');
 
 const fixture = fs.readFileSync(path.join(__dirname, 'testdata', 'mask-columns.csv'));
@@ -103,6 +103,50 @@ test('every line is answered in order with its line end as it came, and unmask g
   const single = n => mask([n]).stdout.toString();
   assert.equal(files.stdout.toString(),
     single(valid[4]) + r.stdout.toString() + '\n' + single(valid[5]) + single(valid[3]));
+});
+
+test('a co-process gets each pseudonym as soon as its line has arrived, of lines and of CSV records', async () => {
+  for (const [args, first, header] of [[[], valid[0] + '\n', null], [['--column', 'id'], 'id,x\r\n', 'id,x']]) {
+    const child = spawn(program, ['mask', '--key-file', key, '--as-of', as_of, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let buffered = '';
+    const waiting = [];
+    child.stdout.setEncoding('utf8');
+    const hand_on = () => {
+      for (let newline; waiting.length && (newline = buffered.indexOf('\n')) >= 0;) {
+        const text = buffered.slice(0, newline);
+        buffered = buffered.slice(newline + 1);
+        waiting.shift()(text);
+      }
+    };
+    child.stdout.on('data', chunk => {
+      buffered += chunk;
+      hand_on();
+    });
+    // The next line of output, or a failure when none comes while the input stays open.
+    const line = () => new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('no line while the input stays open')), 10000);
+      waiting.push(text => { clearTimeout(timer); resolve(text); });
+      hand_on();
+    });
+    const exited = new Promise(resolve => child.on('close', resolve));
+    try {
+      child.stdin.write(first);
+      const got = await line();
+      if (header) {
+        assert.equal(got, header + '\r');
+        child.stdin.write(valid[1] + ',y\r\n');
+        assert.equal(await line(), mask([valid[1]]).stdout.toString().trim() + ',y\r');
+      } else {
+        assert.equal(got, mask([valid[0]]).stdout.toString().trim());
+        child.stdin.write(valid[1] + '\r\n');
+        assert.equal(await line(), mask([valid[1]]).stdout.toString().trim() + '\r');
+      }
+      child.stdin.end();
+      assert.equal(await exited, 0);
+    } finally {
+      child.kill(); // a run that failed above must not keep the suite waiting for it
+    }
+  }
 });
 
 test('many lines on many threads come out in input order, as each line masked alone, whatever the as-of date', () => {
