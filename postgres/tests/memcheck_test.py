@@ -34,6 +34,10 @@ class Memcheck(unittest.TestCase):
                        if re.fullmatch(r"velunor--[0-9.-]+\.sql", f)]
             cluster.install_extension(tree, Options.library, os.path.join(Options.source, "velunor.control"),
                                       scripts)
+            # The server's user reads the suppressions, and may not reach this folder (a clone under /root).
+            suppressions = os.path.join(tree, "memcheck.supp")
+            shutil.copy(os.path.join(HERE, "memcheck.supp"), suppressions)
+            os.chmod(suppressions, 0o644)
             server = cluster.Cluster(tree, {})
             made = server.run([os.path.join(server.bin, "initdb"), "-D", server.data, "-U", "postgres",
                                "--auth=trust", "--no-sync", "-E", "UTF8", "--locale=C.UTF-8"])
@@ -42,7 +46,7 @@ class Memcheck(unittest.TestCase):
                 # Single-user mode with -j ends a statement at a semicolon and a blank line.
                 script = re.sub(r";\n", ";\n\n", f.read())
             done = server.run(["valgrind", "--error-exitcode=99", "--quiet", "--track-origins=yes",
-                               f"--suppressions={os.path.join(HERE, 'memcheck.supp')}",
+                               f"--suppressions={suppressions}",
                                os.path.join(server.bin, "postgres"), "--single", "-j", "-D", server.data,
                                "-c", "shared_preload_libraries=velunor", "postgres"], input=script)
             report = done.stdout[-4000:] + done.stderr[-8000:]

@@ -346,7 +346,8 @@ def main() -> int:
     parser.add_argument("--source", required=True, help="postgres/, with velunor.control and the SQL scripts")
     parser.add_argument("--cli", required=True, help="the built velunor-cli")
     parser.add_argument("--readme", required=True)
-    parser.add_argument("--work", help="a folder for the server tree and the cluster (default: the system's)")
+    parser.add_argument("--work", help="a folder for the server tree and the cluster, which the server's user must "
+                        "reach (default: the system's temporary folder)")
     args, rest = parser.parse_known_args()
     Options.library, Options.source, Options.cli, Options.readme = args.library, args.source, args.cli, args.readme
     if args.work:
