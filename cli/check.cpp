@@ -273,12 +273,6 @@ struct check_slot {
     std::unique_ptr<checker> check;
 };
 
-// An input of lines: standard input, or a file of --input opened before anything is checked.
-struct input_source {
-    int fd = 0;
-    std::string name; // as messages name it: "the standard input", "'ids.txt'"
-};
-
 // Every line of an input checked on the machine's threads, a block each in turn, and the blocks' rows and
 // counts handed to `main` in input order; false when the input could not be read to its end.
 bool check_input(const check_args& args, checker& main, writer& out, progress& shown, const input_source& input)
@@ -302,10 +296,7 @@ bool check_input(const check_args& args, checker& main, writer& out, progress& s
             if (!reader.next(s.block))
                 return false;
             s.first_line = next_line;
-            const std::string_view lines = s.block.lines;
-            next_line += s.block.long_one ? 1
-                                          : static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) +
-                                                (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+            next_line += lines_in(s.block);
             return true;
         },
         [&](check_slot& s) {
@@ -400,28 +391,10 @@ int run_check(const check_args& args)
 {
     const language l = args.common.lang;
     const input_source standard_input{0, say(l, "the standard input")};
-    // Every file opened before any number is checked, so that a name that opens nothing writes no row.
-    std::vector<input_source> files;
-    const auto close_files = [&] {
-        for (const input_source& f : files)
-            if (f.fd != standard_input.fd)
-                platform::close_input(f.fd);
-    };
-    for (const std::string& name : args.inputs) {
-        if (name == "-") {
-            files.push_back(standard_input);
-            continue;
-        }
-        int error = 0;
-        const int fd = platform::open_input(name.c_str(), error);
-        if (fd < 0) {
-            diagnose(say(l, "--input: cannot open {name}: {error}",
-                         {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
-            close_files();
-            return exit_usage;
-        }
-        files.push_back({fd, "'" + name + "'"});
-    }
+    const std::optional<std::vector<input_source>> opened = open_inputs(args.inputs, standard_input, l);
+    if (!opened)
+        return exit_usage;
+    const std::vector<input_source>& files = *opened;
 
     writer out(1, args.common.bom);
     checker c(args, out);
@@ -447,16 +420,11 @@ int run_check(const check_args& args)
             break;
         read_ok = read(file);
     }
-    close_files();
+    close_inputs(files);
     shown.finish();
     const int stopped = platform::stop_signal();
     c.finish(read_ok && stopped == 0);
-    const int status = finish_output(out, c.all_valid() ? 0 : exit_invalid);
-    if (status == exit_closed)
-        return status;
-    if (stopped != 0)
-        return 128 + stopped;
-    return read_ok ? status : exit_usage;
+    return exit_status(finish_output(out, c.all_valid() ? 0 : exit_invalid), stopped, read_ok);
 }
 
 } // namespace velunor::cli

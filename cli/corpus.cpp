@@ -62,30 +62,23 @@ int run_corpus(const corpus_args& args)
             labels.put('\n');
         }
     }
-    labels.flush();
-    bool closed = labels.ok() && platform::close_output(labels_fd, error);
-    if (!closed)
+    // A file written to its end and closed, or said why not.
+    const auto close_file = [&](writer& w, int fd, const std::string& name) {
+        w.flush();
+        if (w.ok() && platform::close_output(fd, error))
+            return true;
         diagnose(say(message_language(), "cannot write {name}: {error}",
-                     {{"name", "'" + labels_name + "'"},
-                      {"error", std::strerror(labels.error() != 0 ? labels.error() : error)}}));
+                     {{"name", "'" + name + "'"}, {"error", std::strerror(w.error() != 0 ? w.error() : error)}}));
+        return false;
+    };
+    const bool closed = close_file(labels, labels_fd, labels_name);
     const int stopped = platform::stop_signal();
     int status = 0;
-    if (text_fd == 1) {
+    if (text_fd == 1)
         status = finish_output(text, 0);
-    } else {
-        text.flush();
-        if (!text.ok() || !platform::close_output(text_fd, error)) {
-            diagnose(say(message_language(), "cannot write {name}: {error}",
-                         {{"name", "'" + args.output + "'"},
-                          {"error", std::strerror(text.error() != 0 ? text.error() : error)}}));
-            status = exit_usage;
-        }
-    }
-    if (status == exit_closed)
-        return status;
-    if (stopped != 0)
-        return 128 + stopped;
-    return closed ? status : exit_usage;
+    else if (!close_file(text, text_fd, args.output))
+        status = exit_usage;
+    return exit_status(status, stopped, closed);
 }
 
 } // namespace velunor::cli

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "scan.hpp"
+#include "status.hpp"
 
 namespace velunor::cli {
 
@@ -250,6 +251,35 @@ bool block_reader::next(byte_block& b)
         has_context_ = true;
     }
     return cut > first;
+}
+
+std::optional<std::vector<input_source>> open_inputs(const std::vector<std::string>& names,
+                                                     const input_source& standard_input, idnumber::language l)
+{
+    std::vector<input_source> files;
+    for (const std::string& name : names) {
+        if (name == "-") {
+            files.push_back(standard_input);
+            continue;
+        }
+        int error = 0;
+        const int fd = platform::open_input(name.c_str(), error);
+        if (fd < 0) {
+            diagnose(idnumber::say(l, "--input: cannot open {name}: {error}",
+                                   {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
+            close_inputs(files);
+            return std::nullopt;
+        }
+        files.push_back({fd, "'" + name + "'"});
+    }
+    return files;
+}
+
+void close_inputs(const std::vector<input_source>& files)
+{
+    for (const input_source& f : files)
+        if (f.fd != 0)
+            platform::close_input(f.fd);
 }
 
 } // namespace velunor::cli

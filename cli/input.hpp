@@ -11,9 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "language.hpp"
 #include "platform.hpp"
 
 namespace velunor::cli {
+
+// An input of lines or of CSV: standard input, or a file of --input.
+struct input_source {
+    int fd = 0;
+    std::string name; // as messages name it: "the standard input", "'ids.txt'"
+};
+
+// The files of --input in their order ("-" is `standard_input`), every one opened before any is read, so that a
+// name that opens nothing writes no row; nothing when one does not open, which is said in `l` and closes the rest.
+std::optional<std::vector<input_source>> open_inputs(const std::vector<std::string>& names,
+                                                     const input_source& standard_input, idnumber::language l);
+// Closes what open_inputs opened, standard input apart.
+void close_inputs(const std::vector<input_source>& files);
 
 // Lines longer than this are not kept (any number is far shorter; a small bound keeps the blocks small): they are counted to their end and reported by a prefix and their length.
 inline constexpr std::size_t longest_kept_line = 1 << 12;
@@ -35,6 +49,15 @@ struct line_block {
     std::optional<long_line> long_one;
     bool waits = false; // the input had no more for now: what the block gives is worth writing out at once
 };
+
+// How many of the input's lines a block holds: a long line is one, and so is an unfinished last line.
+inline std::uint64_t lines_in(const line_block& b)
+{
+    if (b.long_one)
+        return 1;
+    return static_cast<std::uint64_t>(std::count(b.lines.begin(), b.lines.end(), '\n')) +
+           (b.lines.empty() || b.lines.ends_with('\n') ? 0 : 1);
+}
 
 // The reads of one input, for its readers: what comes next, and why it ended (its end, a read error, a file
 // that became shorter while it was read, a stop by a signal or cancel()).

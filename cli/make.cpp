@@ -182,8 +182,7 @@ int run_make(const make_args& args)
     shown.finish();
     rows.finish();
     const int status = finish_output(out, 0);
-    const int stopped = platform::stop_signal();
-    return stopped != 0 && status != exit_closed ? 128 + stopped : status;
+    return exit_status(status, platform::stop_signal(), true);
 }
 
 } // namespace velunor::cli

@@ -63,12 +63,6 @@ private:
     bool unmask_;
 };
 
-// An input of lines or of CSV: standard input, or a file of --input opened before anything is masked.
-struct input_source {
-    int fd = 0;
-    std::string name; // as messages name it: "the standard input", "'ids.txt'"
-};
-
 // The output: the lines as masked, or with --summary nothing but the counts at the end.
 struct mask_run {
     const mask_args& args;
@@ -149,10 +143,7 @@ bool mask_input(mask_run& run, const input_source& input)
             s.first_line = next_line;
             s.byte_order_mark = first && reader.byte_order_mark();
             first = false;
-            const std::string_view lines = s.block.lines;
-            next_line += s.block.long_one ? 1
-                                          : static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n')) +
-                                                (lines.empty() || lines.ends_with('\n') ? 0 : 1);
+            next_line += lines_in(s.block);
             return true;
         },
         [&](mask_slot& s) {
@@ -419,27 +410,11 @@ int run_mask(const mask_args& args)
     const masker& m = made.value();
 
     const input_source standard_input{0, say(message_language(), "the standard input")};
-    std::vector<input_source> files;
-    const auto close_files = [&] {
-        for (const input_source& f : files)
-            if (f.fd != standard_input.fd)
-                platform::close_input(f.fd);
-    };
-    for (const std::string& name : args.inputs) {
-        if (name == "-") {
-            files.push_back(standard_input);
-            continue;
-        }
-        int error = 0;
-        const int fd = platform::open_input(name.c_str(), error);
-        if (fd < 0) {
-            diagnose(say(message_language(), "--input: cannot open {name}: {error}",
-                         {{"name", "'" + name + "'"}, {"error", std::strerror(error)}}));
-            close_files();
-            return exit_usage;
-        }
-        files.push_back({fd, "'" + name + "'"});
-    }
+    const std::optional<std::vector<input_source>> opened =
+        open_inputs(args.inputs, standard_input, message_language());
+    if (!opened)
+        return exit_usage;
+    const std::vector<input_source>& files = *opened;
 
     writer out(1, args.common.bom);
     progress shown(platform::is_terminal(2) && !platform::is_terminal(1),
@@ -474,19 +449,13 @@ int run_mask(const mask_args& args)
             break;
         read_ok = read(file);
     }
-    close_files();
+    close_inputs(files);
     shown.finish();
     const int stopped = platform::stop_signal();
     const bool complete = read_ok && stopped == 0;
     if (complete && args.summary)
         write_summary(args, out, run.counts);
-    const int status = finish_output(out, 0);
-    if (status == exit_closed)
-        return status;
-    if (stopped != 0)
-        return 128 + stopped;
-    if (!read_ok)
-        return exit_usage;
+    const int status = exit_status(finish_output(out, 0), stopped, read_ok);
     if (status == 0 && !args.summary && platform::is_terminal(2))
         say_counts(args, run.counts);
     return status;

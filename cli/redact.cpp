@@ -122,12 +122,7 @@ int run_redact(const redact_args& args)
     if (replacement) // stopped before the input's end: the file stays as it was
         replacement.reset();
     const int stopped = platform::stop_signal();
-    const int status = finish_output(out, 0);
-    if (status == exit_closed)
-        return status;
-    if (stopped != 0)
-        return 128 + stopped;
-    return failed ? exit_usage : status;
+    return exit_status(finish_output(out, 0), stopped, !failed);
 }
 
 } // namespace velunor::cli

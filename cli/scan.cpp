@@ -184,12 +184,7 @@ int run_scan(const scan_args& args)
         rows.finish();
     }
     const int stopped = platform::stop_signal();
-    const int status = finish_output(out, counts.numbers + counts.near > 0 ? 0 : exit_invalid);
-    if (status == exit_closed)
-        return status;
-    if (stopped != 0)
-        return 128 + stopped;
-    return failed ? exit_usage : status;
+    return exit_status(finish_output(out, counts.numbers + counts.near > 0 ? 0 : exit_invalid), stopped, !failed);
 }
 
 } // namespace velunor::cli

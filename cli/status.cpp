@@ -41,4 +41,13 @@ int finish_output(writer& out, int status)
     return status;
 }
 
+int exit_status(int status, int stopped, bool ok)
+{
+    if (status == exit_closed)
+        return status;
+    if (stopped != 0)
+        return 128 + stopped;
+    return ok ? status : exit_usage;
+}
+
 } // namespace velunor::cli

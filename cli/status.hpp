@@ -24,5 +24,8 @@ idnumber::language message_language();
 void diagnose(const std::string& message);
 // The status after the run's output: a closed pipe ends quietly, a write error is an error.
 int finish_output(writer& out, int status);
+// The run's exit status from finish_output's: a closed pipe stays quiet, a stopping signal ends as the shells
+// say it (128 and its number), an input or file that failed is a usage error.
+int exit_status(int status, int stopped, bool ok);
 
 } // namespace velunor::cli
