@@ -7,24 +7,8 @@
 set(VELUNOR_DEPS_DIR "${CMAKE_BINARY_DIR}/deps")
 set(VELUNOR_BROTLI_RELEASE "bookworm" CACHE STRING "Debian release whose brotli source package is built for Windows")
 
-# ---- Brotli: apt-get source under a private apt configuration, so the machine's sources stay as they are ----
-
-# The mirror that serves the machine's own packages of that release.
-function(velunor_debian_mirror out)
-  execute_process(COMMAND apt-get indextargets --format "$(REPO_URI) $(CODENAME) $(COMPONENT)"
-                  OUTPUT_VARIABLE targets RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "apt-get indextargets failed (${status}): the brotli source needs Debian's apt")
-  endif()
-  string(REPLACE "\n" ";" targets "${targets}")
-  foreach(target IN LISTS targets)
-    if(target MATCHES "^([^ ]+) ${VELUNOR_BROTLI_RELEASE} main$")
-      set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "no apt source of this machine serves ${VELUNOR_BROTLI_RELEASE} main")
-endfunction()
+# ---- Brotli: from its Debian source package (debian_source.cmake), built with this build's toolchain ----
+include("${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake")
 
 function(velunor_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -33,40 +17,13 @@ function(velunor_run what)
   endif()
 endfunction()
 
-set(apt_dir "${VELUNOR_DEPS_DIR}/apt")
 set(brotli_source_root "${VELUNOR_DEPS_DIR}/brotli-source")
 set(brotli_build "${VELUNOR_DEPS_DIR}/brotli-build")
 set(brotli_stamp "${brotli_build}/velunor-${VELUNOR_BROTLI_RELEASE}.stamp")
 
 if(NOT EXISTS "${brotli_stamp}")
-  velunor_debian_mirror(mirror)
-  file(REMOVE_RECURSE "${apt_dir}" "${brotli_source_root}" "${brotli_build}")
-  file(MAKE_DIRECTORY "${apt_dir}/sources.list.d" "${apt_dir}/preferences.d" "${apt_dir}/lists/partial"
-                      "${apt_dir}/cache/archives/partial" "${brotli_source_root}")
-  # Only the release itself: the security suite's sources are not served.
-  file(WRITE "${apt_dir}/sources.list"
-       "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${mirror} ${VELUNOR_BROTLI_RELEASE} main\n")
-  set(apt_options
-      -o "Dir::Etc::SourceList=${apt_dir}/sources.list"
-      -o "Dir::Etc::SourceParts=${apt_dir}/sources.list.d"
-      -o "Dir::Etc::Preferences=${apt_dir}/preferences"
-      -o "Dir::Etc::PreferencesParts=${apt_dir}/preferences.d"
-      -o "Dir::State::Lists=${apt_dir}/lists"
-      -o "Dir::Cache=${apt_dir}/cache")
-  # As root apt downloads as its unprivileged user, who may not be let into the build tree.
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(uid STREQUAL "0")
-    list(APPEND apt_options -o "APT::Sandbox::User=root")
-  endif()
-  message(STATUS "Fetching brotli/${VELUNOR_BROTLI_RELEASE} from ${mirror}")
-  velunor_run("apt-get update (private lists in ${apt_dir})" apt-get ${apt_options} -q update)
-  # apt-get source unpacks with dpkg-source, which applies Debian's patches.
-  execute_process(COMMAND apt-get ${apt_options} -q source "brotli/${VELUNOR_BROTLI_RELEASE}"
-                  WORKING_DIRECTORY "${brotli_source_root}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "apt-get source brotli/${VELUNOR_BROTLI_RELEASE} failed (${status}):\n${output}")
-  endif()
+  file(REMOVE_RECURSE "${brotli_build}")
+  velunor_debian_source(brotli "${VELUNOR_BROTLI_RELEASE}" "${brotli_source_root}")
 endif()
 
 # The unpacked tree, brotli-VERSION, beside the package's .dsc and tarballs.
