@@ -229,8 +229,35 @@ PyMethodDef is_valid_method{"is_valid", reinterpret_cast<PyCFunction>(reinterpre
                             METH_FASTCALL,
                             "is_valid(number, as_of, regions, compact, lang): whether the number passes check."};
 
-// The most threads check_many starts, whatever it is asked for.
+// The most threads check_many and the masks start, whatever they are asked for.
 constexpr unsigned most_threads = 256;
+
+// The threads a call asks for (0: the machine's, up to 8), no more than its chunks, and this one alone for none.
+unsigned threads_for(int threads, std::size_t chunks)
+{
+    const unsigned wanted =
+        threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
+}
+
+// `work` on this thread and up to `threads - 1` more, as many as start (address space, a limit on processes),
+// all of them joined before it returns: each share of the work goes to whichever thread takes it first.
+template <class F>
+void run_on_threads(unsigned threads, const F& work)
+{
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+    } catch (const std::exception&) {
+        // No thread more could start: those running and this one do it.
+    }
+    work();
+    for (std::thread& w : workers)
+        w.join();
+}
 
 // A compact ASCII str's characters, read from the object itself.
 std::string_view ascii_text(PyObject* text)
@@ -288,11 +315,7 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
         }
     }
 
-    unsigned wanted =
-        threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    // No more threads than chunks, and this one alone for none.
-    wanted = static_cast<unsigned>(
-        std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
+    const unsigned wanted = threads_for(threads, chunks);
     {
         const py::gil_scoped_release unlocked;
         // Each thread takes the next chunk until none is left, so the work gets done by however many threads
@@ -309,17 +332,7 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
                 }
             }
         };
-        std::vector<std::thread> workers;
-        try {
-            workers.reserve(wanted - 1);
-            for (unsigned t = 1; t < wanted; ++t)
-                workers.emplace_back(work);
-        } catch (const std::exception&) {
-            // No thread more could start (address space, a limit on processes): those running and this one do it.
-        }
-        work();
-        for (std::thread& w : workers)
-            w.join();
+        run_on_threads(wanted, work);
     }
     py::list out(size);
     for (std::size_t i = 0; i < size; ++i) {
@@ -606,10 +619,7 @@ public:
         std::string out(bytes.size(), '\0');
         constexpr std::size_t chunk = 4096;
         const std::size_t chunks = (size + chunk - 1) / chunk;
-        unsigned wanted =
-            threads > 0 ? static_cast<unsigned>(threads) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-        wanted = static_cast<unsigned>(
-            std::clamp<std::size_t>(std::min<std::size_t>(wanted, most_threads), 1, std::max<std::size_t>(chunks, 1)));
+        const unsigned wanted = threads_for(threads, chunks);
         {
             const py::gil_scoped_release unlocked;
             std::atomic<std::size_t> next{0};
@@ -621,17 +631,7 @@ public:
                              : masker_.mask_to(in, out.data() + starts[i]);
                     }
             };
-            std::vector<std::thread> workers;
-            try {
-                workers.reserve(wanted - 1);
-                for (unsigned t = 1; t < wanted; ++t)
-                    workers.emplace_back(work);
-            } catch (const std::exception&) {
-                // No thread more could start: those running and this one do it.
-            }
-            work();
-            for (std::thread& w : workers)
-                w.join();
+            run_on_threads(wanted, work);
         }
         py::list result(size);
         for (std::size_t i = 0; i < size; ++i) {
