@@ -154,23 +154,9 @@ private:
     std::size_t block_;
 };
 
-// Calls `f` with each line of `lines` without its line end (LF or CR LF); blank lines are no numbers.
-template <class F>
-void for_each_line(std::string_view lines, F&& f)
-{
-    while (!lines.empty()) {
-        const std::size_t newline = std::min(lines.find('\n'), lines.size());
-        std::string_view line = lines.substr(0, newline);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (!line.empty())
-            f(line);
-        lines.remove_prefix(std::min(newline + 1, lines.size()));
-    }
-}
-
-// Calls `f(line, number)` with each line of `lines` as for_each_line does, and its line's number: `first` for the
-// first line of `lines`, blank lines counted too. The number after the last line.
+// Calls `f(line, number)` with each line of `lines` without its line end (LF or CR LF), blank lines being no
+// numbers, and its line's number: `first` for the first line of `lines`, blank lines counted too. The number after
+// the last line.
 template <class F>
 std::uint64_t for_each_numbered_line(std::string_view lines, std::uint64_t first, F&& f)
 {
@@ -185,6 +171,13 @@ std::uint64_t for_each_numbered_line(std::string_view lines, std::uint64_t first
         lines.remove_prefix(std::min(newline + 1, lines.size()));
     }
     return first;
+}
+
+// Calls `f` with each line of `lines` without its line end (LF or CR LF); blank lines are no numbers.
+template <class F>
+void for_each_line(std::string_view lines, F&& f)
+{
+    for_each_numbered_line(lines, 0, [&](std::string_view line, std::uint64_t) { f(line); });
 }
 
 } // namespace velunor::cli
