@@ -495,14 +495,23 @@ static FuncCallContext* start_set(FunctionCallInfo fcinfo, velunor_query* (*make
     return SRF_PERCALL_SETUP();
 }
 
-static Datum next_row(FunctionCallInfo fcinfo, FuncCallContext* set)
+/* A call of a function that returns the rows of the query `make` makes: its next row, or the set's end. */
+static Datum row_set(FunctionCallInfo fcinfo, velunor_query* (*make)(FunctionCallInfo, MemoryContext))
 {
-    set_state* state = set->user_fctx;
-    int status = velunor_query_row(state->query, set->call_cntr);
+    FuncCallContext* set = start_set(fcinfo, make, true);
 
-    if (status != VELUNOR_OK)
-        fail(state->query, status);
-    return row_datum(state->query, state->map);
+    if (set->call_cntr < set->max_calls) {
+        set_state* state = set->user_fctx;
+        int status = velunor_query_row(state->query, set->call_cntr);
+        Datum row;
+
+        if (status != VELUNOR_OK)
+            fail(state->query, status);
+        /* Read before SRF_RETURN_NEXT, which counts the call first. */
+        row = row_datum(state->query, state->map);
+        SRF_RETURN_NEXT(set, row);
+    }
+    SRF_RETURN_DONE(set);
 }
 
 PG_FUNCTION_INFO_V1(velunor_make);
@@ -525,29 +534,13 @@ Datum velunor_make(PG_FUNCTION_ARGS)
 PG_FUNCTION_INFO_V1(velunor_make_rows);
 Datum velunor_make_rows(PG_FUNCTION_ARGS)
 {
-    FuncCallContext* set = start_set(fcinfo, make_query, true);
-
-    if (set->call_cntr < set->max_calls) {
-        /* Read before SRF_RETURN_NEXT, which counts the call first. */
-        Datum row = next_row(fcinfo, set);
-
-        SRF_RETURN_NEXT(set, row);
-    }
-    SRF_RETURN_DONE(set);
+    return row_set(fcinfo, make_query);
 }
 
 PG_FUNCTION_INFO_V1(velunor_regions);
 Datum velunor_regions(PG_FUNCTION_ARGS)
 {
-    FuncCallContext* set = start_set(fcinfo, regions_query, true);
-
-    if (set->call_cntr < set->max_calls) {
-        /* Read before SRF_RETURN_NEXT, which counts the call first. */
-        Datum row = next_row(fcinfo, set);
-
-        SRF_RETURN_NEXT(set, row);
-    }
-    SRF_RETURN_DONE(set);
+    return row_set(fcinfo, regions_query);
 }
 
 /*
