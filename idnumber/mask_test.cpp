@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <mbedtls/sha256.h>
+#include <sys/resource.h>
 
 using namespace velunor::idnumber;
 
@@ -600,4 +601,22 @@ TEST(idnumber_mask_test, texts_of_many_runs_of_digits_keep_their_pseudonyms_and_
         m.unmask(out, back);
         EXPECT_TRUE(back == text);
     }
+}
+
+TEST(idnumber_mask_test, a_long_text_is_masked_in_room_that_does_not_grow_with_it)
+{
+    // 8 MB of digits and spaces: a list of every digit's place would take over 100 MB beside the output. The
+    // peak of the process's memory is read after the text and its outputs are made, and may not rise by 32 MB.
+    const masker m = make_masker(std::nullopt);
+    std::string text;
+    for (std::uint64_t i = 0; text.size() < (8u << 20); ++i)
+        text += std::to_string(i * 7919) + ' ';
+    std::string out(text.size(), '\0'), back(text.size(), '\0');
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    m.mask_to(text, out.data());
+    m.unmask_to(out, back.data());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(back == text);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 << 10) << "KB";
 }
