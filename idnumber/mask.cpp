@@ -914,30 +914,53 @@ void masker::state::through_digits(std::string_view in, char* out, bool forward,
         fixed = 6;
     else if (s.number_kind == kind::foreign_2023)
         fixed = 1;
-    std::vector<std::size_t> positions;
-    for (std::size_t i = fixed; i < in.size(); ++i)
-        if (in[i] >= '0' && in[i] <= '9')
-            positions.push_back(i);
+    const auto digit = [&](std::size_t i) { return in[i] >= '0' && in[i] <= '9'; };
     tweak_fields f;
     f.edition_year = static_cast<std::uint16_t>(edition.last_year);
     f.number_kind = s.number_kind;
     f.of = role::digits;
-    // Each run is walked while the text keeps its kind, with the other runs as they stand at its turn: the
-    // runs in order to mask, in reverse order to unmask, so that each is undone in the state it was made in.
-    const std::size_t runs = (positions.size() + 17) / 18;
+    // The runs are 18 digits each from the first, the last holding the rest; the characters kept where they are
+    // tell where each run lies, so the walk needs no list of the digits' places. Each run is walked while the
+    // text keeps its kind, with the other runs as they stand at its turn: the runs in order to mask, in reverse
+    // order to unmask, so that each is undone in the state it was made in.
+    const std::size_t total =
+        static_cast<std::size_t>(std::count_if(in.begin() + static_cast<std::ptrdiff_t>(std::min(fixed, in.size())),
+                                               in.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    const std::size_t runs = (total + 17) / 18;
+    // The run's first digit at `from` and its last before `to`.
+    std::size_t from = forward ? fixed : in.size(), to = from;
     for (std::size_t step = 0; step < runs; ++step) {
         const std::size_t run = forward ? step : runs - 1 - step;
-        const std::size_t start = run * 18;
-        const std::size_t count = std::min<std::size_t>(18, positions.size() - start);
+        const std::size_t count = std::min<std::size_t>(18, total - run * 18);
+        if (forward) {
+            from = to;
+            while (!digit(from))
+                ++from;
+            to = from;
+            for (std::size_t seen = 0; seen < count; ++to)
+                seen += digit(to) ? 1 : 0;
+        } else {
+            to = from;
+            while (!digit(to - 1))
+                --to;
+            from = to;
+            for (std::size_t seen = 0; seen < count; --from)
+                seen += digit(from - 1) ? 1 : 0;
+        }
         std::uint64_t value = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            value = value * 10 + static_cast<std::uint64_t>(out[positions[start + i]] - '0');
+        for (std::size_t i = from; i < to; ++i)
+            if (digit(i))
+                value = value * 10 + static_cast<std::uint64_t>(out[i] - '0');
         f.form = static_cast<std::uint8_t>(count);
         f.group = static_cast<std::uint32_t>(run);
-        const auto write = [&](std::uint64_t v, char* to) {
-            for (std::size_t i = count; i-- > 0; v /= 10)
-                to[positions[start + i]] = static_cast<char>('0' + v % 10);
+        const auto write = [&](std::uint64_t v, char* into) {
+            for (std::size_t i = to; i-- > from;)
+                if (digit(i)) {
+                    into[i] = static_cast<char>('0' + v % 10);
+                    v /= 10;
+                }
         };
+        // Only a text of a kind is probed, and such a text is a number's length or about it.
         const auto accept = [&](std::uint64_t v) {
             if (s.number_kind == kind::none)
                 return true;

@@ -12,6 +12,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <mbedtls/sha256.h>
+#include <sys/resource.h>
 
 using namespace velunor::idnumber;
 
@@ -511,4 +513,110 @@ TEST(idnumber_mask_test, the_committed_table_of_mask_format_1_holds)
         ++rows;
     }
     EXPECT_GT(rows, 100u);
+}
+
+namespace {
+
+// A text of `size` bytes, the same on every machine: runs of digits of every length between letters, spaces,
+// line breaks and UTF-8, so that runs of 18 digits straddle the other characters.
+std::string long_text(std::size_t size)
+{
+    static constexpr std::string_view others[] = {" ", "-", "\n", "a", "身份证", "X", ";"};
+    std::string out;
+    out.reserve(size + 16);
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto next = [&] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
+    while (out.size() < size) {
+        for (std::uint32_t digits = next() % 40; digits-- > 0 && out.size() < size;)
+            out += static_cast<char>('0' + next() % 10);
+        const std::string_view other = others[next() % std::size(others)];
+        if (out.size() + other.size() <= size)
+            out += other;
+        else
+            out += std::string(size - out.size(), '.');
+    }
+    return out;
+}
+
+std::string sha256_hex(std::string_view text)
+{
+    unsigned char digest[32];
+    mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, 0);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+std::size_t digit_count(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+} // namespace
+
+TEST(idnumber_mask_test, texts_of_many_runs_of_digits_keep_their_pseudonyms_and_come_back)
+{
+    // Pseudonyms as mask format 1 made them when each run's digits were found by a list of every digit's place:
+    // texts whose last run has 18, 1 or 17 digits, kinds whose first digits stay, and long texts (by digest).
+    const masker m = make_masker(std::nullopt, "notes.body");
+    const struct {
+        std::string text, pseudonym;
+    } cases[] = {
+        {std::string(36, '7'), "406802662372531230228278681412999040"},
+        {std::string(37, '7'), "4068026623725312302282786814129990402"},
+        {std::string(18, '3') + "/" + std::string(17, '4'), "806629613954252746/27431457309275235"},
+        {"call 010-6552-7788 or 13800138000, ref 2024/11/05 #441322198906278505 x",
+         "call 993-1418-8011 or 88787606001, ref 0393/05/83 #970892492436684814 x"},
+        {"8100001990010100a1", "8100009819027087a0"},
+        {"9118401990010100a1", "9605566081128053a4"},
+        {"9 11840 19900101001", "4 32302 44360797769"},
+        {"830000 1990010100 1", "830000 6136206110 7"},
+    };
+    std::string out, back;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m.mask(c.text, out);
+        EXPECT_EQ(out, c.pseudonym);
+        m.unmask(out, back);
+        EXPECT_EQ(back, c.text);
+    }
+    const struct {
+        std::size_t size;
+        std::string digest;
+    } long_cases[] = {{3 << 20, "b2bb53f7a1ab534c15e3d2f67b3b6ffbd036c5dcc2131c2a55593c6e8b94438b"},
+                      {(1 << 20) + 5, "f6dca883bcf83367a036cef29d9a8641f36f785f699ed15b335d085ad9d48edb"}};
+    for (const auto& c : long_cases) {
+        const std::string text = long_text(c.size);
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(digit_count(text) % 18) + " digits last");
+        EXPECT_EQ(m.mask(text, out), mask_outcome::near_miss);
+        EXPECT_EQ(sha256_hex(out), c.digest);
+        m.unmask(out, back);
+        EXPECT_TRUE(back == text);
+    }
+}
+
+TEST(idnumber_mask_test, a_long_text_is_masked_in_room_that_does_not_grow_with_it)
+{
+    // 8 MB of digits and spaces: a list of every digit's place would take over 100 MB beside the output. The
+    // peak of the process's memory is read after the text and its outputs are made, and may not rise by 32 MB.
+    const masker m = make_masker(std::nullopt);
+    std::string text;
+    for (std::uint64_t i = 0; text.size() < (8u << 20); ++i)
+        text += std::to_string(i * 7919) + ' ';
+    std::string out(text.size(), '\0'), back(text.size(), '\0');
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    m.mask_to(text, out.data());
+    m.unmask_to(out, back.data());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_TRUE(back == text);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 << 10) << "KB";
 }
