@@ -1036,8 +1036,37 @@ std::string time_words_of(const class_span& c, keep_time time)
 
 struct class_summary {
     std::uint64_t smallest = 0, largest = 0;
-    std::string smallest_class;
+    std::string smallest_class; // in English, as describe_mask_classes gives it
+    class_span smallest_span;
+    std::uint32_t smallest_key = 0; // its group's
 };
+
+// The kept values of a summary's smallest class in words: "resident, province 46, 2024, one sex".
+std::string class_words(language l, kind k, const mask_keep& keep, const class_summary& summary)
+{
+    std::string words(kind_code(k));
+    // Between the values: a comma and a space, or a Chinese comma.
+    const std::string comma = say_in(l, "class", ", ");
+    const std::uint32_t key = summary.smallest_key;
+    const auto add = [&](const std::string& word) { words.append(comma).append(word); };
+    if (k == kind::foreign_2023) {
+        if (keep.place != keep_place::none)
+            add(say(l, "province {code}", {{"code", digits_text(key / 1000, 2)}}));
+        if (keep.nationality)
+            add(say(l, "nationality {code}", {{"code", digits_text(key % 1000, 3)}}));
+    } else if (keep.place == keep_place::province) {
+        add(say(l, "province {code}", {{"code", digits_text(key, 2)}}));
+    } else if (keep.place == keep_place::prefecture) {
+        add(say(l, "prefecture {code}", {{"code", digits_text(key, 4)}}));
+    } else if (keep.place == keep_place::region) {
+        add(say(l, "region {code}", {{"code", digits_text(key, 6)}}));
+    }
+    if (keep.time != keep_time::none)
+        add(time_words_of(summary.smallest_span, keep.time));
+    if (keep.sex)
+        add(say(l, "one sex"));
+    return words;
+}
 
 // The sizes of every class of the kind under the keep (those born after the edition aside), and the kept values
 // of a smallest one.
@@ -1098,22 +1127,9 @@ class_summary summarise(kind k, const mask_keep& keep, const universe& u)
     }
     if (!smallest)
         return out;
-    std::string words(kind_code(k));
-    const std::uint32_t key = u.groups[smallest->group].key;
-    if (k == kind::foreign_2023) {
-        if (keep.place != keep_place::none)
-            words += ", province " + digits_text(key / 1000, 2);
-        if (keep.nationality)
-            words += ", nationality " + digits_text(key % 1000, 3);
-    } else if (keep.place != keep_place::none) {
-        const int width = keep.place == keep_place::province ? 2 : keep.place == keep_place::prefecture ? 4 : 6;
-        words += ", " + std::string(place_words[static_cast<std::size_t>(keep.place)]) + " " + digits_text(key, width);
-    }
-    if (keep.time != keep_time::none)
-        words += ", " + time_words_of(*smallest, keep.time);
-    if (keep.sex)
-        words += ", one sex";
-    out.smallest_class = std::move(words);
+    out.smallest_span = *smallest;
+    out.smallest_key = u.groups[smallest->group].key;
+    out.smallest_class = class_words(language::english, k, keep, out);
     return out;
 }
 
@@ -1225,7 +1241,7 @@ result<masker> masker::create(const mask_key& key, const mask_options& options, 
                                "that FF1 needs: keep less, or allow small domains",
                                {{"keep", keep_list(keep)},
                                 {"size", std::to_string(summary.smallest)},
-                                {"class", summary.smallest_class}});
+                                {"class", class_words(l, k, keep, summary)}});
                 });
         }
         s->keeps[static_cast<std::size_t>(k)] = keep;
