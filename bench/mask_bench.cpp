@@ -1,4 +1,7 @@
-// The masker per number on one core: valid numbers of the default keep, a near miss, and unmasking.
+// The masker per number on one core: valid numbers of the default keep, a near miss, and unmasking; and the
+// making of a masker, its time and the heap it keeps.
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -80,4 +83,24 @@ BENCHMARK(mask_valid);
 BENCHMARK(unmask_valid);
 BENCHMARK(mask_near_miss_check);
 BENCHMARK(mask_near_miss_region);
+// A masker made under the keep (empty: each kind's default); "heap_MB" is what the masker keeps of the heap.
+void make(benchmark::State& state, const char* keep)
+{
+    mask_options options;
+    options.as_of = {2027, 1, 3};
+    options.allow_small_domain = true;
+    if (*keep != '\0')
+        options.keep = parse_keep(keep).value();
+    double kept = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto m = masker::create(mask_key{}, options, registry::instance());
+        kept = static_cast<double>(mallinfo2().uordblks - before) / 1e6;
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["heap_MB"] = kept;
+}
+BENCHMARK_CAPTURE(make, default_keep, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(make, region_date_sex, "region,date,sex")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -23,7 +23,7 @@ int run_corpus(const corpus_args& args)
     }
     auto maker = corpus_maker::create({args.seed, args.lines, args.every}, registry::instance());
     if (!maker) {
-        diagnose(maker.error());
+        diagnose(maker.error(message_language()));
         return exit_usage;
     }
     int error = 0;

@@ -104,15 +104,17 @@ bool read_column(const std::string& word, const std::vector<std::string>& number
 {
     cli::csv_column c;
     if (!cli::parse_csv_column(word, c)) {
-        cli::diagnose("--column: " + idnumber::quoted(word) +
-                      " is no column: a name of the header row, or a number from 1");
+        cli::diagnose(idnumber::say(cli::message_language(),
+                                    "--column: {word} is no column: a name of the header row, or a number from 1",
+                                    {{"word", idnumber::quoted(word)}}));
         return false;
     }
     for (const std::string& number : numbers)
         if (number != "-") {
-            cli::diagnose("--column: the input is CSV, read from standard input or --input FILE, not numbers given as "
-                          "arguments (" +
-                          idnumber::quoted(number) + ")");
+            cli::diagnose(idnumber::say(cli::message_language(),
+                                        "--column: the input is CSV, read from standard input or --input FILE, not "
+                                        "numbers given as arguments ({number})",
+                                        {{"number", idnumber::quoted(number)}}));
             return false;
         }
     column = std::move(c);
@@ -160,8 +162,10 @@ bool read_keep_ends(const std::string& text, cli::redact_args& redact)
     const auto head = idnumber::parse_whole_number(text.substr(0, comma), 0);
     const auto tail = comma == std::string::npos ? head : idnumber::parse_whole_number(text.substr(comma + 1), 0);
     if (comma == std::string::npos || !head || !tail || head.value() + tail.value() > 14) {
-        cli::diagnose("--keep-ends: two whole numbers H,T that keep at most 14 characters together (6,4): " +
-                      idnumber::quoted(text));
+        cli::diagnose(idnumber::say(cli::message_language(),
+                                    "--keep-ends: two whole numbers H,T that keep at most 14 characters together "
+                                    "(6,4): {text}",
+                                    {{"text", idnumber::quoted(text)}}));
         return false;
     }
     redact.keep_head = static_cast<std::size_t>(head.value());
@@ -606,13 +610,16 @@ int velunor_cli_main(int argc, char** argv)
             (mask_column_options[i]->count() > 0 && !read_column(mask_columns[i], a.numbers, a.column)))
             return cli::exit_usage;
         if (!a.summary && a.common.output != cli::format::text) {
-            cli::diagnose("--format: " + mask_commands[i]->get_name() +
-                          " writes its input's lines as they came; only --summary's counts take a format");
+            cli::diagnose(idnumber::say(cli::message_language(),
+                                        "--format: {command} writes its input's lines as they came; only --summary's "
+                                        "counts take a format",
+                                        {{"command", mask_commands[i]->get_name()}}));
             return cli::exit_usage;
         }
         if (!a.new_key.empty() && (!a.numbers.empty() || !a.inputs.empty() || a.column || !a.key_file.empty() ||
                                    a.summary || !a.tweak.empty() || keep_options[i]->count() > 0)) {
-            cli::diagnose("--new-key: writes a new key and masks nothing: give it alone");
+            cli::diagnose(
+                idnumber::say(cli::message_language(), "--new-key: writes a new key and masks nothing: give it alone"));
             return cli::exit_usage;
         }
         if (keep_options[i]->count() > 0) {
@@ -653,11 +660,14 @@ int velunor_cli_main(int argc, char** argv)
             return cli::exit_usage;
         if (!redact.mask && (redact_keep_option->count() > 0 || !redact.key_file.empty() || !redact.tweak.empty() ||
                              !redact.edition.empty() || redact.allow_small_domain)) {
-            cli::diagnose("--key-file, --keep, --tweak, --edition and --allow-small-domain go with --mask");
+            cli::diagnose(
+                idnumber::say(cli::message_language(),
+                              "--key-file, --keep, --tweak, --edition and --allow-small-domain go with --mask"));
             return cli::exit_usage;
         }
         if (redact.mask && keep_ends != "0,0") {
-            cli::diagnose("--keep-ends: stars, or --mask's pseudonyms: not both");
+            cli::diagnose(
+                idnumber::say(cli::message_language(), "--keep-ends: stars, or --mask's pseudonyms: not both"));
             return cli::exit_usage;
         }
         if (redact_keep_option->count() > 0) {

@@ -135,7 +135,7 @@ struct corpus_maker::plans {
 result<corpus_maker> corpus_maker::create(const corpus_options& options, const registry& regions)
 {
     if (options.every == 0)
-        return failure{"every: a whole number from 1"};
+        return said([](language l) { return say(l, "every: a whole number from 1"); });
     auto made = std::make_shared<plans>();
     for (std::size_t i = 0; i < plan_words.size(); ++i) {
         make_request request;
@@ -148,7 +148,9 @@ result<corpus_maker> corpus_maker::create(const corpus_options& options, const r
         request.seed = mix64(options.seed ^ mix64(i + 0x5bd1e995));
         auto plan = plan_make(request, corpus_as_of, regions);
         if (!plan)
-            return failure{std::string(plan_words[i].what) + ": " + plan.error()};
+            return said([&](language l) {
+                return say(l, "{what}: {error}", {{"what", plan_words[i].what}, {"error", plan.error(l)}});
+            });
         made->made.push_back(std::move(plan).value());
     }
     return corpus_maker(options, std::move(made));

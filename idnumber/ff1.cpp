@@ -337,14 +337,14 @@ result<ff1> ff1::made(std::span<const std::uint8_t> key, std::uint32_t radix, st
                       std::span<const std::uint8_t> tweak, bool exact)
 {
     if (key.size() != 16 && key.size() != 24 && key.size() != 32)
-        return failure{"an AES key has 16, 24 or 32 bytes"};
+        return said([](language l) { return say(l, "an AES key has 16, 24 or 32 bytes"); });
     if (radix < 2 || radix > 65536)
-        return failure{"FF1's radix is 2 to 65536"};
+        return said([](language l) { return say(l, "FF1's radix is 2 to 65536"); });
     if (length < 2 || length > 0xffffffffu || tweak.size() > 0xffffffffu)
-        return failure{"FF1's numeral strings have 2 numerals or more"};
+        return said([](language l) { return say(l, "FF1's numeral strings have 2 numerals or more"); });
     auto s = std::make_shared<ff1::state>(key);
     if (!s->key.valid())
-        return failure{"the AES key was refused"};
+        return said([](language l) { return say(l, "the AES key was refused"); });
     s->radix = radix;
     s->n = length;
     s->u = length / 2;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -224,6 +225,12 @@ mask_keep normalised(kind k, mask_keep keep)
 struct code_group {
     std::uint32_t key = 0;
     std::vector<std::uint32_t> codes;
+    std::uint32_t years = 0; // its year_table in the universe's
+};
+
+// How many of a group's codes each birth year allows. Groups of the same counts share one table: a foreigner's
+// groups (one code each, carried always) all do, and a region's (one code) have a table per last year.
+struct year_table {
     std::array<std::uint32_t, year_slots> eligible{};   // by birth year from 1900: codes carried in it or later
     std::array<std::uint64_t, year_slots + 1> before{}; // sum of eligible * days of the years before
 };
@@ -234,6 +241,7 @@ struct code_place {
 
 struct universe {
     std::vector<code_group> groups;
+    std::vector<year_table> years;
     std::vector<std::uint32_t> all;     // every code, rising: a near miss's codes
     std::vector<std::int32_t> by_entry; // a resident code's place: index into places, -1 for none
     std::vector<code_place> places;
@@ -323,6 +331,7 @@ universe build_universe(kind k, const mask_keep& keep, const edition_info& editi
     u.by_entry.assign(table::code_count, -1);
     if (k == kind::foreign_2023)
         u.by_foreign.assign(100000, -1);
+    std::map<std::array<std::uint32_t, year_slots>, std::uint32_t> tables; // each table's index by its counts
     for (std::size_t i = 0; i < codes.size();) {
         code_group g;
         g.key = group_key(k, keep, codes[i].first);
@@ -339,16 +348,21 @@ universe build_universe(kind k, const mask_keep& keep, const edition_info& editi
             g.codes.push_back(code);
             lasts.push_back(codes[i].second);
         }
+        year_table t;
         for (int slot = 0; slot < year_slots; ++slot) {
             // Years before the history count as its first, years after the edition as its last.
             const int year = std::clamp(first_birth_year + slot, regions.first_year(), edition.last_year);
-            g.eligible[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(
+            t.eligible[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(
                 std::count_if(lasts.begin(), lasts.end(), [&](int last) { return last >= year; }));
-            g.before[static_cast<std::size_t>(slot) + 1] =
-                g.before[static_cast<std::size_t>(slot)] +
-                std::uint64_t{g.eligible[static_cast<std::size_t>(slot)]} *
+            t.before[static_cast<std::size_t>(slot) + 1] =
+                t.before[static_cast<std::size_t>(slot)] +
+                std::uint64_t{t.eligible[static_cast<std::size_t>(slot)]} *
                     static_cast<std::uint64_t>(days_in_year(first_birth_year + slot));
         }
+        const auto [at, added] = tables.try_emplace(t.eligible, static_cast<std::uint32_t>(u.years.size()));
+        if (added)
+            u.years.push_back(t);
+        g.years = at->second;
         u.groups.push_back(std::move(g));
     }
     return u;
@@ -373,12 +387,13 @@ std::uint64_t sequences(const class_span& c)
 std::uint64_t class_size(const universe& u, const class_span& c)
 {
     const code_group& g = u.groups[c.group];
+    const year_table& t = u.years[g.years];
     if (c.whole_years)
-        return (g.before[static_cast<std::size_t>(c.last_year - first_birth_year + 1)] -
-                g.before[static_cast<std::size_t>(c.first_year - first_birth_year)]) *
+        return (t.before[static_cast<std::size_t>(c.last_year - first_birth_year + 1)] -
+                t.before[static_cast<std::size_t>(c.first_year - first_birth_year)]) *
                sequences(c);
     const int slot = std::min(c.first_year, first_birth_year + year_slots - 1) - first_birth_year;
-    return std::uint64_t{g.eligible[static_cast<std::size_t>(slot)]} *
+    return std::uint64_t{t.eligible[static_cast<std::size_t>(slot)]} *
            static_cast<std::uint64_t>(c.last_day - c.first_day + 1) * sequences(c);
 }
 
@@ -437,13 +452,14 @@ std::uint64_t rank_of(const universe& u, const class_span& c, std::uint32_t posi
                       int sequence)
 {
     const code_group& g = u.groups[c.group];
+    const year_table& t = u.years[g.years];
     const std::uint64_t seq =
         c.sex < 0 ? static_cast<std::uint64_t>(sequence) : static_cast<std::uint64_t>(sequence / 2);
     std::uint64_t at;
     if (c.whole_years) {
         const std::size_t slot = static_cast<std::size_t>(birth.year - first_birth_year);
         const std::int64_t day_of_year = day_number(birth) - day_number({birth.year, 1, 1});
-        at = g.before[slot] - g.before[static_cast<std::size_t>(c.first_year - first_birth_year)] +
+        at = t.before[slot] - t.before[static_cast<std::size_t>(c.first_year - first_birth_year)] +
              std::uint64_t{position} * static_cast<std::uint64_t>(days_in_year(birth.year)) +
              static_cast<std::uint64_t>(day_of_year);
     } else {
@@ -456,6 +472,7 @@ std::uint64_t rank_of(const universe& u, const class_span& c, std::uint32_t posi
 member unrank(const universe& u, const class_span& c, std::uint64_t rank)
 {
     const code_group& g = u.groups[c.group];
+    const year_table& t = u.years[g.years];
     const std::uint64_t per = sequences(c);
     const std::uint64_t seq = rank % per;
     std::uint64_t at = rank / per;
@@ -464,13 +481,13 @@ member unrank(const universe& u, const class_span& c, std::uint64_t rank)
     if (c.whole_years) {
         const std::size_t low = static_cast<std::size_t>(c.first_year - first_birth_year);
         const std::size_t high = static_cast<std::size_t>(c.last_year - first_birth_year + 1);
-        const std::uint64_t target = g.before[low] + at;
+        const std::uint64_t target = t.before[low] + at;
         // The year whose block holds the rank: the last slot whose start is at or below it.
-        const auto it = std::upper_bound(g.before.begin() + static_cast<std::ptrdiff_t>(low),
-                                         g.before.begin() + static_cast<std::ptrdiff_t>(high), target);
-        const std::size_t slot = static_cast<std::size_t>(it - g.before.begin()) - 1;
+        const auto it = std::upper_bound(t.before.begin() + static_cast<std::ptrdiff_t>(low),
+                                         t.before.begin() + static_cast<std::ptrdiff_t>(high), target);
+        const std::size_t slot = static_cast<std::size_t>(it - t.before.begin()) - 1;
         const int year = first_birth_year + static_cast<int>(slot);
-        const std::uint64_t within = target - g.before[slot];
+        const std::uint64_t within = target - t.before[slot];
         const std::uint64_t days = static_cast<std::uint64_t>(days_in_year(year));
         m.code = g.codes[static_cast<std::size_t>(within / days)];
         m.birth = from_day_number(day_number({year, 1, 1}) + static_cast<std::int64_t>(within % days));
@@ -1036,8 +1053,37 @@ std::string time_words_of(const class_span& c, keep_time time)
 
 struct class_summary {
     std::uint64_t smallest = 0, largest = 0;
-    std::string smallest_class;
+    std::string smallest_class; // in English, as describe_mask_classes gives it
+    class_span smallest_span;
+    std::uint32_t smallest_key = 0; // its group's
 };
+
+// The kept values of a summary's smallest class in words: "resident, province 46, 2024, one sex".
+std::string class_words(language l, kind k, const mask_keep& keep, const class_summary& summary)
+{
+    std::string words(kind_code(k));
+    // Between the values: a comma and a space, or a Chinese comma.
+    const std::string comma = say_in(l, "class", ", ");
+    const std::uint32_t key = summary.smallest_key;
+    const auto add = [&](const std::string& word) { words.append(comma).append(word); };
+    if (k == kind::foreign_2023) {
+        if (keep.place != keep_place::none)
+            add(say(l, "province {code}", {{"code", digits_text(key / 1000, 2)}}));
+        if (keep.nationality)
+            add(say(l, "nationality {code}", {{"code", digits_text(key % 1000, 3)}}));
+    } else if (keep.place == keep_place::province) {
+        add(say(l, "province {code}", {{"code", digits_text(key, 2)}}));
+    } else if (keep.place == keep_place::prefecture) {
+        add(say(l, "prefecture {code}", {{"code", digits_text(key, 4)}}));
+    } else if (keep.place == keep_place::region) {
+        add(say(l, "region {code}", {{"code", digits_text(key, 6)}}));
+    }
+    if (keep.time != keep_time::none)
+        add(time_words_of(summary.smallest_span, keep.time));
+    if (keep.sex)
+        add(say(l, "one sex"));
+    return words;
+}
 
 // The sizes of every class of the kind under the keep (those born after the edition aside), and the kept values
 // of a smallest one.
@@ -1098,22 +1144,9 @@ class_summary summarise(kind k, const mask_keep& keep, const universe& u)
     }
     if (!smallest)
         return out;
-    std::string words(kind_code(k));
-    const std::uint32_t key = u.groups[smallest->group].key;
-    if (k == kind::foreign_2023) {
-        if (keep.place != keep_place::none)
-            words += ", province " + digits_text(key / 1000, 2);
-        if (keep.nationality)
-            words += ", nationality " + digits_text(key % 1000, 3);
-    } else if (keep.place != keep_place::none) {
-        const int width = keep.place == keep_place::province ? 2 : keep.place == keep_place::prefecture ? 4 : 6;
-        words += ", " + std::string(place_words[static_cast<std::size_t>(keep.place)]) + " " + digits_text(key, width);
-    }
-    if (keep.time != keep_time::none)
-        words += ", " + time_words_of(*smallest, keep.time);
-    if (keep.sex)
-        words += ", one sex";
-    out.smallest_class = std::move(words);
+    out.smallest_span = *smallest;
+    out.smallest_key = u.groups[smallest->group].key;
+    out.smallest_class = class_words(language::english, k, keep, out);
     return out;
 }
 
@@ -1225,7 +1258,7 @@ result<masker> masker::create(const mask_key& key, const mask_options& options, 
                                "that FF1 needs: keep less, or allow small domains",
                                {{"keep", keep_list(keep)},
                                 {"size", std::to_string(summary.smallest)},
-                                {"class", summary.smallest_class}});
+                                {"class", class_words(l, k, keep, summary)}});
                 });
         }
         s->keeps[static_cast<std::size_t>(k)] = keep;

@@ -408,10 +408,14 @@ TEST(idnumber_mask_test, classes_under_a_million_are_refused_unless_allowed_nami
 {
     mask_options options;
     options.as_of = today;
-    for (const auto& [keep, words] : {std::pair<std::string, std::string>{
-                                          "region,date,sex", "leaves a class of only 500 numbers (resident, region "},
-                                      {"province,year,sex", "leaves a class of only 182500 numbers (permit-hk, "},
-                                      {"month", "(permit-hk, "}}) {
+    // The class in words, in English and in Chinese.
+    const struct {
+        std::string keep, words, chinese;
+    } cases[] = {
+        {"region,date,sex", "leaves a class of only 500 numbers (resident, region ", "（resident，区划 "},
+        {"province,year,sex", "leaves a class of only 182500 numbers (permit-hk, ", "（permit-hk，1900，单一性别）"},
+        {"month", "(permit-hk, ", "（permit-hk，"}};
+    for (const auto& [keep, words, chinese] : cases) {
         SCOPED_TRACE(keep);
         options.keep = parse_keep(keep).value();
         options.allow_small_domain = false;
@@ -419,6 +423,8 @@ TEST(idnumber_mask_test, classes_under_a_million_are_refused_unless_allowed_nami
         ASSERT_FALSE(refused);
         EXPECT_NE(refused.error().find(words), std::string::npos) << refused.error();
         EXPECT_TRUE(refused.error().starts_with("keeping ")) << refused.error();
+        EXPECT_NE(refused.error(language::chinese).find(chinese), std::string::npos)
+            << refused.error(language::chinese);
         options.allow_small_domain = true;
         EXPECT_TRUE(masker::create(test_key(), options, regions));
     }

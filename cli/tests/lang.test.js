@@ -193,6 +193,13 @@ test("scan's, mask's and redact's messages and text summaries in Chinese", () =>
       [['mask', '--key-file', key, '--keep', 'sex,sex', '1'], '--keep: sex 给出了两次'],
       [['mask', '--new-key', key], `--new-key：'${key}' 已存在：密钥文件从不被替换（丢失密钥就是丢失无法还原的数据）；请另选一个名字`],
       [['redact', '--in-place', '-'], '--in-place：标准输入不是可替换的文件'],
+      // The small-class refusal, its class's words too, and the options that do not go together.
+      [['mask', '--key-file', key, '--keep', 'region,date,sex', '1'],
+       '保留 region,date,sex 会留下一个只有 500 个号码的类（resident，区划 110101，1900-01-01，单一性别），' +
+       '少于 FF1 所需的 1,000,000 个：请少保留一些，或允许小的定义域'],
+      [['mask', '--key-file', key, '--column', '0'], "--column：'0' 不是列：请给出表头行中的名称，或从 1 起的列号"],
+      [['mask', '--key-file', key, '--format', 'csv', '1'], '--format：mask 按原样写出输入的各行；只有 --summary 的计数才接受格式'],
+      [['redact', '--mask', '--keep-ends', '1,1', '-'], '--keep-ends：星号或 --mask 的假名，二者不可兼得'],
     ]) {
       const r = zh(args);
       assert.notEqual(r.status, 0, args.join(' '));

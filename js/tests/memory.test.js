@@ -107,18 +107,18 @@ test('the module\'s own allocations do not grow with the input', async () => {
 });
 
 // Maskers freed, and mask alone with a new key each call, leave the module's memory as it was: a masker's
-// tables (some 15 MB) kept for each would fill the 32 MiB at the second; and a text longer than the module can
+// tables (under 2 MB) kept for each would fill the 32 MiB before the 48th; and a text longer than the module can
 // mask is a RangeError, found before the module would have to stop for want of room.
 test('maskers made and freed, and mask alone under ever new keys, keep the module\'s memory bounded', async () => {
   const v = await fresh(small_package_dir());
   const key = n => n.toString(16).padStart(64, '0') + '\n';
   const pseudonyms = [];
-  for (let n = 0; n < 20; ++n) {
+  for (let n = 0; n < 48; ++n) {
     const m = v.masker(key(n), { tweak: String(n), asOf: as_of });
     pseudonyms.push(m.mask(example));
     m.free();
   }
-  for (let n = 0; n < 20; ++n)
+  for (let n = 0; n < 48; ++n)
     assert.equal(v.mask(example, { key: key(n), tweak: String(n), asOf: as_of }), pseudonyms[n]);
   still_works(v, 'after the maskers');
   const w = await fresh(small_package_dir());
