@@ -259,6 +259,21 @@ void run_on_threads(unsigned threads, const F& work)
         w.join();
 }
 
+// The numbers a call is given, as a sequence the interpreter holds (a list or a tuple itself, another iterable
+// read into a list); a TypeError for a str, an iterable of one-character strings never meant here, or no iterable.
+py::object sequence_of_numbers(py::handle numbers)
+{
+    PyObject* given = numbers.ptr();
+    if (PyUnicode_Check(given))
+        raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
+    if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
+        wrong_type("numbers", "an iterable of str", numbers);
+    auto sequence = py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
+    if (!sequence)
+        throw py::error_already_set();
+    return sequence;
+}
+
 // A compact ASCII str's characters, read from the object itself.
 std::string_view ascii_text(PyObject* text)
 {
@@ -274,15 +289,7 @@ py::list check_many(py::handle numbers, py::handle as_of, py::handle regions, bo
                     py::handle lang)
 {
     const check_options options = options_of(as_of, regions, compact, lang);
-    PyObject* given = numbers.ptr();
-    if (PyUnicode_Check(given)) // a str is an iterable of one-character strings, never meant here
-        raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
-    if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
-        wrong_type("numbers", "an iterable of str", numbers);
-    const auto sequence =
-        py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
-    if (!sequence)
-        throw py::error_already_set();
+    const py::object sequence = sequence_of_numbers(numbers);
     const std::size_t size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
     PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
     const registry& table = registry::instance();
@@ -594,15 +601,7 @@ public:
     // masked from it without the lock across threads by chunks, and made into strs with the lock again.
     py::list many(py::handle numbers, bool back, int threads) const
     {
-        PyObject* given = numbers.ptr();
-        if (PyUnicode_Check(given))
-            raise(PyExc_TypeError, "numbers must be an iterable of str, not a str");
-        if (!Py_TYPE(given)->tp_iter && !PySequence_Check(given))
-            wrong_type("numbers", "an iterable of str", numbers);
-        const auto sequence =
-            py::reinterpret_steal<py::object>(PySequence_Fast(given, "numbers must be an iterable of str"));
-        if (!sequence)
-            throw py::error_already_set();
+        const py::object sequence = sequence_of_numbers(numbers);
         const std::size_t size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
         PyObject** items = PySequence_Fast_ITEMS(sequence.ptr());
         std::string bytes;
