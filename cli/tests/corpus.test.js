@@ -5,21 +5,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { run, jsonl } = require('./run');
+const { run, folder, jsonl } = require('./run');
 
 // The date the corpus's labels hold as of.
 const corpus_as_of = '2026-12-21';
 
-function folder() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-corpus-'));
-  test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
-
 test('a seed gives the same corpus and labels, to a file or to standard output; another seed another', () => {
-  const dir = folder();
+  const dir = folder('corpus');
   const a = path.join(dir, 'a.txt'), b = path.join(dir, 'b.txt'), labels = path.join(dir, 'b.labels');
   assert.equal(run(['corpus', '--seed', '3', '--lines', '2000', '--output', a]).status, 0);
   const piped = run(['corpus', '--seed', '3', '--lines', '2000', '--labels', labels]);
@@ -33,7 +26,7 @@ test('a seed gives the same corpus and labels, to a file or to standard output; 
 });
 
 test('on two seeds scan finds every planted number at its offset and no look-alike, near misses with --near', () => {
-  const dir = folder();
+  const dir = folder('corpus');
   for (const seed of ['1', '20270103']) {
     const file = path.join(dir, `corpus-${seed}.txt`);
     assert.equal(run(['corpus', '--seed', seed, '--lines', '20000', '--output', file]).status, 0);

@@ -6,21 +6,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
-const { program, as_of, run } = require('./run');
+const { program, as_of, run, folder } = require('./run');
 
 const with_x = '11010519491231002X';
 const digits = '440105200809040863';
 const wrong_check = '110105194912310021';
 const fifteen = '110105491231002';
-
-function folder() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-redact-'));
-  test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
 
 function redact(args, options) {
   return spawnSync(program, ['redact', '--as-of', as_of, ...args], { maxBuffer: 1 << 30, ...options });
@@ -58,7 +51,7 @@ const awkward = planted([
 ]);
 
 test('every byte but the numbers comes out as it went in, from a pipe, a file, and several files', () => {
-  const dir = folder();
+  const dir = folder('redact');
   const file = path.join(dir, 'awkward.log');
   fs.writeFileSync(file, awkward.bytes);
   const cases = [
@@ -80,7 +73,7 @@ test('every byte but the numbers comes out as it went in, from a pipe, a file, a
 });
 
 test('exit statuses: 0 when the whole input was written, 2 after a write error or an input that cannot be read', () => {
-  const dir = folder();
+  const dir = folder('redact');
   const file = path.join(dir, 'a.log');
   fs.writeFileSync(file, `${with_x}\n`);
   const full = fs.openSync('/dev/full', 'w');
@@ -103,7 +96,7 @@ function sha(file) {
 }
 
 test('--in-place keeps mode and owner, replaces a link\'s target and refuses a file of several hard links', () => {
-  const dir = folder();
+  const dir = folder('redact');
   const file = path.join(dir, 'app.log');
   fs.writeFileSync(file, awkward.bytes);
   fs.chmodSync(file, 0o640);
@@ -140,7 +133,7 @@ test('--in-place keeps mode and owner, replaces a link\'s target and refuses a f
 // A full disk: a small tmpfs of a mount namespace of the test's own (unshare), or where none can be made, a limit
 // on the size of files the process may write (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails).
 test('--in-place on a full disk leaves the file as it was, and no new file beside it', t => {
-  const dir = folder();
+  const dir = folder('redact');
   const script = `set -u
     dir=$1; cli=$2; mode=$3
     if [ "$mode" = tmpfs ]; then mount -t tmpfs -o size=256k tmpfs "$dir" || exit 99; fi
@@ -170,7 +163,7 @@ test('--in-place on a full disk leaves the file as it was, and no new file besid
 });
 
 test('--in-place killed mid-write leaves the file whole; stopped by SIGTERM, no new file either', async () => {
-  const dir = folder();
+  const dir = folder('redact');
   const file = path.join(dir, 'big.log');
   const line = `2026-12-21T08:00:00Z INFO user=${with_x} ${'z'.repeat(60)}\n`;
   fs.writeFileSync(file, line.repeat(600000)); // about 60 MB: the write takes a while
@@ -198,7 +191,7 @@ test('--in-place killed mid-write leaves the file whole; stopped by SIGTERM, no 
 });
 
 test('--mask: each number its pseudonym, valid, of its kind and place, the same for the same number, all else as it came', () => {
-  const dir = folder();
+  const dir = folder('redact');
   const key = path.join(dir, 'key');
   fs.writeFileSync(key, '0123456789abcdef'.repeat(4) + '\n', { mode: 0o600 });
   const scan = (args, input) => spawnSync(program, ['scan', '--as-of', as_of, '--format', 'jsonl', ...args],

@@ -2,6 +2,10 @@
 'use strict';
 
 const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const test = require('node:test');
 
 const program = process.env.VELUNOR_CLI;
 if (!program) throw new Error('VELUNOR_CLI names the velunor-cli executable under test');
@@ -15,6 +19,13 @@ function run(args, { input, stdio } = {}) {
   });
   if (r.error) throw r.error;
   return { status: r.status, signal: r.signal, stdout: r.stdout, stderr: r.stderr };
+}
+
+// A temporary folder of the suite's own (velunor-cli-NAME-*), removed when the suite ends.
+function folder(name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `velunor-cli-${name}-`));
+  test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
 }
 
 function jsonl(text) {
@@ -40,4 +51,4 @@ function csv(text) {
   return rows;
 }
 
-module.exports = { program, as_of, run, jsonl, csv };
+module.exports = { program, as_of, run, folder, jsonl, csv };

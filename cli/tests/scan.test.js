@@ -5,21 +5,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { program, as_of, run, jsonl, csv } = require('./run');
+const { program, as_of, run, folder, jsonl, csv } = require('./run');
 
 const with_x = '11010519491231002X';
 const digits = '440105200809040863';
 const wrong_check = '110105194912310021';
 const fifteen = '110105491231002';
-
-function folder() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velunor-cli-scan-'));
-  test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  return dir;
-}
 
 function scan(args, options) {
   return run(['scan', '--as-of', as_of, ...args], options);
@@ -61,7 +54,7 @@ const fixture = contexts.map(c => c[0]).join('\n') + '\n';
 const planted = contexts.flatMap(c => c[1]);
 
 test('each number in any context is found at its line and column, and nothing else', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'app.log');
   fs.writeFileSync(file, fixture);
   const r = scan([file]);
@@ -79,7 +72,7 @@ test('each number in any context is found at its line and column, and nothing el
 });
 
 test('every output format gives the same numbers with path, line, column, offset, kind, validity and reasons', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'a.log');
   fs.writeFileSync(file, fixture);
   const numbers = [...planted, wrong_check];
@@ -120,7 +113,7 @@ test('every output format gives the same numbers with path, line, column, offset
 });
 
 test('exit statuses as grep: 0 found, 1 none, 2 an input that cannot be read, whatever else was found', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'a.log');
   fs.writeFileSync(file, fixture);
   assert.equal(scan([file]).status, 0);
@@ -135,7 +128,7 @@ test('exit statuses as grep: 0 found, 1 none, 2 an input that cannot be read, wh
 });
 
 test('standard input without files and as - among them, shown as (standard input)', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'a.log');
   fs.writeFileSync(file, `x ${digits}\n`);
   assert.equal(scan([], { input: `${with_x}\n` }).stdout, `(standard input):1:1:${with_x}\n`);
@@ -144,7 +137,7 @@ test('standard input without files and as - among them, shown as (standard input
 });
 
 test('many files of many blocks read on all threads give their numbers in the order of the arguments', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const files = [], expected = [];
   for (let i = 0; i < 24; ++i) {
     const file = path.join(dir, `f${i}.log`);
@@ -161,7 +154,7 @@ test('many files of many blocks read on all threads give their numbers in the or
 });
 
 test('a line longer than many blocks is scanned whole: numbers at its start, on block edges and at its end', () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'minified.json');
   const mib = 1 << 20;
   // Numbers across the edges of the reader's 1 MiB blocks, and a digit run that crosses one.
@@ -181,7 +174,7 @@ test('a line longer than many blocks is scanned whole: numbers at its start, on 
 });
 
 test('a file that shrinks while it is read: the numbers read, one line saying so, status 2', async () => {
-  const dir = folder();
+  const dir = folder('scan');
   const file = path.join(dir, 'numbers.txt');
   fs.writeFileSync(file, `${with_x}\n`.repeat(3000000)); // more than the blocks read ahead
   const child = spawn(program, ['scan', '--as-of', as_of, file], { stdio: ['ignore', 'pipe', 'pipe'] });
