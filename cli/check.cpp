@@ -230,26 +230,13 @@ private:
             names.push_back(reason_code(all_reasons[i]));
             counts.push_back(counts_.by_reason[i]);
         }
-        if (args_.common.output == format::text) { // the names in the language; a table's are its codes
-            const language l = options_.lang;
-            std::vector<std::string_view> said{translate(l, "summary", "total"), translate(l, "summary", "valid"),
-                                               translate(l, "summary", "invalid")};
-            for (reason each : all_reasons)
-                said.push_back(reason_name(each, l));
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                out_.put(said[i]);
-                out_.put(' ');
-                out_.put(std::to_string(counts[i]));
-                out_.put('\n');
-            }
-            return;
-        }
-        row_writer summary(out_, args_.common.output, names);
-        row_out row(summary, 0);
-        for (std::uint64_t n : counts)
-            row.integer(static_cast<std::int64_t>(n));
-        row.end();
-        summary.finish();
+        // The words in the reader's language; a table's names are the codes.
+        const language l = options_.lang;
+        std::vector<std::string_view> said{translate(l, "summary", "total"), translate(l, "summary", "valid"),
+                                           translate(l, "summary", "invalid")};
+        for (reason each : all_reasons)
+            said.push_back(reason_name(each, l));
+        put_summary(out_, args_.common.output, names, said, counts);
     }
 
     const check_args& args_;

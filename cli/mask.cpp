@@ -265,26 +265,13 @@ void write_summary(const mask_args& args, writer& out, const mask_counts& c)
 {
     const std::array<std::string_view, 4> names{"total", args.unmask ? "unmasked" : "masked", "near_miss", "passed"};
     const std::array<std::uint64_t, 4> counts{c.total(), c.masked, c.near_miss, c.passed};
-    if (args.common.output == format::text) { // the names in the language; a table's are its codes
-        const language l = args.common.lang;
-        const std::array<std::string_view, 4> said{
-            translate(l, "summary", "total"),
-            args.unmask ? translate(l, "summary", "unmasked") : translate(l, "summary", "masked"),
-            translate(l, "summary", "near_miss"), translate(l, "summary", "passed")};
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            out.put(said[i]);
-            out.put(' ');
-            out.put(std::to_string(counts[i]));
-            out.put('\n');
-        }
-        return;
-    }
-    row_writer summary(out, args.common.output, std::vector<std::string_view>(names.begin(), names.end()));
-    row_out row(summary, 0);
-    for (std::uint64_t n : counts)
-        row.integer(static_cast<std::int64_t>(n));
-    row.end();
-    summary.finish();
+    // The words in the reader's language; a table's names are the codes.
+    const language l = args.common.lang;
+    const std::array<std::string_view, 4> said{translate(l, "summary", "total"),
+                                               args.unmask ? translate(l, "summary", "unmasked")
+                                                           : translate(l, "summary", "masked"),
+                                               translate(l, "summary", "near_miss"), translate(l, "summary", "passed")};
+    put_summary(out, args.common.output, names, said, counts);
 }
 
 // "velunor-cli: 12 lines: 10 masked, 1 near miss, 1 passed as it came".

@@ -88,6 +88,26 @@ std::vector<std::string_view> field_names(std::span<const idnumber::field> field
     return names;
 }
 
+void put_summary(writer& out, format f, std::span<const std::string_view> codes,
+                 std::span<const std::string_view> words, std::span<const std::uint64_t> counts)
+{
+    if (f == format::text) {
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            out.put(words[i]);
+            out.put(' ');
+            out.put(std::to_string(counts[i]));
+            out.put('\n');
+        }
+        return;
+    }
+    row_writer summary(out, f, std::vector<std::string_view>(codes.begin(), codes.end()));
+    row_out row(summary, 0);
+    for (std::uint64_t n : counts)
+        row.integer(static_cast<std::int64_t>(n));
+    row.end();
+    summary.finish();
+}
+
 void row_writer::begin()
 {
     if (std::exchange(begun_, true))

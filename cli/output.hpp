@@ -160,6 +160,11 @@ private:
 // The names of a library row's fields, for a row_writer.
 std::vector<std::string_view> field_names(std::span<const idnumber::field> fields);
 
+// A run's counts: in text a line "WORD COUNT" each, the words in the reader's language; in the other formats
+// one row of the counts under their codes.
+void put_summary(writer& out, format f, std::span<const std::string_view> codes,
+                 std::span<const std::string_view> words, std::span<const std::uint64_t> counts);
+
 // One row written straight into the output, a cell at a time in the order of the fields: each call puts the
 // field's separator (CSV) or key (JSON) and then its value. Absent is empty in CSV and null in JSON; text is
 // the input's, quoted or escaped as it needs; plain text is the library's own (digits, dates, codes, names: no

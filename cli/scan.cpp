@@ -157,29 +157,16 @@ int run_scan(const scan_args& args)
             names.push_back(reason_code(all_reasons[i]));
             values.push_back(counts.by_reason[i]);
         }
-        if (args.common.output == format::text) { // the names in the language; a table's are its codes
-            const language l = args.common.lang;
-            std::vector<std::string_view> said{translate(l, "summary", "inputs"), translate(l, "summary", "bytes"),
-                                               translate(l, "summary", "numbers"), translate(l, "summary", "near")};
-            for (kind k : all_kinds)
-                if (k != kind::foreign_2017)
-                    said.push_back(l == language::chinese ? kind_chinese(k) : kind_code(k));
-            for (reason r : all_reasons)
-                said.push_back(reason_name(r, l));
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                out.put(said[i]);
-                out.put(' ');
-                put_number(out, values[i]);
-                out.put('\n');
-            }
-        } else {
-            row_writer summary(out, args.common.output, names);
-            row_out row(summary, 0);
-            for (std::uint64_t v : values)
-                row.integer(static_cast<std::int64_t>(v));
-            row.end();
-            summary.finish();
-        }
+        // The words in the reader's language; a table's names are the codes.
+        const language l = args.common.lang;
+        std::vector<std::string_view> said{translate(l, "summary", "inputs"), translate(l, "summary", "bytes"),
+                                           translate(l, "summary", "numbers"), translate(l, "summary", "near")};
+        for (kind k : all_kinds)
+            if (k != kind::foreign_2017)
+                said.push_back(l == language::chinese ? kind_chinese(k) : kind_code(k));
+        for (reason r : all_reasons)
+            said.push_back(reason_name(r, l));
+        put_summary(out, args.common.output, names, said, values);
     } else if (rows_out || (args.only_count && args.common.output != format::text)) {
         rows.finish();
     }
